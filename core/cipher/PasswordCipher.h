@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+// Password texts enciphered under the installation key (CCipherKey) with Blowfish in ECB
+// mode and written as upper-case hexadecimal text. Stored files rely on this exact form:
+// the clear text is padded with 1 to 8 zero bytes to a multiple of 8, so a text of n bytes
+// becomes 16 * (n / 8 + 1) digits.
+//
+// Buffers: every function is told the size of its output buffer and fails rather than
+// write past it. Callable from any thread.
+
+// Writes 2n upper-case digits, high nibble first; no terminator.
+void HexEncode(const uint8_t* bytes, char* out, size_t n);
+
+// Decodes pairs of "0"-"9"/"A"-"F" (lower case is refused) into out. False, out untouched,
+// for an odd digit count, a bad digit, or more bytes than outSize.
+bool HexDecode(const char* hex, uint8_t* out, size_t outSize);
+
+// Enciphers the zero-terminated text into zero-terminated hexadecimal text. False, out
+// untouched, when no key is set or the text (with its terminator) does not fit.
+bool EncryptText(const char* text, char* out, size_t outSize);
+
+// Deciphers hexadecimal text back into the clear text up to its first zero byte. An empty
+// text gives an empty clear text. False, out untouched, for malformed input (odd or bad
+// digits, not whole blocks), no key set, or a clear text that does not fit.
+bool DecryptText(const char* hex, char* out, size_t outSize);
+
+// The same on byte arrays: nullopt on the failures above.
+std::optional<QByteArray> EncryptText(const QByteArray& text);
+std::optional<QByteArray> DecryptText(const QByteArray& hex);

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/store/DeviceInfo.h"
+
+#include <QString>
+#include <QThread>
+
+#include <tinyxml2.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+// The model of an operator's device file data.xml:
+//
+//   <DeviceInfo>
+//     <GlobalID ID="next id"/>
+//     <Device ID bIp MAC DevName Adress Port UserName EncPassWord TotalChannel DigitChannel
+//             AlarmChannel DevFac DevType OrgID/>   (one per device, in the order added)
+//   </DeviceInfo>
+//
+// The model keeps the parsed document and changes it element by element, so whatever a file
+// holds beyond what the model writes (unknown attributes, attribute order, elements it cannot
+// read) survives a rewrite. Passwords are written only enciphered (EncPassWord); a plain
+// PassWord of an older file is still read and dropped at the element's next rewrite.
+//
+// The data store's model also runs a save thread: one tick a second, writing the file on the
+// 30th tick at which it is found changed (or at once after RequestSave).
+//
+// Results: 0 success, -101 bad argument or nothing to work on, -102 reading or writing the
+// file failed, -401 a required attribute is missing, -1 not found.
+//
+// Thread safety: every public operation may be called from any thread; one mutex guards the
+// document, and the file is written from a printed copy so editing never waits for the disk.
+// No operation hands out an element: the save thread reads the document at any time.
+class XMLDeviceInfo : public QThread
+{
+public:
+    static constexpr int kSaveEveryTicks = 30;
+    static constexpr int kTickMs = 1000;
+
+    explicit XMLDeviceInfo(QObject* parent = nullptr);
+    // Writes a changed document once more (a change younger than 30 ticks is not lost).
+    ~XMLDeviceInfo() override;
+
+    XMLDeviceInfo(const XMLDeviceInfo&) = delete;
+    XMLDeviceInfo& operator=(const XMLDeviceInfo&) = delete;
+
+    // Remembers the path and parses the file. -101 for an empty path; -102 when the file is
+    // missing or does not parse. A file that exists but cannot be read or parsed is never
+    // overwritten by this model (SaveFile refuses it), so a broken file stays as it was.
+    int LoadFile(const QString& path);
+    // Sets the path that SaveFile writes to (for models that never load).
+    void SetPath(const QString& path);
+    QString Path() const;
+
+    // Writes the document atomically (a crash or a full disk never leaves a cut file).
+    // -101 without path or document; -102 when writing fails or the path holds a file that
+    // did not load.
+    int SaveFile();
+
+    // One tick of the save thread; always 1.
+    int AutoSaveTick();
+    // Ends the save thread and waits for it; 0.
+    int Stop();
+    // The next tick writes the file.
+    void RequestSave();
+    bool IsDirty() const;
+
+    // Gives the record the next id (written into its ID) and appends its element. The id is
+    // never one that an element of the document already has. The new id, or 0 when the
+    // password cannot be enciphered (no installation key).
+    int AddDevice(DEVICE_INFO* device);
+    // Rewrites the element of that id in place (attributes keep their places). 0, or -1
+    // when no element has that id, -101 for a null record.
+    int UpdateDevice(int id, const DEVICE_INFO* device);
+    // Removes the element of that id: 0; -1 when there is no root or no such element.
+    int DelDevice(int id);
+    // Empties the document (not counted as a change).
+    void Clear();
+
+    // Walk in document order: 0 and the record; -1 at the end. A partly readable element is
+    // handed over with the fields read before the missing attribute.
+    int GetFirstDevice(DEVICE_INFO* device);
+    int GetNextDevice(DEVICE_INFO* device);
+
+    // GlobalID's ID into *id and as the next id: 0; -1 without root or GlobalID; -401
+    // when GlobalID has no ID.
+    int GetGlobalID(int* id);
+    // Sets GlobalID's ID (creating GlobalID at the end of the root): 0; -1 without root.
+    int UpdateGlobalID(int id);
+    int NextId() const;
+
+    // Some element that reads without error has this DevName, Adress or MAC (exact bytes).
+    bool IsNameExist(const char* name) const;
+    bool IsAddressExist(const char* address) const;
+    bool IsMacExist(const char* mac) const;
+
+    // Element conversion; public for the tests of the file format.
+    static int ParseDevice(const tinyxml2::XMLElement* element, DEVICE_INFO* device);
+    static int WriteDevice(tinyxml2::XMLElement* element, const DEVICE_INFO* device);
+
+protected:
+    void run() override;
+
+private:
+    enum class Field { Name, Address, Mac };
+    bool IsFieldExist(Field field, const char* text) const;
+    tinyxml2::XMLElement* Root() const;
+    tinyxml2::XMLElement* FindDevice(int id) const;
+    tinyxml2::XMLElement* FindGlobalID() const;
+    int HighestId() const;
+    int ReadCursor(DEVICE_INFO* device);
+    void MarkChanged();
+
+    mutable std::mutex m_mutex; // guards everything below down to m_walk
+    QString m_path;
+    QString m_brokenPath; // a file that exists but did not load; never overwritten
+    std::unique_ptr<tinyxml2::XMLDocument> m_document;
+    tinyxml2::XMLElement* m_walk = nullptr;
+    int m_nextId = 1;
+    uint64_t m_changes = 0;      // counts changes of the document
+    uint64_t m_savedChanges = 0; // m_changes at the last successful write
+    bool m_saveNow = false;
+    bool m_reportedBroken = false;
+
+    std::mutex m_writeMutex; // one write of the file at a time
+    int m_dirtyTicks = 0;    // used by the tick only
+
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopWake;
+    bool m_stop = false;
+};
