@@ -1,0 +1,427 @@
+#include "adapters/yuttosdk/CRtpStreamDec.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "adapters/yuttosdk/CVdFrame.h"
+#include "adapters/yuttosdk/ParseVideoSize.h"
+#include "adapters/yuttosdk/YuttoDiagnostics.h"
+
+namespace {
+
+constexpr uint8_t kStartCode[4] = {0, 0, 0, 1};
+
+// How many frames were discarded for lack of room, over all streams; only for diagnostics.
+std::atomic<uint32_t> g_frameEraseCount{0};
+
+enum NalType : int {
+    kNalIdr = 5,
+    kNalSei = 6,
+    kNalSps = 7,
+    kNalPps = 8,
+    kNalStapA = 24,
+    kNalFuA = 28,
+};
+
+}  // namespace
+
+uint32_t CRtpStreamDec::DiscardCount()
+{
+    return g_frameEraseCount.load();
+}
+
+bool CRtpStreamDec::ParameterSet::Same(const uint8_t* data, int n) const
+{
+    return n == length && std::memcmp(bytes, data, static_cast<size_t>(n)) == 0;
+}
+
+bool CRtpStreamDec::ParameterSet::Store(const uint8_t* data, int n)
+{
+    if (n <= 0 || n > kParameterSetMax)
+        return false;
+    std::memcpy(bytes, data, static_cast<size_t>(n));
+    length = n;
+    return true;
+}
+
+bool CRtpStreamDec::ParameterSet::Store(uint8_t first, const uint8_t* rest, int n)
+{
+    if (n < 0 || n + 1 > kParameterSetMax)
+        return false;
+    bytes[0] = first;
+    std::memcpy(bytes + 1, rest, static_cast<size_t>(n));
+    length = n + 1;
+    return true;
+}
+
+uint64_t CRtpStreamDec::checkSeqOverTurn(uint16_t n)
+{
+    if (n >= 10001 && n <= 19999 && m_seqWrapping) {
+        yutto::DebugLine("seq not overturn\n");
+        m_seqBase += 65536;
+        m_seqWrapping = false;
+    }
+    if (n > 55535 && !m_seqWrapping) {
+        yutto::DebugLine("seq overturn\n");
+        m_seqWrapping = true;
+    }
+    if (m_seqWrapping && n <= 10000)
+        return m_seqBase + n + 65536;
+    return m_seqBase + n;
+}
+
+uint64_t CRtpStreamDec::checkTmOverTurn(uint32_t m)
+{
+    if (m >= 1000001u && m <= 1999999u && m_tsWrapping) {
+        yutto::DebugLine("tm not overTurn\n");
+        m_tsBase += uint64_t{1} << 32;
+        m_tsWrapping = false;
+    }
+    if (m > 4293967295u && !m_tsWrapping) {
+        yutto::DebugLine("tm overTurn\n");
+        m_tsWrapping = true;
+    }
+    if (m_tsWrapping && m <= 1000000u)
+        return m_tsBase + m + (uint64_t{1} << 32);
+    return m_tsBase + m;
+}
+
+int CRtpStreamDec::inputData(const CRTPPacket* packet, int totalLength, bool& waitingForKeyFrame)
+{
+    if (packet == nullptr) {
+        yutto::DebugLine("CRtpStreamDec::inputData(): no packet\n");
+        return -1;
+    }
+    if (totalLength < CRTPPacket::kFixedHeaderSize || packet->TotalLength() < CRTPPacket::kFixedHeaderSize) {
+        yutto::DebugLine("CRtpStreamDec::inputData(): packet of %d bytes\n", totalLength);
+        return -2;
+    }
+    m_ssrc = packet->Ssrc();
+    const uint64_t s = checkSeqOverTurn(packet->Sequence());
+    uint64_t t = checkTmOverTurn(packet->Timestamp());
+
+    if (s < m_lastSubmitSeq) {
+        yutto::DebugLine("CRtpStreamDec::inputData(): late packet seq=%llu last=%llu\n",
+                         static_cast<unsigned long long>(s),
+                         static_cast<unsigned long long>(m_lastSubmitSeq));
+        return -1;
+    }
+
+    std::unique_ptr<CRTPPacket> copy = packet->Clone();
+    if (!copy->Marker() && copy->PayloadLength() > 0) {
+        // Many cameras leave the marker clear; the NAL unit tells where a picture ends.
+        const uint8_t* payload = copy->Payload();
+        const int type = payload[0] & 0x1F;
+        bool marker = false;
+        if (type == kNalFuA)
+            marker = copy->PayloadLength() > 1 && (payload[1] & 0x40) != 0;
+        else if (type == 1)
+            marker = true;
+        else if ((type >= 1 && type <= 5) || (type >= 9 && type <= 22))
+            marker = (payload[0] & 0x40) != 0;
+        if (marker)
+            copy->SetMarker();
+    }
+    auto existing = m_frames.find(t);
+    if (existing != m_frames.end()) {
+        existing->second.try_emplace(s, std::move(copy));  // a duplicate keeps the first copy
+        return 0;
+    }
+    if (!m_frames.empty() && t <= m_frames.rbegin()->first)
+        t = m_frames.rbegin()->first + 1;
+    m_frames[t].emplace(s, std::move(copy));
+
+    if (static_cast<int>(m_frames.size()) > m_maxFrames) {
+        const uint32_t erased = g_frameEraseCount.fetch_add(1);
+        yutto::DebugLine("----------->>>>>>>>>>: _frame.size()=[%d] _maxBufferFrame=[%d] "
+                         "g_uiFrameEraseTime=[%d]\n",
+                         static_cast<int>(m_frames.size()), m_maxFrames, static_cast<int>(erased));
+        auto oldest = m_frames.begin();
+        const uint64_t newestSeq = m_frames.rbegin()->second.empty()
+                                       ? 0 : m_frames.rbegin()->second.rbegin()->first;
+        const uint64_t oldestLow = oldest->second.empty() ? 0 : oldest->second.begin()->first;
+        const uint64_t oldestHigh = oldest->second.empty() ? 0 : oldest->second.rbegin()->first;
+        yutto::DebugLine("session=%lu,discard frame[%llu],seq=[%llu:%llu],_lastSubmitSeq=[%llu:%llu], "
+                         "mostseq:[%llu:%llu]\n",
+                         static_cast<unsigned long>(m_ssrc),
+                         static_cast<unsigned long long>(oldest->first),
+                         static_cast<unsigned long long>(oldestLow),
+                         static_cast<unsigned long long>(oldestHigh),
+                         static_cast<unsigned long long>(m_lastSubmitSeq),
+                         static_cast<unsigned long long>(m_lastSubmitTs),
+                         static_cast<unsigned long long>(newestSeq),
+                         static_cast<unsigned long long>(m_frames.rbegin()->first));
+        if (!oldest->second.empty())
+            m_lastSubmitSeq = oldestHigh;
+        m_lastSubmitTs = oldest->first;
+        m_frames.erase(oldest);
+        waitingForKeyFrame = true;
+        m_rateFrameCount = 0;
+    }
+    return 0;
+}
+
+int CRtpStreamDec::GetVideoVdFrame(CVdFrame& frame)
+{
+    if (m_frames.empty())
+        return kNoFrame;
+    auto oldest = m_frames.begin();
+    PacketMap& packets = oldest->second;
+    if (packets.empty())
+        return kFrameEmpty;
+    const uint64_t low = packets.begin()->first;
+    const uint64_t high = packets.rbegin()->first;
+    if (m_lastSubmitSeq != 0 && low != m_lastSubmitSeq + 1)
+        return kNotContinuing;
+    if (!packets.rbegin()->second->Marker()) {
+        auto next = std::next(oldest);
+        if (next == m_frames.end())
+            return kNoMarkerNoNextFrame;
+        if (next->second.empty())
+            return kNoMarkerNextEmpty;
+        if (next->second.begin()->first != high + 1)
+            return kNoMarkerNoContinuation;
+        yutto::DebugLine("seq is right, but no marker\n");
+    }
+    if (m_frames.size() == 1)
+        return kOnlyOneFrame;
+    if (packets.size() < high - low + 1)
+        return kPacketsMissing;
+
+    m_lastSubmitSeq = high;
+    m_lastSubmitTs = oldest->first;
+    MeasureFrameRate(oldest->first);
+    const int fill = FillVdFrame(frame, packets);
+    m_frames.erase(oldest);
+    return fill != 0 ? kFillFailedBase + fill : kFrameDone;
+}
+
+void CRtpStreamDec::MeasureFrameRate(uint64_t timestamp)
+{
+    if (m_rateFrameCount <= 0) {
+        m_rateFrameCount = 0;
+        m_rateStartTs = timestamp;
+    }
+    ++m_rateFrameCount;
+    if (m_rateFrameCount < 11)
+        return;
+    const uint64_t span = timestamp - m_rateStartTs;
+    if (span > 0) {
+        const uint64_t ticks = uint64_t{10} * static_cast<uint64_t>(m_clockRate);
+        const uint64_t rate = (ticks + span / 2) / span;
+        if (rate >= 1 && rate <= 31)
+            m_frameRate = static_cast<int>(rate);
+        else
+            yutto::DebugLine("CRtpStreamDec::GetVideoVdFrame(): line(%d) error iRate=%d\r\n", 432,
+                             static_cast<int>(rate > 0x7FFFFFFF ? 0x7FFFFFFF : rate));
+    }
+    m_rateStartTs = timestamp;
+    m_rateFrameCount = 1;
+}
+
+bool CRtpStreamDec::WriteNal(CVdFrame& frame, const uint8_t* nal, int length, int& counted)
+{
+    if (!frame.pushData(kStartCode, 4) || !frame.pushData(nal, length))
+        return false;
+    counted += length;
+    return true;
+}
+
+// The stream's parameter sets (and any SEI waiting for a key frame) go in front of the first
+// key-frame slice of a frame, so a decoder can start at every key frame.
+bool CRtpStreamDec::WriteParameterSets(CVdFrame& frame, const uint8_t* singleSei, int singleSeiLength)
+{
+    if (!m_parameterSetsToSend)
+        return true;
+    m_parameterSetsToSend = false;
+    int counted = 0;
+    if (m_sps.length > 0 && !WriteNal(frame, m_sps.bytes, m_sps.length, counted))
+        return false;
+    if (m_pps.length > 0 && !WriteNal(frame, m_pps.bytes, m_pps.length, counted))
+        return false;
+    if (singleSei != nullptr && !WriteNal(frame, singleSei, singleSeiLength, counted))
+        return false;
+    if (!m_pendingSei.empty()) {
+        const bool ok = WriteNal(frame, m_pendingSei.data(), static_cast<int>(m_pendingSei.size()), counted);
+        m_pendingSei.clear();
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+void CRtpStreamDec::OnSps(CVdFrame& frame, const uint8_t* nal, int length)
+{
+    if (m_sps.Same(nal, length))
+        return;
+    std::vector<uint8_t> annexB(kStartCode, kStartCode + 4);
+    annexB.insert(annexB.end(), nal, nal + length);
+    int width = 0;
+    int height = 0;
+    int clock = 0;
+    if (ParseVideoSize(static_cast<int>(annexB.size()), annexB.data(), &width, &height, &clock) <= 0) {
+        yutto::DebugLine("CRtpStreamDec::FillVdFrame(): line(%d) desps widht, height failed! len=%d\n",
+                         811, length);
+        return;
+    }
+    yutto::DebugLine("CRtpStreamDec::FillVdFrame(): line(%d) uiWidth=%d, uiHeight=%d\n", 815, width,
+                     height);
+    if (width > 0) {
+        if (width != m_width || height != m_height) {
+            frame.width = width;
+            frame.height = height;
+        }
+        m_width = width;
+        m_height = height;
+    }
+    m_sps.Store(nal, length);
+}
+
+void CRtpStreamDec::OnFragmentedSps(const uint8_t* payload, int length)
+{
+    const uint8_t* rest = payload + 2;
+    const int restLength = length - 2;
+    if (m_sps.length == restLength + 1 &&
+        std::memcmp(m_sps.bytes + 1, rest, static_cast<size_t>(restLength)) == 0)
+        return;
+    std::vector<uint8_t> annexB = {0, 0, 0, 1, 0x67};
+    annexB.insert(annexB.end(), rest, rest + restLength);
+    int width = 0;
+    int height = 0;
+    int clock = 0;
+    if (ParseVideoSize(static_cast<int>(annexB.size()), annexB.data(), &width, &height, &clock) <= 0) {
+        yutto::StdoutLine("CRtpStreamDec::FillVdFrame(): line(%d) desps widht, height failed!\n", 1021);
+        return;
+    }
+    if (width > 0) {
+        m_width = width;
+        m_height = height;
+    }
+    m_sps.Store(0x67, rest, restLength);
+}
+
+int CRtpStreamDec::FillVdFrame(CVdFrame& frame, const PacketMap& packets)
+{
+    frame.frameRate = m_frameRate;
+    frame.width = m_width;
+    frame.height = m_height;
+
+    int64_t budget = 128;
+    for (const auto& [seq, packet] : packets) {
+        if (packet->PayloadLength() < 0)
+            return 5;
+        budget += packet->PayloadLength() + 4;
+    }
+    // Parameter sets and a waiting SEI may be put in front of a key frame on top of the packets.
+    budget += m_sps.length + m_pps.length + static_cast<int64_t>(m_pendingSei.size()) + 12;
+    if (budget > INT32_MAX)
+        return 5;
+
+    if (frame.type != CVdFrame::kTypeKey)
+        frame.type = CVdFrame::kTypePredicted;
+    frame.Begin(static_cast<int>(budget));
+    m_parameterSetsToSend = true;
+    const uint8_t* singleSei = nullptr;
+    int singleSeiLength = 0;
+    int counted = 0;
+
+    auto failed = [](int line, int length) {
+        yutto::DebugLine("CRtpStreamDec::FillVdFrame(): line(%d) fillFrame failed, push data failed, len=%d\n",
+                         line, length);
+        return 4;
+    };
+
+    for (const auto& [seq, packet] : packets) {
+        const uint8_t* payload = packet->Payload();
+        const int length = packet->PayloadLength();
+        const int payloadType = packet->PayloadType();
+        if (payloadType < 96) {
+            if (!frame.pushData(payload, length)) {
+                yutto::DebugLine("CRtpStreamDec::FillVdFrame(): line(%d) fillFrame failed, push data "
+                                 "failed, len=%d, paytype=%d\n", 1120, length, payloadType);
+                return 4;
+            }
+            counted += length;
+            continue;
+        }
+        if (length <= 0)
+            continue;
+        const int type = payload[0] & 0x1F;
+        if (type <= 5) {
+            if (type == kNalIdr) {
+                frame.type = CVdFrame::kTypeKey;
+                if (!WriteParameterSets(frame, singleSei, singleSeiLength))
+                    return failed(870, length);
+            }
+            if (!WriteNal(frame, payload, length, counted))
+                return failed(880, length);
+        } else if (type == kNalSei) {
+            singleSei = payload;
+            singleSeiLength = length;
+        } else if (type == kNalSps) {
+            OnSps(frame, payload, length);
+        } else if (type == kNalPps) {
+            m_pps.Store(payload, length);
+        } else if (type <= 23) {
+            // access unit delimiters, end of sequence and the like carry nothing the decoder needs
+        } else if (type == kNalStapA) {
+            if (length < 4 || (payload[3] & 0x1F) == kNalSps || (payload[3] & 0x1F) == kNalPps)
+                continue;
+            int offset = 1;
+            while (offset + 2 < length) {
+                const int size = payload[offset] << 8 | payload[offset + 1];
+                offset += 2;
+                if (size > length - offset)
+                    break;
+                if (size > 0) {
+                    const uint8_t* unit = payload + offset;
+                    if ((unit[0] & 0x1F) == kNalIdr) {
+                        frame.type = CVdFrame::kTypeKey;
+                        if (!WriteParameterSets(frame, singleSei, singleSeiLength))
+                            return failed(960, size);
+                    }
+                    if (!WriteNal(frame, unit, size, counted))
+                        return failed(965, size);
+                }
+                offset += size;
+            }
+        } else if (type == kNalFuA) {
+            if (length < 2)
+                continue;
+            const uint8_t h = payload[1];
+            if (!(h & 0x80)) {
+                if (!frame.pushData(payload + 2, length - 2))
+                    return failed(1000, length);
+                counted += length - 2;
+                continue;
+            }
+            const int fragmentType = h & 0x1F;
+            if (fragmentType == kNalIdr) {
+                frame.type = CVdFrame::kTypeKey;
+                if (!WriteParameterSets(frame, singleSei, singleSeiLength))
+                    return failed(1010, length);
+            } else if (fragmentType == kNalSei) {
+                m_pendingSei.assign(1, 0x06);
+                m_pendingSei.insert(m_pendingSei.end(), payload + 2, payload + length);
+                continue;
+            } else if (fragmentType == kNalSps) {
+                OnFragmentedSps(payload, length);
+                continue;
+            } else if (fragmentType == kNalPps) {
+                continue;
+            }
+            const uint8_t header = static_cast<uint8_t>((payload[0] & 0x60) | (h & 0x1F));
+            if (!frame.pushData(kStartCode, 4) || !frame.pushData(&header, 1) ||
+                !frame.pushData(payload + 2, length - 2))
+                return failed(1040, length);
+            counted += length - 1;
+        } else {
+            yutto::DebugLine("CRtpStreamDec::FillVdFrame(): line(%d) ignore unsupport type %d\n", 1107,
+                             type);
+        }
+    }
+    frame.flush();
+    if (counted == 0 && frame.type != CVdFrame::kTypeKey)
+        frame.type = CVdFrame::kTypeNone;
+    return 0;
+}
