@@ -1,5 +1,7 @@
 #include "core/hub/CRuntimeState.h"
 
+#include <chrono>
+
 namespace {
 CRuntimeState* g_instance = nullptr;
 }
@@ -39,9 +41,29 @@ CRuntimeState::~CRuntimeState()
 int CRuntimeState::PushMessage(const PROCESS_MSG& msg)
 {
     const int key = m_queueCounter.Increment();
-    std::lock_guard lock(m_queueMutex);
-    m_queue.emplace(key, msg);
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_queue.emplace(key, msg);
+    }
+    m_queueCv.notify_all();
     return key;
+}
+
+bool CRuntimeState::WaitForMessage(int ms)
+{
+    std::unique_lock lock(m_queueMutex);
+    const uint64_t wakeups = m_wakeups;
+    m_queueCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !m_queue.empty() || m_wakeups != wakeups; });
+    return !m_queue.empty();
+}
+
+void CRuntimeState::WakeMessageWaiters()
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        ++m_wakeups;
+    }
+    m_queueCv.notify_all();
 }
 
 int CRuntimeState::TakeFirstMessage(PROCESS_MSG* out)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -54,6 +55,12 @@ public:
     // Moves the oldest message into `out`; -1 (and `out` untouched) when empty.
     int TakeFirstMessage(PROCESS_MSG* out);
     size_t PendingMessageCount() const;
+    // Blocks the reply pump until a message is queued, WakeMessageWaiters is called or `ms`
+    // of real time pass; true when the queue is not empty. This replaces the pump's 10 ms
+    // idle sleep, so a reply is dispatched as soon as it arrives.
+    bool WaitForMessage(int ms);
+    // Ends every WaitForMessage at once (the pump is being stopped).
+    void WakeMessageWaiters();
 
     // Keeps a copy of a request under a new id, written into `msg.id`.
     void PushRequest(PROCESS_MSG* msg);
@@ -127,6 +134,8 @@ private:
     mutable std::mutex m_queueMutex;
     std::map<int, PROCESS_MSG> m_queue;
     CAtomicCounter m_queueCounter;
+    std::condition_variable m_queueCv;
+    uint64_t m_wakeups = 0;  // guarded by m_queueMutex
 
     mutable std::mutex m_requestMutex;
     std::map<int, PROCESS_MSG> m_requests;

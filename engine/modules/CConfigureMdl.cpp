@@ -1,0 +1,3 @@
+#include "engine/modules/CConfigureMdl.h"
+
+CConfigureMdl::CConfigureMdl(CProcessBase* router) : CProcessBase(router, false) {}

@@ -1,0 +1,3 @@
+#include "engine/modules/CDevTalkMdl.h"
+
+CDevTalkMdl::CDevTalkMdl(CProcessBase* router) : CProcessBase(router, false) {}

@@ -1,0 +1,3 @@
+#include "engine/modules/CLoginDeviceMdl.h"
+
+CLoginDeviceMdl::CLoginDeviceMdl(CProcessBase* router) : CProcessBase(router, false) {}

@@ -1,0 +1,3 @@
+#include "engine/modules/CPlayBackMdl.h"
+
+CPlayBackMdl::CPlayBackMdl(CProcessBase* router) : CProcessBase(router, false) {}

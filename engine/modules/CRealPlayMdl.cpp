@@ -1,0 +1,3 @@
+#include "engine/modules/CRealPlayMdl.h"
+
+CRealPlayMdl::CRealPlayMdl(CProcessBase* router) : CProcessBase(router, false) {}
