@@ -1,6 +1,7 @@
 #include "VideoDecodeHelper.h"
 
 #include "media/AnnexB.h"
+#include "media/CTestPattern.h"
 #include "media/CVideoEncoder.h"
 #include "media/CVideoLoop.h"
 #include "media/CVideoLoopCache.h"
@@ -261,5 +262,33 @@ TEST(VideoEncoderTest, ReportsAMissingOrAvailableCodecWithoutThrowing)
     EXPECT_EQ(encoder != nullptr, CVideoEncoder::IsAvailable(VideoCodec::H265)) << error;
     if (!encoder) {
         EXPECT_NE(error.find("H.265"), std::string::npos) << error;
+    }
+}
+
+TEST(VideoEncoderTest, EncodesPicturesOfItsOwnSizeOnlyAndKeysEveryGop)
+{
+    VideoEncoderSettings s;
+    s.width = 176;
+    s.height = 144;
+    s.gopLength = 4;
+    std::string error;
+    const auto encoder = CVideoEncoder::Open(s, &error);
+    ASSERT_TRUE(encoder) << error;
+    EXPECT_EQ(encoder->EncoderName(), "libx264");
+
+    YuvPicture wrongSize(352, 288);
+    std::vector<EncodedPicture> out;
+    EXPECT_FALSE(encoder->Encode(wrongSize.Planes(), out, &error));
+    EXPECT_NE(error.find("size"), std::string::npos) << error;
+    EXPECT_TRUE(out.empty());
+
+    const CTestPattern pattern(176, 144, 25, 10, 0);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(encoder->Encode(pattern.Render(i).Planes(), out, &error)) << error;
+    ASSERT_TRUE(encoder->Flush(out, &error)) << error;
+    ASSERT_EQ(out.size(), 10u);
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].pictureNumber, static_cast<int64_t>(i));
+        EXPECT_EQ(out[i].key, i % 4 == 0) << i;
     }
 }
