@@ -1,6 +1,7 @@
 #include "core/store/XMLDeviceInfo.h"
 
 #include "core/cipher/PasswordCipher.h"
+#include "core/formats/xml/CXmlFile.h"
 #include "core/store/FixedText.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -56,9 +56,9 @@ bool ReadsWithoutError(const XMLElement* element)
 
 } // namespace
 
-XMLDeviceInfo::XMLDeviceInfo(QObject* parent)
-    : QThread(parent)
+XMLDeviceInfo::XMLDeviceInfo()
 {
+    m_thread.SetCallback(&XMLDeviceInfo::SaveLoop, this);
 }
 
 XMLDeviceInfo::~XMLDeviceInfo()
@@ -67,7 +67,7 @@ XMLDeviceInfo::~XMLDeviceInfo()
     bool write = false;
     {
         std::lock_guard lock(m_mutex);
-        write = m_document && !m_path.isEmpty() && m_changes != m_savedChanges;
+        write = m_document && !m_path.isEmpty() && (m_changes != m_savedChanges || m_saveNow);
     }
     if (write)
         SaveFile();
@@ -90,8 +90,7 @@ int XMLDeviceInfo::LoadFile(const QString& path)
     }
     if (!file.open(QIODevice::ReadOnly)) {
         m_brokenPath = path;
-        qCWarning(lcDeviceFile) << "cannot read" << path << ":" << file.errorString()
-                                << "- it will not be overwritten";
+        qCWarning(lcDeviceFile) << "cannot read" << path << ":" << file.errorString();
         return -102;
     }
     const QByteArray data = file.readAll();
@@ -104,14 +103,12 @@ int XMLDeviceInfo::LoadFile(const QString& path)
     auto parsed = std::make_unique<tinyxml2::XMLDocument>();
     if (parsed->Parse(data.constData(), static_cast<size_t>(data.size())) != tinyxml2::XML_SUCCESS) {
         m_brokenPath = path;
-        qCWarning(lcDeviceFile) << path << "does not parse:" << parsed->ErrorStr()
-                                << "- it will not be overwritten";
+        qCWarning(lcDeviceFile) << path << "does not parse:" << parsed->ErrorStr();
         return -102;
     }
     m_document = std::move(parsed);
     m_walk = nullptr;
     m_brokenPath.clear();
-    m_reportedBroken = false;
     m_savedChanges = m_changes;
     return 0;
 }
@@ -132,15 +129,17 @@ int XMLDeviceInfo::SaveFile()
 {
     QString path;
     uint64_t changes = 0;
+    bool keepAside = false;
     tinyxml2::XMLPrinter printer;
     {
         std::lock_guard lock(m_mutex);
         if (m_path.isEmpty() || !m_document)
             return -101;
-        if (!m_brokenPath.isEmpty() && m_path == m_brokenPath) {
-            if (!m_reportedBroken)
-                qCWarning(lcDeviceFile) << "not saving over" << m_path << "because it did not load";
-            m_reportedBroken = true;
+        keepAside = !m_brokenPath.isEmpty() && m_path == m_brokenPath;
+        if (keepAside && m_changes == m_savedChanges) {
+            // Nothing was changed since the file failed to load: there is nothing to save
+            // over it.
+            qCWarning(lcDeviceFile) << "not saving over" << m_path << "because it did not load";
             return -102;
         }
         m_document->Print(&printer);
@@ -149,6 +148,20 @@ int XMLDeviceInfo::SaveFile()
     }
 
     std::lock_guard writeLock(m_writeMutex);
+    if (keepAside && QFileInfo::exists(path)) {
+        const std::string kept = CXmlFile::KeepAside(QFile::encodeName(path).constData());
+        if (kept.empty()) {
+            qCWarning(lcDeviceFile) << "not saving over" << path
+                                    << "because it did not load and cannot be kept aside";
+            return -102;
+        }
+        qCWarning(lcDeviceFile) << "kept the unreadable" << path << "as" << QFile::decodeName(kept.c_str());
+    }
+    if (keepAside) {
+        std::lock_guard lock(m_mutex);
+        if (m_brokenPath == path)
+            m_brokenPath.clear();
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     const qint64 size = printer.CStrSize() - 1; // without the terminating zero
@@ -171,7 +184,7 @@ int XMLDeviceInfo::AutoSaveTick()
     bool saveNow = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_changes == m_savedChanges)
+        if (m_changes == m_savedChanges && !m_saveNow)
             return 1;
         saveNow = m_saveNow;
         m_saveNow = false;
@@ -187,29 +200,34 @@ int XMLDeviceInfo::AutoSaveTick()
     return 1;
 }
 
-void XMLDeviceInfo::run()
+void XMLDeviceInfo::Start()
 {
-    for (;;) {
-        {
-            std::lock_guard lock(m_stopMutex);
-            if (m_stop)
-                return;
-        }
-        AutoSaveTick();
-        std::unique_lock lock(m_stopMutex);
-        if (m_stopWake.wait_for(lock, std::chrono::milliseconds(kTickMs), [this] { return m_stop; }))
-            return;
+    if (m_thread.isRunning())
+        return;
+    m_stop = false;
+    m_thread.start(QThread::InheritPriority);
+}
+
+bool XMLDeviceInfo::IsRunning() const
+{
+    return m_thread.isRunning();
+}
+
+int XMLDeviceInfo::SaveLoop(void* self)
+{
+    auto* model = static_cast<XMLDeviceInfo*>(self);
+    while (!model->m_stop && !CMyThread::IsStopRequested()) {
+        model->AutoSaveTick();
+        CMyThread::MSleep(kTickMs);
     }
+    return 0;
 }
 
 int XMLDeviceInfo::Stop()
 {
-    {
-        std::lock_guard lock(m_stopMutex);
-        m_stop = true;
-    }
-    m_stopWake.notify_all();
-    wait();
+    m_stop = true;
+    m_thread.RequestStop();
+    m_thread.wait();
     return 0;
 }
 
@@ -217,13 +235,12 @@ void XMLDeviceInfo::RequestSave()
 {
     std::lock_guard lock(m_mutex);
     m_saveNow = true;
-    ++m_changes;
 }
 
 bool XMLDeviceInfo::IsDirty() const
 {
     std::lock_guard lock(m_mutex);
-    return m_changes != m_savedChanges;
+    return m_changes != m_savedChanges || m_saveNow;
 }
 
 void XMLDeviceInfo::MarkChanged()

@@ -2,13 +2,13 @@
 
 #include "core/store/DeviceInfo.h"
 
+#include "core/thread/CMyThread.h"
+
 #include <QString>
-#include <QThread>
 
 #include <tinyxml2.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,8 +26,13 @@
 // read) survives a rewrite. Passwords are written only enciphered (EncPassWord); a plain
 // PassWord of an older file is still read and dropped at the element's next rewrite.
 //
-// The data store's model also runs a save thread: one tick a second, writing the file on the
-// 30th tick at which it is found changed (or at once after RequestSave).
+// The data store's model also runs a save thread (Start): one tick a second of the process
+// clock, writing the file on the 30th tick at which it is found changed (or at once after
+// RequestSave).
+//
+// A file that exists but did not load (unreadable, not XML) is left as it is while the model
+// is unchanged; the first save of a changed model keeps it as "data.xml.broken" beside the new
+// file, so neither the old devices nor the new ones are lost.
 //
 // Results: 0 success, -101 bad argument or nothing to work on, -102 reading or writing the
 // file failed, -401 a required attribute is missing, -1 not found.
@@ -35,32 +40,35 @@
 // Thread safety: every public operation may be called from any thread; one mutex guards the
 // document, and the file is written from a printed copy so editing never waits for the disk.
 // No operation hands out an element: the save thread reads the document at any time.
-class XMLDeviceInfo : public QThread
+class XMLDeviceInfo
 {
 public:
     static constexpr int kSaveEveryTicks = 30;
     static constexpr int kTickMs = 1000;
 
-    explicit XMLDeviceInfo(QObject* parent = nullptr);
-    // Writes a changed document once more (a change younger than 30 ticks is not lost).
-    ~XMLDeviceInfo() override;
+    XMLDeviceInfo();
+    // Stops the save thread and writes a changed document once more (a change younger than
+    // 30 ticks is not lost).
+    ~XMLDeviceInfo();
 
     XMLDeviceInfo(const XMLDeviceInfo&) = delete;
     XMLDeviceInfo& operator=(const XMLDeviceInfo&) = delete;
 
     // Remembers the path and parses the file. -101 for an empty path; -102 when the file is
-    // missing or does not parse. A file that exists but cannot be read or parsed is never
-    // overwritten by this model (SaveFile refuses it), so a broken file stays as it was.
+    // missing or does not parse (the error goes to the log).
     int LoadFile(const QString& path);
     // Sets the path that SaveFile writes to (for models that never load).
     void SetPath(const QString& path);
     QString Path() const;
 
     // Writes the document atomically (a crash or a full disk never leaves a cut file).
-    // -101 without path or document; -102 when writing fails or the path holds a file that
-    // did not load.
+    // -101 without path or document; -102 when writing fails, or when a file that did not
+    // load cannot be kept aside first (it is then left untouched).
     int SaveFile();
 
+    // Starts the save thread with the calling thread's priority (once).
+    void Start();
+    bool IsRunning() const;
     // One tick of the save thread; always 1.
     int AutoSaveTick();
     // Ends the save thread and waits for it; 0.
@@ -102,10 +110,8 @@ public:
     static int ParseDevice(const tinyxml2::XMLElement* element, DEVICE_INFO* device);
     static int WriteDevice(tinyxml2::XMLElement* element, const DEVICE_INFO* device);
 
-protected:
-    void run() override;
-
 private:
+    static int SaveLoop(void* self);
     enum class Field { Name, Address, Mac };
     bool IsFieldExist(Field field, const char* text) const;
     tinyxml2::XMLElement* Root() const;
@@ -117,19 +123,17 @@ private:
 
     mutable std::mutex m_mutex; // guards everything below down to m_walk
     QString m_path;
-    QString m_brokenPath; // a file that exists but did not load; never overwritten
+    QString m_brokenPath; // a file that exists but did not load; kept aside before a rewrite
     std::unique_ptr<tinyxml2::XMLDocument> m_document;
     tinyxml2::XMLElement* m_walk = nullptr;
     int m_nextId = 1;
     uint64_t m_changes = 0;      // counts changes of the document
     uint64_t m_savedChanges = 0; // m_changes at the last successful write
     bool m_saveNow = false;
-    bool m_reportedBroken = false;
 
     std::mutex m_writeMutex; // one write of the file at a time
     int m_dirtyTicks = 0;    // used by the tick only
 
-    std::mutex m_stopMutex;
-    std::condition_variable m_stopWake;
-    bool m_stop = false;
+    CMyThread m_thread;
+    std::atomic<bool> m_stop{false};
 };

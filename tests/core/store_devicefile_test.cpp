@@ -303,19 +303,45 @@ TEST_F(DeviceFileTest, ABrokenFileIsReportedAndNeverOverwritten)
             WriteAll(m_path, cases[i]);
         const QByteArray before = ReadAll(m_path);
         {
+            // Unchanged after the failed load: neither a save, the thread nor the destructor
+            // writes the file.
             XMLDeviceInfo model;
             EXPECT_EQ(model.LoadFile(m_path), -102);
             DEVICE_INFO d{};
             EXPECT_EQ(model.GetFirstDevice(&d), -1);
-            DEVICE_INFO added = MakeDevice("new", "10.0.0.1");
-            EXPECT_EQ(model.AddDevice(&added), 1);
             EXPECT_EQ(model.SaveFile(), -102);
             model.RequestSave();
             model.AutoSaveTick();
-        } // the destructor does not write it either
+        }
         EXPECT_EQ(ReadAll(m_path), before);
+        EXPECT_FALSE(QFile::exists(m_path + ".broken"));
+
+        {
+            // Changed: the broken file is kept aside before the new one is written.
+            XMLDeviceInfo model;
+            EXPECT_EQ(model.LoadFile(m_path), -102);
+            DEVICE_INFO added = MakeDevice("new", "10.0.0.1");
+            EXPECT_EQ(model.AddDevice(&added), 1);
+            EXPECT_EQ(model.SaveFile(), 0);
+        }
+        EXPECT_EQ(ReadAll(m_path + ".broken"), before);
+        XMLDeviceInfo reloaded;
+        ASSERT_EQ(reloaded.LoadFile(m_path), 0);
+        EXPECT_TRUE(reloaded.IsNameExist("new"));
         QFile::remove(m_path);
+        QFile::remove(m_path + ".broken");
     }
+}
+
+TEST_F(DeviceFileTest, AnEmptyFileIsTreatedAsMissing)
+{
+    WriteAll(m_path, "");
+    XMLDeviceInfo model;
+    EXPECT_EQ(model.LoadFile(m_path), -102);
+    DEVICE_INFO added = MakeDevice("new", "10.0.0.1");
+    EXPECT_EQ(model.AddDevice(&added), 1);
+    EXPECT_EQ(model.SaveFile(), 0);
+    EXPECT_FALSE(QFile::exists(m_path + ".broken"));
 }
 
 TEST_F(DeviceFileTest, AMissingFileIsCreatedOnSave)
@@ -407,12 +433,13 @@ TEST_F(DeviceFileTest, TheSaveThreadStopsPromptly)
 {
     XMLDeviceInfo model;
     model.SetPath(m_path);
-    model.start();
+    model.Start();
+    EXPECT_TRUE(model.IsRunning());
     DEVICE_INFO d = MakeDevice("a", "a");
     model.AddDevice(&d);
     model.RequestSave();
     EXPECT_EQ(model.Stop(), 0); // returns without waiting out a tick
-    EXPECT_TRUE(model.isFinished());
+    EXPECT_FALSE(model.IsRunning());
 }
 
 TEST_F(DeviceFileTest, AKillDuringTheWriteLeavesTheOldFileWhole)
