@@ -1,0 +1,312 @@
+#include "core/store/CDataManager.h"
+
+#include "core/store/FixedText.h"
+
+#include <QLoggingCategory>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcStore, "orvane.store")
+
+std::atomic<CDataManager*> g_instance{nullptr};
+std::mutex g_instanceMutex;
+
+template <size_t N>
+bool FieldEquals(const char (&field)[N], const char* text)
+{
+    return std::strncmp(field, text, N) == 0 && std::strlen(text) < N;
+}
+
+} // namespace
+
+CDataManager* CDataManager::Instance()
+{
+    CDataManager* store = g_instance.load(std::memory_order_acquire);
+    if (store)
+        return store;
+    std::lock_guard lock(g_instanceMutex);
+    store = g_instance.load(std::memory_order_relaxed);
+    if (!store) {
+        store = new CDataManager();
+        g_instance.store(store, std::memory_order_release);
+    }
+    return store;
+}
+
+void CDataManager::Release()
+{
+    std::lock_guard lock(g_instanceMutex);
+    delete g_instance.exchange(nullptr);
+}
+
+CDataManager::CDataManager() = default;
+
+CDataManager::~CDataManager()
+{
+    // The model writes a change the thread has not saved yet when it is destroyed.
+    m_deviceFile.Stop();
+}
+
+// ---- Devices -------------------------------------------------------------------------------
+
+CDataManager::DevicePtr CDataManager::GetDevice(int id) const
+{
+    std::lock_guard lock(m_deviceMutex);
+    const auto it = m_devices.find(id);
+    return it == m_devices.end() ? nullptr : it->second;
+}
+
+CDataManager::DevicePtr CDataManager::GetDeviceByName(const char* name) const
+{
+    if (name == nullptr)
+        return nullptr;
+    std::lock_guard lock(m_deviceMutex);
+    for (const auto& [id, device] : m_devices) {
+        if (FieldEquals(device->DevName, name))
+            return device;
+    }
+    return nullptr;
+}
+
+CDataManager::DevicePtr CDataManager::GetDeviceByAddress(const char* address) const
+{
+    if (address == nullptr)
+        return nullptr;
+    std::lock_guard lock(m_deviceMutex);
+    for (const auto& [id, device] : m_devices) {
+        if (FieldEquals(device->Adress, address))
+            return device;
+    }
+    return nullptr;
+}
+
+CDataManager::DevicePtr CDataManager::GetDeviceByLoginHandle(int loginHandle) const
+{
+    std::lock_guard lock(m_deviceMutex);
+    for (const auto& [id, device] : m_devices) {
+        if (device->LoginHandle == loginHandle)
+            return device;
+    }
+    return nullptr;
+}
+
+std::vector<CDataManager::DevicePtr> CDataManager::GetDevices() const
+{
+    std::lock_guard lock(m_deviceMutex);
+    std::vector<DevicePtr> devices;
+    devices.reserve(m_devices.size());
+    for (const auto& [id, device] : m_devices)
+        devices.push_back(device);
+    return devices;
+}
+
+CDataManager::DevicePtr CDataManager::FirstDevice()
+{
+    std::lock_guard lock(m_deviceMutex);
+    if (m_devices.empty())
+        return nullptr;
+    m_deviceCursor = m_devices.begin()->first;
+    return m_devices.begin()->second;
+}
+
+CDataManager::DevicePtr CDataManager::NextDevice()
+{
+    // The cursor is the last id handed out, so deleting that device does not break a walk.
+    std::lock_guard lock(m_deviceMutex);
+    const auto it = m_devices.upper_bound(m_deviceCursor);
+    if (it == m_devices.end())
+        return nullptr;
+    m_deviceCursor = it->first;
+    return it->second;
+}
+
+bool CDataManager::ModifyDevice(int id, const std::function<void(DEVICE_INFO&)>& edit)
+{
+    std::lock_guard lock(m_deviceMutex);
+    const auto it = m_devices.find(id);
+    if (it == m_devices.end())
+        return false;
+    // Copy, change, swap: snapshots already handed out stay as they were.
+    auto changed = std::make_shared<DEVICE_INFO>(*it->second);
+    edit(*changed);
+    changed->ID = id;
+    it->second = std::move(changed);
+    return true;
+}
+
+int CDataManager::AddDevice(DEVICE_INFO* device)
+{
+    if (device == nullptr)
+        return 0;
+    DEVICE_INFO record = *device;
+    // Terminate every text so the tests below never read past a field.
+    record.DevName[sizeof record.DevName - 1] = '\0';
+    record.Adress[sizeof record.Adress - 1] = '\0';
+    record.MAC[sizeof record.MAC - 1] = '\0';
+    if (m_deviceFile.IsNameExist(record.DevName)) {
+        qCInfo(lcStore) << "device not added: the name" << record.DevName << "is taken";
+        return 0;
+    }
+    if (m_deviceFile.IsAddressExist(record.Adress)) {
+        qCInfo(lcStore) << "device not added: the address" << record.Adress << "is taken";
+        return 0;
+    }
+    if (record.bIp == DEVICE_LOGIN_DDNS && m_deviceFile.IsMacExist(record.MAC)) {
+        qCInfo(lcStore) << "device not added: the serial" << record.MAC << "is taken";
+        return 0;
+    }
+
+    const int id = m_deviceFile.AddDevice(&record);
+    if (id == 0)
+        return 0;
+    {
+        std::lock_guard lock(m_deviceMutex);
+        if (m_devices.count(id) != 0) {
+            qCWarning(lcStore) << "device not added: id" << id << "is already stored";
+            m_deviceFile.DelDevice(id);
+            return 0;
+        }
+        m_devices.emplace(id, std::make_shared<const DEVICE_INFO>(record));
+    }
+    device->ID = id;
+    return id;
+}
+
+int CDataManager::UpdateDevice(int id, const DEVICE_INFO* device)
+{
+    if (device == nullptr)
+        return -1;
+    DEVICE_INFO record = *device;
+    record.ID = id;
+    record.DevName[sizeof record.DevName - 1] = '\0';
+    const DevicePtr named = GetDeviceByName(record.DevName);
+    if (named && named->ID != id)
+        return -1;
+    {
+        std::lock_guard lock(m_deviceMutex);
+        const auto it = m_devices.find(id);
+        if (it != m_devices.end())
+            it->second = std::make_shared<const DEVICE_INFO>(record);
+    }
+    m_deviceFile.UpdateDevice(id, &record);
+    return 0;
+}
+
+void CDataManager::SaveDevice(int id)
+{
+    if (const DevicePtr device = GetDevice(id))
+        m_deviceFile.UpdateDevice(id, device.get());
+}
+
+void CDataManager::RemoveDeviceRecord(int id)
+{
+    {
+        std::lock_guard lock(m_deviceMutex);
+        m_devices.erase(id);
+    }
+    m_deviceFile.DelDevice(id);
+}
+
+void CDataManager::DeleteDevice(int id)
+{
+    RemoveDeviceRecord(id);
+    RemoveDeviceState(id);
+    {
+        std::lock_guard lock(m_talkMutex);
+        m_talkFormats.erase(id);
+    }
+    {
+        std::lock_guard lock(m_nameMutex);
+        m_channelNames.erase(id);
+    }
+    std::lock_guard lock(m_statusMutex);
+    for (auto it = m_channelStatus.begin(); it != m_channelStatus.end();) {
+        if (ChannelKeyBelongsTo(it->first, id))
+            it = m_channelStatus.erase(it);
+        else
+            ++it;
+    }
+}
+
+int CDataManager::SaveDeviceFile()
+{
+    return m_deviceFile.SaveFile();
+}
+
+void CDataManager::LoadDevices()
+{
+    if (m_configDir.isEmpty()) {
+        qCWarning(lcStore) << "devices not loaded: no operator folder";
+        return;
+    }
+    if (m_deviceFile.LoadFile(OperatorFile("data.xml")) != 0)
+        return; // the model logged why; the operator starts with no devices
+    // Fields the file does not hold stay zero, element by element.
+    std::vector<DEVICE_INFO> records;
+    DEVICE_INFO record{};
+    for (int result = m_deviceFile.GetFirstDevice(&record); result == 0;
+         result = m_deviceFile.GetNextDevice(&record)) {
+        records.push_back(record);
+        record = DEVICE_INFO{};
+    }
+    int nextId = 0;
+    m_deviceFile.GetGlobalID(&nextId);
+    std::lock_guard lock(m_deviceMutex);
+    for (const DEVICE_INFO& loaded : records) {
+        // A second element with an id already stored is dropped; the first stays.
+        m_devices.emplace(loaded.ID, std::make_shared<const DEVICE_INFO>(loaded));
+    }
+}
+
+// ---- Login states --------------------------------------------------------------------------
+
+int CDataManager::GetDeviceState(int id) const
+{
+    std::lock_guard lock(m_stateMutex);
+    const auto it = m_states.find(id);
+    return it == m_states.end() ? DEVICE_STATE_LOGGED_OUT : it->second;
+}
+
+void CDataManager::SetDeviceState(int id, int state)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_states[id] = state;
+}
+
+void CDataManager::RemoveDeviceState(int id)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_states.erase(id);
+}
+
+// ---- Channel statuses ----------------------------------------------------------------------
+
+bool CDataManager::GetChannelStatus(const QByteArray& key, CHANNEL_STATUS* out) const
+{
+    if (out == nullptr)
+        return false;
+    std::lock_guard lock(m_statusMutex);
+    const auto it = m_channelStatus.find(key);
+    if (it == m_channelStatus.end())
+        return false;
+    *out = it->second;
+    return true;
+}
+
+void CDataManager::SetChannelStatus(const QByteArray& key, CHANNEL_STATUS status)
+{
+    std::lock_guard lock(m_statusMutex);
+    m_channelStatus[key] = status;
+}
+
+void CDataManager::SetDeviceChannelsStatus(int id, CHANNEL_STATUS status)
+{
+    std::lock_guard lock(m_statusMutex);
+    for (auto& [key, value] : m_channelStatus) {
+        if (ChannelKeyBelongsTo(key, id))
+            value = status;
+    }
+}

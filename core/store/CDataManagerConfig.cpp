@@ -1,0 +1,289 @@
+// The operator, the rights test, the settings in both Config.ini files, the account and
+// alarm-linkage models, and the loading after login.
+#include "core/store/CDataManager.h"
+
+#include "core/cipher/CCipherKey.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSettings>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSettings, "orvane.store.settings")
+
+constexpr const char* kConfigFile = "Config.ini";
+
+QTime ReadTime(const QSettings& settings, const char* key)
+{
+    return QTime::fromString(settings.value(key).toString(), Qt::ISODate);
+}
+
+} // namespace
+
+// ---- Operator ------------------------------------------------------------------------------
+
+bool CDataManager::IsValidOperatorName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+bool CDataManager::SetOperator(const QString& typedName, const QString& userRoot)
+{
+    const QString name = typedName.toLower();
+    if (!IsValidOperatorName(name)) {
+        qCWarning(lcSettings) << "refused an operator name that is not a plain folder name";
+        return false;
+    }
+    const QString root = QDir::cleanPath(QDir(userRoot).absolutePath());
+    const QString folder = QDir::cleanPath(root + QLatin1Char('/') + name);
+    if (!folder.startsWith(root + QLatin1Char('/')))
+        return false;
+    m_userName = name;
+    m_configDir = folder;
+    return true;
+}
+
+void CDataManager::SetProgramDir(const QString& dir)
+{
+    m_programDir = dir;
+}
+
+QString CDataManager::ProgramDir() const
+{
+    if (!m_programDir.isEmpty())
+        return m_programDir;
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+}
+
+QString CDataManager::ProgramConfigPath() const
+{
+    QDir user(ProgramDir());
+    if (!user.cd(QStringLiteral("../User")))
+        return QString();
+    return user.absoluteFilePath(kConfigFile);
+}
+
+QString CDataManager::OperatorFile(const char* name) const
+{
+    return m_configDir + QLatin1Char('/') + QLatin1String(name);
+}
+
+// ---- Rights --------------------------------------------------------------------------------
+
+bool CDataManager::IsAdmin() const
+{
+    return m_userName.toLower() == QLatin1String("admin");
+}
+
+bool CDataManager::HasRightFor(bool admin, int userPower, int bit)
+{
+    if (bit < 0 || bit > 31)
+        return false;
+    if (admin && bit != RIGHT_DECODE_MANAGE)
+        return true;
+    return (static_cast<uint32_t>(userPower) >> bit) & 1u;
+}
+
+bool CDataManager::HasRight(int bit) const
+{
+    return HasRightFor(IsAdmin(), m_userInfo.UserPower, bit);
+}
+
+// ---- Loading after login -------------------------------------------------------------------
+
+void CDataManager::EnsureCipherKey()
+{
+    if (CCipherKey::IsSet())
+        return;
+    const QString ini = ProgramConfigPath();
+    if (ini.isEmpty() || !CCipherKey::LoadOrCreate(ini))
+        qCWarning(lcSettings) << "no password key: stored passwords cannot be read or written";
+}
+
+void CDataManager::LoadAll()
+{
+    // Device passwords in data.xml are enciphered under the installation's key.
+    EnsureCipherKey();
+    LoadDevices();
+    LoadAlarmLinks();
+    m_deviceFile.Start();
+    LoadUserList();
+    LoadUserInfo();
+    ReadConfig();
+}
+
+int CDataManager::LoadUserList()
+{
+    m_userList.LoadFile(QFile::encodeName(OperatorFile("userlist.xml")).constData());
+    return 0;
+}
+
+int CDataManager::SaveUserList()
+{
+    m_userList.SaveFile(QFile::encodeName(OperatorFile("userlist.xml")).constData());
+    return 0;
+}
+
+int CDataManager::LoadUserInfo()
+{
+    m_userInfo.LoadFile(QFile::encodeName(OperatorFile("userinfo.xml")).constData());
+    return 0;
+}
+
+int CDataManager::DeleteUser(int userId)
+{
+    return m_userList.DelUser(userId);
+}
+
+// ---- Alarm linkage -------------------------------------------------------------------------
+
+bool CDataManager::HasAlarmLink(int deviceId, int channel, int channelType) const
+{
+    return m_alarmLinks.IsSourceExist(static_cast<uint32_t>(deviceId), channel, channelType);
+}
+
+int CDataManager::LoadAlarmLinks()
+{
+    std::lock_guard lock(m_alarmLinkMutex);
+    m_alarmLinks.LoadFile(QFile::encodeName(OperatorFile("alarmlink.xml")).constData());
+    return 0;
+}
+
+int CDataManager::SaveAlarmLinks()
+{
+    std::lock_guard lock(m_alarmLinkMutex);
+    m_alarmLinks.SaveFile(QFile::encodeName(OperatorFile("alarmlink.xml")).constData());
+    return 0;
+}
+
+// ---- Settings ------------------------------------------------------------------------------
+
+bool CDataManager::ReadConfig()
+{
+    SYSTEM_CONFIG& c = m_sysConfig;
+    const QString programIni = ProgramConfigPath();
+    if (!programIni.isEmpty()) {
+        QSettings program(programIni, QSettings::IniFormat);
+        c.AutoStart = program.value("Login/AutoStart").toBool();
+        c.AutoLogin = program.value("Login/AutoLogin").toBool();
+        const QString language = program.value("Basic/Language").toString();
+        if (!language.isEmpty())
+            c.Language = language;
+    }
+    // The installation folder (above ../User) is the base of the backup program's default.
+    const QString base = QDir::cleanPath(QDir(ProgramDir()).absoluteFilePath(QStringLiteral("..")));
+
+    if (!m_configDir.isEmpty()) {
+        QSettings op(OperatorFile(kConfigFile), QSettings::IniFormat);
+        c.StartRecordPlan = op.value("Basic/StartRecordPlan").toBool();
+        c.RecoverPreview = op.value("Basic/RecoverPreview").toBool();
+        c.Sound = op.value("Alarm/Sound").toBool();
+        c.SoundFile = op.value("Alarm/SoundFile").toString();
+        c.PopDialog = op.value("Alarm/PopDialog").toBool();
+        c.PopEmap = op.value("Alarm/PopEmap").toBool();
+        c.WindowsCount = op.value("Alarm/WindowsCount").toInt();
+        c.AcceptAll = op.value("Alarm/AcceptAll").toBool();
+        c.isCheck = static_cast<int>(op.value("Time/isCheck").toUInt());
+        c.CheckTime = ReadTime(op, "Time/CheckTime");
+        STORAGE_CONFIG& s = c.Storage;
+        s.PicturePath = op.value("Storage/PicturePath").toString();
+        s.HandleRecordPath = op.value("Storage/HandleRecordPath").toString();
+        s.RemoteRecordPath = op.value("Storage/RemoteRecordPath").toString();
+        s.BackupRecordPath = op.value("Storage/BackupRecordPath").toString();
+        s.MiniLimitSpace = op.value("Storage/MiniLimitSpace").toInt();
+        s.HandlePackInterval = op.value("Storage/HandlePackInterval").toInt();
+        s.isCover = op.value("Storage/isCover").toBool();
+        s.TimePackInterval = op.value("Storage/TimePackInterval").toInt();
+        s.isTimeCover = op.value("Storage/isTimeCover").toBool();
+        c.AlarmLogSaveTime = op.value("Others/AlarmLogSaveTime").toInt();
+        c.SystemLogSaveTime = op.value("Others/SystemLogSaveTime").toInt();
+    }
+
+    STORAGE_CONFIG& s = c.Storage;
+    if (s.PicturePath.isEmpty())
+        s.PicturePath = m_configDir + QStringLiteral("/Picture");
+    if (s.HandleRecordPath.isEmpty())
+        s.HandleRecordPath = m_configDir + QStringLiteral("/ManuRecord");
+    if (s.RemoteRecordPath.isEmpty())
+        s.RemoteRecordPath = m_configDir + QStringLiteral("/RemoteRecord");
+    if (s.BackupRecordPath.isEmpty())
+        s.BackupRecordPath = base + QStringLiteral("/BackRecord");
+    if (s.MiniLimitSpace == 0)
+        s.MiniLimitSpace = 1;
+    if (c.AlarmLogSaveTime == 0)
+        c.AlarmLogSaveTime = 10;
+    if (c.SystemLogSaveTime == 0)
+        c.SystemLogSaveTime = 10;
+    return true;
+}
+
+bool CDataManager::WriteConfig()
+{
+    const SYSTEM_CONFIG& c = m_sysConfig;
+    bool ok = true;
+    const QString programIni = ProgramConfigPath();
+    if (!programIni.isEmpty()) {
+        QSettings program(programIni, QSettings::IniFormat);
+        program.setValue("Basic/Language", c.Language);
+        program.setValue("Login/AutoStart", c.AutoStart);
+        program.setValue("Login/AutoLogin", c.AutoLogin);
+        program.sync();
+        if (program.status() != QSettings::NoError) {
+            qCWarning(lcSettings) << "cannot write" << programIni;
+            ok = false;
+        }
+    }
+
+    if (m_configDir.isEmpty())
+        return false;
+    QDir().mkpath(m_configDir);
+    QSettings op(OperatorFile(kConfigFile), QSettings::IniFormat);
+    op.setValue("Basic/StartRecordPlan", c.StartRecordPlan);
+    op.setValue("Basic/RecoverPreview", c.RecoverPreview);
+    op.setValue("Alarm/Sound", c.Sound);
+    op.setValue("Alarm/SoundFile", c.SoundFile);
+    op.setValue("Alarm/PopDialog", c.PopDialog);
+    op.setValue("Alarm/PopEmap", c.PopEmap);
+    op.setValue("Alarm/WindowsCount", c.WindowsCount);
+    op.setValue("Alarm/AcceptAll", c.AcceptAll);
+    op.setValue("Time/isCheck", static_cast<uint>(c.isCheck));
+    // Text, not a QVariant blob, so the file stays readable and editable.
+    op.setValue("Time/CheckTime", c.CheckTime.toString(QStringLiteral("hh:mm:ss")));
+    const STORAGE_CONFIG& s = c.Storage;
+    op.setValue("Storage/PicturePath", s.PicturePath);
+    op.setValue("Storage/HandleRecordPath", s.HandleRecordPath);
+    op.setValue("Storage/RemoteRecordPath", s.RemoteRecordPath);
+    op.setValue("Storage/BackupRecordPath", s.BackupRecordPath);
+    op.setValue("Storage/MiniLimitSpace", s.MiniLimitSpace);
+    op.setValue("Storage/HandlePackInterval", s.HandlePackInterval);
+    op.setValue("Storage/isCover", s.isCover);
+    op.setValue("Storage/TimePackInterval", s.TimePackInterval);
+    op.setValue("Storage/isTimeCover", s.isTimeCover);
+    op.setValue("Others/AlarmLogSaveTime", c.AlarmLogSaveTime);
+    op.setValue("Others/SystemLogSaveTime", c.SystemLogSaveTime);
+    op.sync();
+    if (op.status() != QSettings::NoError) {
+        qCWarning(lcSettings) << "cannot write" << OperatorFile(kConfigFile);
+        ok = false;
+    }
+    return ok;
+}
+
+int CDataManager::GetStorageConfig(STORAGE_CONFIG* out) const
+{
+    if (out == nullptr)
+        return -1;
+    const int captureFormat = out->CaptureFormat;
+    *out = m_sysConfig.Storage;
+    out->CaptureFormat = captureFormat; // the one field not handed out
+    return 0;
+}
