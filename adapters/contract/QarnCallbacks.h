@@ -39,8 +39,9 @@ typedef void (*DevMessageCallback)(int32_t loginHandle, int32_t msgType, char* d
                                    int32_t length, void* user);
 
 // Installed by Qarn_SetMessageCallback kind 3: the connection of a login was lost. The two
-// middle values are the vendor library's; the engine reads only the login handle.
-typedef void (*DisconnectCallback)(int32_t loginHandle, int32_t value1, int32_t value2,
+// middle values are the vendor library's (one vendor passes an address text pointer there, so
+// they are pointer-sized and widen on 64-bit); the engine reads only the login handle.
+typedef void (*DisconnectCallback)(int32_t loginHandle, intptr_t value1, intptr_t value2,
                                    void* user);
 
 }  // extern "C"

@@ -1,0 +1,12 @@
+// Every protocol family this build of the simulator serves. A new front end adds one line.
+#include "tools/devsim/core/CDeviceSimulator.h"
+#include "tools/devsim/korvanet/CKorvanetFrontEnd.h"
+
+namespace devsim {
+
+void RegisterBuiltinFamilies(CDeviceSimulator& simulator)
+{
+    RegisterKorvanetFamily(simulator);
+}
+
+}  // namespace devsim

@@ -1,0 +1,132 @@
+// The state of one simulated device, shared by every front end connection that serves it.
+//
+// Thread-safe: protocol sessions, the control socket and tests call it from their own threads.
+// Listeners are called without the device's lock held, on the thread that caused the event.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/devsim/core/DeviceSpec.h"
+
+namespace devsim {
+
+// Alarm kinds in the client's numbering (0 input ... 5 disk error).
+enum SimAlarmKind : int {
+    kSimAlarmInput = 0,
+    kSimAlarmMotion = 1,
+    kSimAlarmVideoBlind = 2,
+    kSimAlarmVideoLoss = 3,
+    kSimAlarmDiskFull = 4,
+    kSimAlarmDiskError = 5,
+    kSimAlarmKindCount = 6,
+};
+
+// Parses "input", "motion", "blind", "loss", "diskfull", "diskerror" or a number 0-5.
+bool ParseAlarmKind(const std::string& text, int& kind);
+
+struct SimPtzCommand {
+    int channel = 0;
+    int command = 0;
+    int value1 = 0;
+    int value2 = 0;
+    int value3 = 0;
+    bool stop = false;
+};
+
+struct SimRecord {
+    int channel = 0;
+    int type = 0;          // 1 alarm, 2 motion, 3 timed
+    std::time_t begin = 0;
+    std::time_t end = 0;
+    std::string name;
+    int sizeKb = 0;
+};
+
+class CSimDevice {
+public:
+    struct Listener {
+        std::function<void(int kind, int channel, bool active)> onAlarm;
+        std::function<void()> onDrop;
+    };
+    using ListenerId = uint64_t;
+    using WallClock = std::function<std::time_t()>;
+
+    explicit CSimDevice(DeviceSpec spec, WallClock clock = {});
+
+    const DeviceSpec& Spec() const { return m_spec; }
+    bool CheckAccount(const std::string& user, const std::string& password) const;
+    bool ValidChannel(int channel) const { return channel >= 0 && channel < m_spec.channels; }
+
+    // Alarms: false when kind or channel is out of range (the channel must be below 32, or below
+    // the alarm input count for input alarms). A repeated state is not announced again.
+    bool SetAlarm(int kind, int channel, bool active);
+    std::array<uint8_t, 32> AlarmStates(int kind) const;
+
+    ListenerId AddListener(Listener listener);
+    void RemoveListener(ListenerId id);
+    // Drops every connection of the device: each listener's onDrop runs.
+    void DropConnections();
+
+    // Login sessions and their tokens.
+    std::string NewSessionToken();
+    void EndSession(const std::string& token);
+    bool ValidSession(const std::string& token) const;
+    int SessionCount() const;
+
+    // PTZ commands are remembered in order; presets by channel.
+    void RecordPtz(const SimPtzCommand& command);
+    std::vector<SimPtzCommand> PtzLog() const;
+    void SetPreset(int channel, int preset, bool present);
+    bool HasPreset(int channel, int preset) const;
+
+    // Configuration memory: one byte block per family command, created zeroed at its size on
+    // first use. The function runs under the device's lock and may read or change the block.
+    void WithConfigBlock(int command, size_t size, const std::function<void(std::vector<uint8_t>&)>& fn);
+
+    // Device clock: the wall clock plus the offset the last time sync set.
+    std::time_t Now() const;
+    void SetClock(std::time_t deviceNow);
+
+    // Talk audio received, and media counters for the status command.
+    void AddTalkBytes(size_t bytes) { m_talkBytes += bytes; }
+    uint64_t TalkBytes() const { return m_talkBytes.load(); }
+    std::atomic<int>& OpenStreams() { return m_openStreams; }
+    std::atomic<uint64_t>& FramesSent() { return m_framesSent; }
+
+    // Records of the past days: one file per channel and hour, types cycling alarm, motion, timed.
+    // type 0 = all; a type above 10 (pictures) finds nothing. At most maxCount, oldest first.
+    std::vector<SimRecord> FindRecords(int channel, int type, std::time_t begin, std::time_t end,
+                                       int maxCount) const;
+
+    std::string Status() const;
+
+private:
+    const DeviceSpec m_spec;
+    WallClock m_clock;
+    const std::time_t m_recordsEnd;  // records end at the hour the device started
+
+    mutable std::mutex m_mutex;
+    std::array<std::array<uint8_t, 32>, kSimAlarmKindCount> m_alarms{};
+    std::map<ListenerId, Listener> m_listeners;
+    ListenerId m_nextListener = 1;
+    std::set<std::string> m_sessions;
+    std::vector<SimPtzCommand> m_ptzLog;
+    std::set<std::pair<int, int>> m_presets;
+    std::map<int, std::vector<uint8_t>> m_config;
+    std::time_t m_clockOffset = 0;
+
+    std::atomic<uint64_t> m_talkBytes{0};
+    std::atomic<int> m_openStreams{0};
+    std::atomic<uint64_t> m_framesSent{0};
+};
+
+}  // namespace devsim

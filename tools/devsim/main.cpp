@@ -1,0 +1,164 @@
+// devsim: serves simulated DVRs, NVRs and IP cameras on loopback ports for the client to use.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "tools/devsim/core/CDeviceSimulator.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int)
+{
+    g_stop = 1;
+}
+
+void PrintHelp()
+{
+    std::printf(
+        "Usage: devsim [--device SPEC]... [--config FILE] [--control-port N] [--discovery-port N]\n"
+        "\n"
+        "Serves simulated devices on 127.0.0.1 for the client. Each device is one SPEC of\n"
+        "key=value words (quote it); with no device, one DVR named dvr1 is served.\n"
+        "\n"
+        "Device keys:\n%s"
+        "\n"
+        "Options:\n"
+        "  --device SPEC          add a device, e.g. --device \"name=nvr1 kind=nvr channels=16 port=37777\"\n"
+        "  --config FILE          one SPEC per line; empty lines and lines starting with # are skipped\n"
+        "  --control-port N       TCP control port on 127.0.0.1 (default 0 = any free port)\n"
+        "  --discovery-port N     UDP discovery port on 127.0.0.1 (default 0 = any free port)\n"
+        "  --help                 this text\n"
+        "\n"
+        "Once running, devsim prints each device's port and the control port. Type a command on\n"
+        "standard input, or send it as one line to the control port (e.g. with nc 127.0.0.1 PORT):\n%s"
+        "\n"
+        "Examples:\n"
+        "  devsim --device \"name=dvr1 port=37777 channels=8\"\n"
+        "  then:  alarm dvr1 motion 2 on     (motion alarm on channel 3)\n"
+        "         alarm dvr1 motion 2 off\n"
+        "         drop dvr1                  (the client sees the connection lost)\n"
+        "Stop with Ctrl+C or the command quit on standard input.\n",
+        devsim::DeviceSpecHelp(), devsim::CDeviceSimulator::CommandHelp());
+}
+
+bool AddSpec(devsim::CDeviceSimulator& simulator, const std::string& text)
+{
+    devsim::DeviceSpec spec;
+    std::string error;
+    if (!devsim::ParseDeviceSpec(text, spec, error) || !simulator.AddDevice(spec, error)) {
+        std::fprintf(stderr, "devsim: device \"%s\": %s\n", text.c_str(), error.c_str());
+        return false;
+    }
+    std::printf("device %s %s %s 127.0.0.1:%u channels=%d\n", spec.name.c_str(),
+                spec.family.c_str(), devsim::DeviceKindName(spec.kind),
+                simulator.Port(spec.name), spec.channels);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> specs;
+    uint16_t controlPort = 0;
+    uint16_t discoveryPort = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto next = [&](const char* what) -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "devsim: %s needs a value\n", what);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            PrintHelp();
+            return 0;
+        } else if (arg == "--device") {
+            specs.push_back(next("--device"));
+        } else if (arg == "--config") {
+            std::string path = next("--config");
+            std::ifstream file(path);
+            if (!file) {
+                std::fprintf(stderr, "devsim: cannot read %s\n", path.c_str());
+                return 2;
+            }
+            for (std::string line; std::getline(file, line);) {
+                if (!line.empty() && line[0] != '#' && line.find_first_not_of(" \t") != std::string::npos) {
+                    specs.push_back(line);
+                }
+            }
+        } else if (arg == "--control-port" || arg == "--discovery-port") {
+            int port = std::atoi(next(arg.c_str()).c_str());
+            if (port < 0 || port > 65535) {
+                std::fprintf(stderr, "devsim: bad port\n");
+                return 2;
+            }
+            (arg == "--control-port" ? controlPort : discoveryPort) = static_cast<uint16_t>(port);
+        } else {
+            std::fprintf(stderr, "devsim: unknown option %s (try --help)\n", arg.c_str());
+            return 2;
+        }
+    }
+    if (specs.empty()) {
+        specs.emplace_back("name=dvr1");
+    }
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    devsim::CDeviceSimulator simulator;
+    for (const auto& spec : specs) {
+        if (!AddSpec(simulator, spec)) {
+            return 1;
+        }
+    }
+    std::string error;
+    if (!simulator.StartControl(controlPort, error)) {
+        std::fprintf(stderr, "devsim: control: %s\n", error.c_str());
+        return 1;
+    }
+    if (!simulator.StartDiscovery(discoveryPort, error)) {
+        std::fprintf(stderr, "devsim: discovery: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("control 127.0.0.1:%u (tcp)\ndiscovery 127.0.0.1:%u (udp)\n", simulator.ControlPort(),
+                simulator.DiscoveryPort());
+    std::fflush(stdout);
+
+    bool stdinOpen = true;
+    std::string line;
+    while (!g_stop) {
+        if (!stdinOpen) {
+            pause();
+            continue;
+        }
+        pollfd waiter{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&waiter, 1, 200) <= 0) {
+            continue;
+        }
+        if (!std::getline(std::cin, line)) {
+            stdinOpen = false;  // run on as a background service
+            continue;
+        }
+        if (line == "quit" || line == "exit") {
+            break;
+        }
+        if (!line.empty()) {
+            std::printf("%s\n", simulator.Execute(line).c_str());
+            std::fflush(stdout);
+        }
+    }
+    simulator.Stop();
+    return 0;
+}
