@@ -1,5 +1,6 @@
 #include "core/store/CDataManager.h"
 
+#include "core/hub/CPlayWndInfo.h"
 #include "core/store/FixedText.h"
 
 #include <QLoggingCategory>
@@ -42,10 +43,21 @@ void CDataManager::Release()
     delete g_instance.exchange(nullptr);
 }
 
-CDataManager::CDataManager() = default;
+CDataManager::CDataManager()
+{
+    // The window records name their device through the store.
+    CPlayWndInfo::SetDeviceNameLookup([this](int deviceId, QString* name) {
+        const DevicePtr device = GetDevice(deviceId);
+        if (!device)
+            return false;
+        *name = QString::fromUtf8(device->DevName, static_cast<qsizetype>(FixedTextLength(device->DevName)));
+        return true;
+    });
+}
 
 CDataManager::~CDataManager()
 {
+    CPlayWndInfo::SetDeviceNameLookup(nullptr);
     // The model writes a change the thread has not saved yet when it is destroyed.
     m_deviceFile.Stop();
 }
