@@ -1,0 +1,249 @@
+#include "core/db/CStorageInfoThread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <memory>
+
+namespace {
+
+// Rows handled in one pass of the worker over one drive.
+constexpr int kRowsPerPass = 10;
+
+std::mutex g_instanceMutex;
+std::unique_ptr<CStorageInfoThread> g_instance;
+
+QString CanonicalFolder(const QString& folder)
+{
+    return folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+}
+
+} // namespace
+
+CStorageInfoThread* CStorageInfoThread::Instance()
+{
+    std::lock_guard lock(g_instanceMutex);
+    if (!g_instance)
+        g_instance = std::make_unique<CStorageInfoThread>(DefaultFileName());
+    return g_instance.get();
+}
+
+void CStorageInfoThread::Release()
+{
+    std::unique_ptr<CStorageInfoThread> instance;
+    {
+        std::lock_guard lock(g_instanceMutex);
+        instance = std::move(g_instance);
+    }
+}
+
+QString CStorageInfoThread::DefaultFileName()
+{
+    QDir dir(QCoreApplication::applicationDirPath());
+    if (!dir.cd(QStringLiteral("../User")))
+        return QString();
+    return dir.absolutePath() + QStringLiteral("/StoryageInfo.db");
+}
+
+CStorageInfoThread::CStorageInfoThread(const QString& fileName)
+{
+    SetCallback(&CStorageInfoThread::WorkerMain, this);
+    m_db.SetFileName(fileName);
+    m_db.Open();
+    m_db.CreateTable(CStorageInfoDb::KIND_MANUAL);
+    m_db.CreateTable(CStorageInfoDb::KIND_PICTURE);
+}
+
+CStorageInfoThread::~CStorageInfoThread()
+{
+    Stop();
+    m_db.Close();
+}
+
+void CStorageInfoThread::SetSettingsProvider(SettingsProvider provider)
+{
+    std::lock_guard lock(m_mutex);
+    m_settings = std::move(provider);
+}
+
+void CStorageInfoThread::SetFreeSpaceCheck(FreeSpaceCheck check)
+{
+    std::lock_guard lock(m_mutex);
+    m_freeSpace = std::move(check);
+}
+
+int CStorageInfoThread::DefaultFreeSpaceCheck(const QString& path, int minimumMb)
+{
+    QString existing = QFileInfo(path).absoluteFilePath();
+    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing)
+            return -1;
+        existing = parent;
+    }
+    const QStorageInfo storage(existing);
+    if (path.isEmpty() || !storage.isValid() || !storage.isReady())
+        return -1;
+    const qint64 freeMb = storage.bytesFree() / (qint64(1) << 20);
+    return minimumMb >= 0 && freeMb > minimumMb ? 0 : -2;
+}
+
+int CStorageInfoThread::SearchFiles(RECORD_QUERY_PARAM query, RECORD_FILE_INFO* out)
+{
+    if (out == nullptr)
+        return -1;
+    std::vector<CStorageInfoDb::Row> rows;
+    const int found = m_db.QueryFiles(query, &rows);
+    if (found <= 0)
+        return found;
+    const int kind = CStorageInfoDb::KindOf(query.picture, query.recordType);
+    int written = 0;
+    for (const CStorageInfoDb::Row& row : rows) {
+        const QString path = QString::fromUtf8(row.file.filePath);
+        if (QFileInfo::exists(path)) {
+            out[written] = row.file;
+            out[written].picture = query.picture;
+            ++written;
+        } else {
+            m_db.DeleteFile(path, kind);
+        }
+    }
+    return written;
+}
+
+bool CStorageInfoThread::AddFile(RECORD_FILE_INFO file)
+{
+    return m_db.InsertFile(file);
+}
+
+void CStorageInfoThread::StartRecycle(bool pictureDrive, bool wait)
+{
+    bool needStart = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (pictureDrive)
+            m_pictureRequest = true;
+        else
+            m_recordRequest = true;
+        if (!m_workerActive) {
+            m_workerActive = true;
+            m_stop = false;
+            needStart = true;
+        }
+    }
+    if (needStart) {
+        QThread::wait(); // a run that has decided to end may still be returning
+        start(QThread::InheritPriority);
+    }
+    if (wait)
+        QThread::wait();
+}
+
+void CStorageInfoThread::Stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    RequestStop();
+    QThread::wait();
+}
+
+int CStorageInfoThread::WorkerMain(void* self)
+{
+    static_cast<CStorageInfoThread*>(self)->WorkerLoop();
+    return 0;
+}
+
+bool CStorageInfoThread::IsInside(const QString& canonicalPath, const QStringList& canonicalFolders)
+{
+    if (canonicalPath.isEmpty())
+        return false;
+    for (const QString& folder : canonicalFolders) {
+        if (folder.isEmpty())
+            continue;
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        if (canonicalPath.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+bool CStorageInfoThread::RecyclePass(const QString& drive, int64_t* afterId, const QStringList& allowedFolders)
+{
+    std::vector<CStorageInfoDb::Row> rows;
+    if (drive.isEmpty()
+        || m_db.QueryFilesByDrive(drive, &rows, kRowsPerPass, CStorageInfoDb::KIND_MANUAL, *afterId) <= 0)
+        return false;
+    bool progress = false;
+    for (const CStorageInfoDb::Row& row : rows) {
+        *afterId = row.id;
+        const QString path = QString::fromUtf8(row.file.filePath);
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink()) {
+            progress = m_db.DeleteFile(path, CStorageInfoDb::KIND_MANUAL) || progress;
+            continue;
+        }
+        // A row may name any path; only recordings inside the storage folders are ours to delete.
+        if (!IsInside(info.canonicalFilePath(), allowedFolders))
+            continue;
+        if (QFile::remove(path))
+            progress = m_db.DeleteFile(path, CStorageInfoDb::KIND_MANUAL) || progress;
+    }
+    return progress;
+}
+
+void CStorageInfoThread::WorkerLoop()
+{
+    Settings settings;
+    FreeSpaceCheck freeSpace;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_settings)
+            settings = m_settings();
+        freeSpace = m_freeSpace ? m_freeSpace : &CStorageInfoThread::DefaultFreeSpaceCheck;
+    }
+    const QString pictureDrive = CStorageInfoDb::DriveOf(settings.picturePath);
+    const QString recordDrive = CStorageInfoDb::DriveOf(settings.recordPath);
+    const QStringList allowed = {CanonicalFolder(settings.recordPath), CanonicalFolder(settings.picturePath)};
+    // 0 counts as 1 MB; a negative minimum would count every disk as full.
+    const int minimumMb = settings.miniLimitSpace < 1 ? 1 : settings.miniLimitSpace;
+    int64_t recordAfter = 0;
+    int64_t pictureAfter = 0;
+
+    for (;;) {
+        bool record = false;
+        bool picture = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop || (!m_recordRequest && !m_pictureRequest)) {
+                m_workerActive = false;
+                break;
+            }
+            record = m_recordRequest;
+            picture = m_pictureRequest;
+        }
+        // A pass that frees nothing, or a disk whose space cannot be read, ends the request:
+        // deleting on would only remove recordings without a known gain.
+        if (record) {
+            const bool done = !RecyclePass(recordDrive, &recordAfter, allowed)
+                              || freeSpace(settings.recordPath, minimumMb) != -2;
+            if (done) {
+                std::lock_guard lock(m_mutex);
+                m_recordRequest = false;
+            }
+        }
+        if (picture) {
+            const bool done = !RecyclePass(pictureDrive, &pictureAfter, allowed)
+                              || freeSpace(settings.picturePath, minimumMb) != -2;
+            if (done) {
+                std::lock_guard lock(m_mutex);
+                m_pictureRequest = false;
+            }
+        }
+    }
+    m_db.ReleaseThread();
+}
