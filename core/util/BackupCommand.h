@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Control lines of the backup program, one per command, each ending in a line feed.
+enum BACKUP_COMMAND : int {
+    BACKUP_CMD_START = 0,
+    BACKUP_CMD_PAUSE = 1,
+    BACKUP_CMD_RESUME = 2,
+    BACKUP_CMD_QUIT = 3,
+    BACKUP_CMD_RESTART = 4,
+};
+
+// Sets *line to the line of `code`; any other code leaves it unchanged.
+void BackupCommandText(int code, QString* line);
+// Sets *code to the command whose line equals `line` exactly (line feed included); any other
+// text leaves it unchanged.
+void ParseBackupCommand(const QString& line, int* code);
