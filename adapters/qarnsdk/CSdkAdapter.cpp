@@ -176,11 +176,15 @@ int32_t CSdkAdapter::StartRealPlay(int32_t loginHandle, int32_t channel, int32_t
     if (handle == 0) {
         return 0;
     }
-    // Installed before the map entry exists, so the first blocks may find none and be dropped;
-    // the stream starts with a key frame again a second later.
-    if (Korvanet_SetRealDataCallback(handle, &CSdkAdapter::DataTrampoline, this)) {
+    // The entry goes in before the data callback is installed, so the stream's first block (its
+    // key frame) finds it; it is taken out again when installing fails.
+    {
         std::lock_guard lock(m_realPlayGuard);
         m_realPlays[handle] = {fn, user};
+    }
+    if (!Korvanet_SetRealDataCallback(handle, &CSdkAdapter::DataTrampoline, this)) {
+        std::lock_guard lock(m_realPlayGuard);
+        m_realPlays.erase(handle);
     }
     return handle;
 }

@@ -256,7 +256,8 @@ std::shared_ptr<CKorvanetStream> CKorvanetLibrary::OpenStream(int32_t login, uin
         timeout = m_connectTimeoutMs;
     }
     auto stream = std::make_shared<CKorvanetStream>(handle);
-    if (!stream->Open(found->Address(), found->Port(), timeout, openType, request, length)) {
+    if (!stream->Open(found->Address(), found->Port(), timeout, openType, request, length,
+                      openType == kStreamOpen)) {
         return nullptr;
     }
     std::lock_guard lock(m_mutex);

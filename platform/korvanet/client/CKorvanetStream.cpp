@@ -10,8 +10,10 @@ namespace korvanet {
 using namespace wire;
 
 bool CKorvanetStream::Open(const std::string& address, uint16_t port, int timeoutMs,
-                           uint16_t openType, const void* request, uint32_t length)
+                           uint16_t openType, const void* request, uint32_t length,
+                           bool holdUntilCallback)
 {
+    m_held = holdUntilCallback;
     m_fd = ConnectLoopback(address.c_str(), port, timeoutMs, nullptr);
     if (!m_fd.Valid()) {
         return false;
@@ -34,6 +36,11 @@ bool CKorvanetStream::Open(const std::string& address, uint16_t port, int timeou
 
 void CKorvanetStream::Stop()
 {
+    {
+        std::lock_guard lock(m_callbackMutex);
+        m_held = false;
+    }
+    m_released.notify_all();
     m_fd.Shutdown();
     if (m_thread.joinable()) {
         if (m_thread.get_id() == std::this_thread::get_id()) {
@@ -47,9 +54,13 @@ void CKorvanetStream::Stop()
 
 bool CKorvanetStream::SetDataCallback(Korvanet_DataCallback fn, void* user)
 {
-    std::lock_guard lock(m_callbackMutex);
-    m_dataFn = fn;
-    m_dataUser = user;
+    {
+        std::lock_guard lock(m_callbackMutex);
+        m_dataFn = fn;
+        m_dataUser = user;
+        m_held = false;
+    }
+    m_released.notify_all();
     return true;
 }
 
@@ -79,6 +90,10 @@ bool CKorvanetStream::Send(uint16_t type, const void* data, uint32_t length)
 
 void CKorvanetStream::ReceiveLoop()
 {
+    {
+        std::unique_lock lock(m_callbackMutex);
+        m_released.wait(lock, [this] { return !m_held; });
+    }
     FrameHeader header{};
     std::vector<uint8_t> payload;
     while (RecvMessage(m_fd.Get(), header, payload)) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,8 +23,10 @@ public:
     CKorvanetStream& operator=(const CKorvanetStream&) = delete;
 
     // Connects, sends the opening request and waits for its answer; then the thread runs.
+    // With holdUntilCallback the thread reads nothing until a data callback is installed, so a
+    // live stream's first frame (a key frame) is not lost between opening and installing.
     bool Open(const std::string& address, uint16_t port, int timeoutMs, uint16_t openType,
-              const void* request, uint32_t length);
+              const void* request, uint32_t length, bool holdUntilCallback);
     // Ends the connection and joins the thread: no callback runs once it returns.
     void Stop();
 
@@ -44,6 +47,8 @@ private:
     std::thread m_thread;
     std::mutex m_sendMutex;
     std::mutex m_callbackMutex;  // held while a callback runs
+    std::condition_variable m_released;
+    bool m_held = false;         // guarded by m_callbackMutex
     Korvanet_DataCallback m_dataFn = nullptr;
     void* m_dataUser = nullptr;
     Korvanet_TalkCallback m_talkFn = nullptr;

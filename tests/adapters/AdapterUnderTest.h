@@ -1,0 +1,19 @@
+// One adapter library as the conformance suite sees it: where it lies, which devsim family
+// serves its devices, and which optional parts of the contract it carries out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct AdapterUnderTest {
+    std::string name;          // for test names
+    std::string libraryPath;   // the shared library to load
+    std::string family;        // devsim family that serves its devices
+    int sdkType = 0;           // factory number given to Qarn_InitSDK
+    bool searchesRecords = true;
+    bool talks = true;
+    bool reportsAlarms = true;
+};
+
+// Every adapter built in this tree (AdapterList.cpp).
+std::vector<AdapterUnderTest> AdaptersUnderTest();

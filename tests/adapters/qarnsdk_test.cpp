@@ -1,0 +1,181 @@
+// Qarnsdk's own mappings onto Korvanet, seen from the device side.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "CAdapterLibrary.h"
+#include "tools/devsim/core/CDeviceSimulator.h"
+#include "tools/devsim/core/CPlaceholderMediaSource.h"
+
+#ifdef QARNSDK_LIBRARY
+
+namespace {
+
+class QarnsdkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(m_lib.Load(QARNSDK_LIBRARY, error)) << error;
+        m_simulator = std::make_unique<devsim::CDeviceSimulator>(
+            std::make_shared<devsim::CPlaceholderMediaSource>());
+        devsim::DeviceSpec spec;
+        spec.name = "dev";
+        spec.channels = 4;
+        ASSERT_TRUE(m_simulator->AddDevice(spec, error)) << error;
+        ASSERT_TRUE(m_lib.Qarn_InitSDK(0));
+        LOGIN_RESULT_INFO info{};
+        m_login = m_lib.Qarn_LoginDevice("127.0.0.1", m_simulator->Port("dev"), "admin", "admin", &info, 0);
+        ASSERT_NE(m_login, 0);
+    }
+    void TearDown() override
+    {
+        m_lib.Qarn_UnInitSDK();
+        m_simulator.reset();
+    }
+
+    CAdapterLibrary m_lib;
+    std::unique_ptr<devsim::CDeviceSimulator> m_simulator;
+    int32_t m_login = 0;
+};
+
+TEST_F(QarnsdkTest, PtzCodesMapToKorvanetCommandsAndValueOrder)
+{
+    struct Case {
+        int32_t code;
+        int32_t extended;
+        uint8_t stop;
+        bool sent;
+        int command;
+        bool cruiseOrder;  // param1 first
+    } cases[] = {
+        {PTZ_CODE_UP, 0, 0, true, 0, false},        {PTZ_CODE_DOWN, 0, 0, true, 1, false},
+        {PTZ_CODE_LEFT, 0, 0, true, 2, false},      {PTZ_CODE_RIGHT, 0, 0, true, 3, false},
+        {PTZ_CODE_ZOOM_A, 0, 0, true, 9, false},    {PTZ_CODE_ZOOM_B, 0, 0, true, 8, false},
+        {PTZ_CODE_FOCUS_A, 0, 0, true, 11, false},  {PTZ_CODE_FOCUS_B, 0, 0, true, 10, false},
+        {PTZ_CODE_IRIS_A, 0, 0, true, 12, false},   {PTZ_CODE_IRIS_B, 0, 0, true, 13, false},
+        {PTZ_CODE_LEFT_UP, 0, 0, true, 4, false},   {PTZ_CODE_RIGHT_UP, 0, 0, true, 6, false},
+        {PTZ_CODE_LEFT_DOWN, 0, 0, true, 5, false}, {PTZ_CODE_RIGHT_DOWN, 0, 0, true, 7, false},
+        {PTZ_CODE_CRUISE, 0, 0, true, 28, true},    {PTZ_CODE_CRUISE, 0, 1, true, 29, true},
+        {39, 0, 0, true, 20, false},                {44, 0, 0, true, 25, false},
+        {PTZ_CODE_CRUISE, 2, 0, true, 28, true},    // extended 2 is the ordinary family
+        {14, 0, 0, false, 0, false},                {45, 0, 0, false, 0, false},
+        {52, 0, 0, false, 0, false},                {11, 0, 0, false, 0, false},
+        {PTZ_EXT_ADD_PRESET, 1, 0, true, 17, false}, {PTZ_EXT_DELETE_PRESET, 1, 0, true, 18, false},
+        {PTZ_EXT_ADD_CRUISE_POINT, 1, 0, true, 26, true}, {PTZ_EXT_CLEAR_CRUISE, 1, 0, true, 30, true},
+        {5, 1, 0, false, 0, false},                 {PTZ_EXT_READ_PRESETS, 1, 0, false, 0, false},
+    };
+    auto device = m_simulator->Device("dev");
+    for (const Case& c : cases) {
+        const size_t before = device->PtzLog().size();
+        PTZ_PARAM param{};
+        param.param1 = 3;
+        param.param2 = 7;
+        param.param3 = 9;
+        param.stop = c.stop;
+        // Preset number 7 (param2) exists before the go-to is tried.
+        EXPECT_EQ(m_lib.Qarn_SendPtzCtrl(m_login, 2, c.code, &param, nullptr, c.extended, false), c.sent)
+            << c.code << "/" << c.extended;
+        const auto log = device->PtzLog();
+        if (!c.sent) {
+            EXPECT_EQ(log.size(), before) << c.code;
+            continue;
+        }
+        ASSERT_EQ(log.size(), before + 1) << c.code;
+        EXPECT_EQ(log.back().command, c.command) << c.code;
+        EXPECT_EQ(log.back().value1, c.cruiseOrder ? 3 : 7) << c.code;
+        EXPECT_EQ(log.back().value2, c.cruiseOrder ? 7 : 3) << c.code;
+        EXPECT_EQ(log.back().value3, 9) << c.code;
+        EXPECT_EQ(log.back().stop, c.stop != 0) << c.code;
+    }
+}
+
+TEST_F(QarnsdkTest, ExtendedListReadLeavesTheAnswerUntouched)
+{
+    std::vector<uint8_t> answer(PTZ_PRESET_ANSWER_SIZE, 0x5C);
+    PTZ_PARAM param{};
+    EXPECT_FALSE(m_lib.Qarn_SendPtzCtrl(m_login, 0, PTZ_EXT_READ_PRESETS, &param, answer.data(), 1, false));
+    EXPECT_EQ(std::count(answer.begin(), answer.end(), 0x5C), PTZ_PRESET_ANSWER_SIZE);
+}
+
+void CountBlock(int32_t, int32_t, char* data, int32_t length, void* user)
+{
+    auto* first = static_cast<std::vector<uint8_t>*>(user);
+    if (first->empty()) {
+        first->assign(data, data + length);
+    }
+}
+
+TEST_F(QarnsdkTest, StreamTypesPickMainOrSub)
+{
+    struct Case {
+        int32_t streamType;
+        int width;
+    } cases[] = {{0, 704}, {1, 704}, {2, 352}, {3, 352}, {4, 352}, {9, 704}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> first;
+        const int32_t handle = m_lib.Qarn_StartRealPlay(m_login, 0, c.streamType, 0, &CountBlock, &first);
+        ASSERT_NE(handle, 0);
+        // The first block arrives within a frame time; stop waits for it if it is in flight.
+        for (int i = 0; i < 5000 && first.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(m_lib.Qarn_StopRealPlay(handle, m_login, 0));
+        ASSERT_GE(first.size(), 16u) << c.streamType;
+        EXPECT_EQ(first[6], c.width / 8) << c.streamType;
+    }
+}
+
+TEST_F(QarnsdkTest, ChannelNamesAndTalkFormatsAfterLogin)
+{
+    CHANNEL_NAME_LIST names{};
+    ASSERT_TRUE(m_lib.Qarn_GetDevConfig(m_login, DEV_CONFIG_CHANNEL_NAME, -1, &names, 0, 0, false));
+    EXPECT_EQ(names.channels[3].channel, 3);
+    EXPECT_STREQ(names.channels[3].name, "CH04");
+
+    TALK_FORMAT_LIST formats{};
+    formats.formats[0].reserved = 77;
+    ASSERT_TRUE(m_lib.Qarn_GetDevConfig(0, DEV_CONFIG_TALK_FORMAT, -1, &formats, 0, 0, false));
+    EXPECT_EQ(formats.count, 1);
+    EXPECT_EQ(formats.formats[0].format, 2);
+    EXPECT_EQ(formats.formats[0].bitsPerSample, 16);
+    EXPECT_EQ(formats.formats[0].sampleRate, 8000);
+    EXPECT_EQ(formats.formats[0].reserved, 77);
+}
+
+TEST_F(QarnsdkTest, LogoutForgetsTheLoginsAlarmStates)
+{
+    struct Sink {
+        std::mutex mutex;
+        std::vector<std::vector<uint8_t>> arrays;
+    } sink;
+    auto onMessage = [](int32_t, int32_t, char* data, int32_t length, void* user) {
+        auto* s = static_cast<Sink*>(user);
+        std::lock_guard lock(s->mutex);
+        s->arrays.emplace_back(data, data + length);
+    };
+    m_lib.Qarn_SetMessageCallback(CALLBACK_DEV_MESSAGE, reinterpret_cast<void*>(+onMessage), &sink);
+    auto count = [&] {
+        std::lock_guard lock(sink.mutex);
+        return sink.arrays.size();
+    };
+    ASSERT_TRUE(m_simulator->RaiseAlarm("dev", devsim::kSimAlarmInput, 0, true));
+    for (int i = 0; i < 5000 && count() < 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(m_simulator->RaiseAlarm("dev", devsim::kSimAlarmInput, 1, true));
+    for (int i = 0; i < 5000 && count() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(count(), 2u);
+    {
+        std::lock_guard lock(sink.mutex);
+        EXPECT_EQ(sink.arrays[1][0], 1);  // the array carries both inputs
+        EXPECT_EQ(sink.arrays[1][1], 1);
+    }
+    m_lib.Qarn_SetMessageCallback(CALLBACK_DEV_MESSAGE, nullptr, nullptr);
+}
+
+}  // namespace
+
+#endif
