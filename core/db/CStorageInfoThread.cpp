@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "core/store/CDataManager.h"
+
 namespace {
 
 // Rows handled in one pass of the worker over one drive.
@@ -26,8 +28,15 @@ QString CanonicalFolder(const QString& folder)
 CStorageInfoThread* CStorageInfoThread::Instance()
 {
     std::lock_guard lock(g_instanceMutex);
-    if (!g_instance)
-        g_instance = std::make_unique<CStorageInfoThread>(DefaultFileName());
+    if (!g_instance) {
+        CDataManager* store = CDataManager::Instance();
+        g_instance = std::make_unique<CStorageInfoThread>(store->UserRootFile("StoryageInfo.db"));
+        g_instance->SetSettingsProvider([] {
+            STORAGE_CONFIG storage;
+            CDataManager::Instance()->GetStorageConfig(&storage);
+            return Settings{storage.PicturePath, storage.HandleRecordPath, storage.MiniLimitSpace};
+        });
+    }
     return g_instance.get();
 }
 

@@ -36,7 +36,8 @@ public:
     // minimum, -2 as much or less, -1 unreadable.
     using FreeSpaceCheck = std::function<int(const QString& path, int minimumMb)>;
 
-    // The process-wide index: ../User/StoryageInfo.db beside the program directory.
+    // The process-wide index: ../User/StoryageInfo.db beside the program directory, recycling
+    // by the data store's storage settings.
     static CStorageInfoThread* Instance();
     static void Release();
 

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "adapters/contract/QarnRecords.h"
+#include "core/db/CLogDatabase.h"
 #include "core/formats/alarmlink/CAlarmLinkConfig.h"
+#include "core/formats/backup/CXmlBackUpManager.h"
+#include "core/formats/backup/CXmlBackupPeriodTimeManager.h"
+#include "core/formats/monitorscheme/XMLMonitorScheme.h"
 #include "core/formats/users/CUserInfoXml.h"
 #include "core/formats/users/CUserListXml.h"
 #include "core/store/DeviceInfo.h"
@@ -199,14 +203,32 @@ public:
     QString GetCurrentUserName() const { return m_userName; }
 
     // ---- Alarm linkage (alarm-link lock) ---------------------------------------------------
+    // The lock is recursive: the editor saves (SaveAlarmLinks) and the alarm path asks
+    // HasAlarmLink while it already holds it.
     void Lock() { m_alarmLinkMutex.lock(); }
     void Unlock() { m_alarmLinkMutex.unlock(); }
     // Use between Lock and Unlock.
     CAlarmLinkConfig* GetAlarmLinkConfig() { return &m_alarmLinks; }
-    // Does not take the alarm-link lock (callers may hold it).
+    // Reads under the alarm-link lock like every other reader.
     bool HasAlarmLink(int deviceId, int channel, int channelType) const;
     int LoadAlarmLinks();
     int SaveAlarmLinks();
+
+    // ---- Tours, backup plans, log database (CDataManagerOperatorFiles.cpp) ------------------
+    // The tour editor and the scheme runner's lookups use it from the GUI thread.
+    XMLMonitorScheme* GetMonitorScheme() { return &m_monitorScheme; }
+    int LoadMonitorScheme();
+    // Loads backup.xml and backupPeriod.xml; the storage-plan page saves them. 0.
+    int LoadBackupPlans();
+    CXmlBackUpManager* GetBackupManager() { return &m_backupPlan; }
+    CXmlBackupPeriodTimeManager* GetBackupPeriodManager() { return &m_backupPeriods; }
+    // The alarm and operation log (ProcessInfo.db in ../User). LoadAll opens it and creates the
+    // operator's tables; after LoadAll, IsOpen() false means the log did not open and the
+    // caller shows "System.Database Error".
+    CLogDatabase* GetLogDatabase() { return &m_logDb; }
+    bool OpenLogDatabase();
+    // <program dir>/../User/<name>, or an empty text when ../User does not exist.
+    QString UserRootFile(const char* name) const;
 
     // Public members read and written in place (GUI thread writes).
     QString m_userName;
@@ -266,8 +288,13 @@ private:
     int m_facCursor = 0;
     bool m_facCursorValid = false;
 
-    std::mutex m_alarmLinkMutex;
+    mutable std::recursive_mutex m_alarmLinkMutex;
     CAlarmLinkConfig m_alarmLinks;
+
+    XMLMonitorScheme m_monitorScheme;
+    CXmlBackUpManager m_backupPlan;
+    CXmlBackupPeriodTimeManager m_backupPeriods;
+    CLogDatabase m_logDb;
 
     CUserListXml m_userList;
     CUserInfoXml m_userInfo;

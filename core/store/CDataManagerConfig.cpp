@@ -10,6 +10,8 @@
 #include <QLoggingCategory>
 #include <QSettings>
 
+#include <cstring>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcSettings, "orvane.store.settings")
@@ -33,7 +35,8 @@ bool CDataManager::IsValidOperatorName(const QString& name)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
             return false;
     }
-    return true;
+    // The name also names the operator's log tables: no quote characters either.
+    return CUserListXml::IsValidUserName(name);
 }
 
 bool CDataManager::SetOperator(const QString& typedName, const QString& userRoot)
@@ -116,9 +119,15 @@ void CDataManager::LoadAll()
     LoadDevices();
     LoadAlarmLinks();
     m_deviceFile.Start();
+    LoadMonitorScheme();
     LoadUserList();
     LoadUserInfo();
+    LoadBackupPlans();
     ReadConfig();
+    if (!OpenLogDatabase())
+        qCWarning(lcSettings) << "the log database did not open";
+    // Runs whether or not the open succeeded, as the tables' statements fail on their own.
+    m_logDb.CreateTables();
 }
 
 int CDataManager::LoadUserList()
@@ -141,6 +150,9 @@ int CDataManager::LoadUserInfo()
 
 int CDataManager::DeleteUser(int userId)
 {
+    USER_LIST_ITEM item{};
+    if (m_userList.GetUser(static_cast<uint32_t>(userId), &item) == 0)
+        m_logDb.DropUserTables(QString::fromUtf8(item.UserName, qsizetype(strnlen(item.UserName, sizeof item.UserName))));
     return m_userList.DelUser(userId);
 }
 
@@ -148,6 +160,7 @@ int CDataManager::DeleteUser(int userId)
 
 bool CDataManager::HasAlarmLink(int deviceId, int channel, int channelType) const
 {
+    std::lock_guard lock(m_alarmLinkMutex);
     return m_alarmLinks.IsSourceExist(static_cast<uint32_t>(deviceId), channel, channelType);
 }
 
