@@ -1,5 +1,6 @@
 #include "adapters/yuttosdk/CRtpStreamDec.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -324,6 +325,8 @@ int CRtpStreamDec::FillVdFrame(CVdFrame& frame, const PacketMap& packets)
     const uint8_t* singleSei = nullptr;
     int singleSeiLength = 0;
     int counted = 0;
+    int fragmentedType = -1;           // NAL type of the FU-A unit in progress
+    std::vector<uint8_t> fragmentedSps;  // a fragmented SPS, in FU-A payload form
 
     auto failed = [](int line, int length) {
         yutto::DebugLine("CRtpStreamDec::FillVdFrame(): line(%d) fillFrame failed, push data failed, len=%d\n",
@@ -389,13 +392,31 @@ int CRtpStreamDec::FillVdFrame(CVdFrame& frame, const PacketMap& packets)
             if (length < 2)
                 continue;
             const uint8_t h = payload[1];
+            const bool end = (h & 0x40) != 0;
             if (!(h & 0x80)) {
-                if (!frame.pushData(payload + 2, length - 2))
-                    return failed(1000, length);
-                counted += length - 2;
+                // A continuation belongs to the unit its start fragment began: parameter sets
+                // and SEI are collected, not written into the picture.
+                if (fragmentedType == kNalSei) {
+                    if (m_pendingSei.size() + static_cast<size_t>(length - 2) <= kParameterSetMax * 64)
+                        m_pendingSei.insert(m_pendingSei.end(), payload + 2, payload + length);
+                } else if (fragmentedType == kNalSps) {
+                    if (fragmentedSps.size() + static_cast<size_t>(length) <= kParameterSetMax + 2)
+                        fragmentedSps.insert(fragmentedSps.end(), payload + 2, payload + length);
+                    if (end) {
+                        OnFragmentedSps(fragmentedSps.data(), static_cast<int>(fragmentedSps.size()));
+                        fragmentedSps.clear();
+                    }
+                } else if (fragmentedType != kNalPps) {
+                    if (!frame.pushData(payload + 2, length - 2))
+                        return failed(1000, length);
+                    counted += length - 2;
+                }
+                if (end)
+                    fragmentedType = -1;
                 continue;
             }
             const int fragmentType = h & 0x1F;
+            fragmentedType = end ? -1 : fragmentType;
             if (fragmentType == kNalIdr) {
                 frame.type = CVdFrame::kTypeKey;
                 if (!WriteParameterSets(frame, singleSei, singleSeiLength))
@@ -405,7 +426,12 @@ int CRtpStreamDec::FillVdFrame(CVdFrame& frame, const PacketMap& packets)
                 m_pendingSei.insert(m_pendingSei.end(), payload + 2, payload + length);
                 continue;
             } else if (fragmentType == kNalSps) {
-                OnFragmentedSps(payload, length);
+                // Kept as the FU-A payload form (two bytes in front) until its end fragment.
+                fragmentedSps.assign(payload, payload + std::min(length, kParameterSetMax + 2));
+                if (end) {
+                    OnFragmentedSps(fragmentedSps.data(), static_cast<int>(fragmentedSps.size()));
+                    fragmentedSps.clear();
+                }
                 continue;
             } else if (fragmentType == kNalPps) {
                 continue;
@@ -420,6 +446,9 @@ int CRtpStreamDec::FillVdFrame(CVdFrame& frame, const PacketMap& packets)
                              type);
         }
     }
+    // A set whose end fragment did not come in this frame is read as far as it came.
+    if (!fragmentedSps.empty())
+        OnFragmentedSps(fragmentedSps.data(), static_cast<int>(fragmentedSps.size()));
     frame.flush();
     if (counted == 0 && frame.type != CVdFrame::kTypeKey)
         frame.type = CVdFrame::kTypeNone;

@@ -569,4 +569,26 @@ TEST_F(Reassembly, FragmentedSpsAndSeiAreKeptForTheNextKeyFrame)
     EXPECT_EQ(out.frames[1].payload, AnnexB({spsNal, Pps(), Bytes{0x06, 0x05, 0x01, 0x42}, idr}));
 }
 
+TEST_F(Reassembly, FragmentedSeiAndSpsAreCollectedWholeNotWrittenIntoThePicture)
+{
+    uint16_t seq = 1;
+    Bytes sei = Slice(0x06, 300, 5);
+    const Bytes spsNal = Sps(sps);
+    const Bytes idr = Slice(0x65, 900);
+    std::vector<Bytes> packets;
+    for (const Bytes& f : FuA(spsNal, 4))  // a set cut into many small fragments
+        packets.push_back(f);
+    packets.push_back(Pps());
+    for (const Bytes& f : FuA(sei, 100))
+        packets.push_back(f);
+    for (const Bytes& f : FuA(idr, 400))
+        packets.push_back(f);
+    FeedFrame(seq, 3600, packets);
+    FeedFrame(seq, 7200, {kPSlice});
+    ASSERT_EQ(out.frames.size(), 1u);
+    EXPECT_TRUE(out.frames[0].Key());
+    EXPECT_EQ(out.frames[0].payload, AnnexB({spsNal, Pps(), sei, idr}));
+    EXPECT_EQ(holder.Decoder().Width(), 1280);
+}
+
 }  // namespace

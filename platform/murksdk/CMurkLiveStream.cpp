@@ -1,0 +1,247 @@
+#include "platform/murksdk/CMurkLiveStream.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/murksdk/SdpInfo.h"
+
+namespace murk {
+
+CMurkLiveStream::CMurkLiveStream(int handle, MurkEndpoint endpoint, std::string path, LiveStreamSettings settings,
+                                 std::shared_ptr<ReconnectSettings> reconnect)
+    : m_handle(handle),
+      m_endpoint(std::move(endpoint)),
+      m_path(std::move(path)),
+      m_settings(settings),
+      m_reconnect(std::move(reconnect))
+{
+}
+
+CMurkLiveStream::~CMurkLiveStream()
+{
+    Stop();
+}
+
+bool CMurkLiveStream::Open(CMurkRtspClient& client, std::string* error)
+{
+    if (!client.Connect(m_settings.connectTimeoutMs, m_settings.connectTries, error))
+        return false;
+    const std::string url = client.BaseUrl() + m_path;
+    RtspMessage request;
+    RtspMessage response;
+
+    request.method = "OPTIONS";
+    request.uri = url;
+    if (!client.Request(request, response, kRequestTimeoutMs, error))
+        return false;
+    const std::string methods = response.Header("Public");
+    m_keepAliveWithGetParameter = methods.empty() || methods.find("GET_PARAMETER") != std::string::npos;
+
+    request = RtspMessage();
+    request.method = "DESCRIBE";
+    request.uri = url;
+    request.SetHeader("Accept", "application/sdp");
+    if (!client.Request(request, response, kRequestTimeoutMs, error))
+        return false;
+    if (response.status != 200) {
+        if (error)
+            *error = client.AuthRefused() ? "account refused" : "DESCRIBE answered " + std::to_string(response.status);
+        return false;
+    }
+    std::string base = response.Header("Content-Base");
+    if (base.empty())
+        base = response.Header("Content-Location");
+    if (base.empty())
+        base = url;
+    const SdpInfo sdp = ParseSdp(response.body, base);
+    if (sdp.videoControlUrl.empty()) {
+        if (error)
+            *error = "the stream has no video";
+        return false;
+    }
+
+    request = RtspMessage();
+    request.method = "SETUP";
+    request.uri = sdp.videoControlUrl;
+    request.SetHeader("Transport", "RTP/AVP/TCP;unicast;interleaved=0-1");
+    if (!client.Request(request, response, kRequestTimeoutMs, error))
+        return false;
+    if (response.status != 200) {
+        if (error)
+            *error = "SETUP answered " + std::to_string(response.status);
+        return false;
+    }
+    const std::string session = response.Header("Session");
+    const size_t semicolon = session.find(';');
+    client.SetSession(Trim(session.substr(0, semicolon)));
+    int timeoutSeconds = 60;
+    if (semicolon != std::string::npos) {
+        for (const auto& [k, v] : SplitParameters(session.substr(semicolon + 1), ';')) {
+            if (EqualsNoCase(k, "timeout")) {
+                const int t = std::atoi(v.c_str());
+                if (t > 0 && t <= 3600)
+                    timeoutSeconds = t;
+            }
+        }
+    }
+    m_keepAliveMs = m_settings.keepAliveMs > 0 ? m_settings.keepAliveMs : timeoutSeconds * 1000 / 2;
+    if (m_keepAliveMs < 10)
+        m_keepAliveMs = 10;
+
+    // PLAY goes to the aggregate URL; packets may follow its answer at once.
+    m_baseUrl = base;
+    request = RtspMessage();
+    request.method = "PLAY";
+    request.uri = base;
+    request.SetHeader("Range", "npt=0.000-");
+    if (!client.Request(request, response, kRequestTimeoutMs, error,
+                        [this](InterleavedFrame& frame) { Deliver(frame); }))
+        return false;
+    if (response.status != 200) {
+        if (error)
+            *error = "PLAY answered " + std::to_string(response.status);
+        return false;
+    }
+    return true;
+}
+
+bool CMurkLiveStream::Start(std::string* error)
+{
+    auto client = std::make_unique<CMurkRtspClient>(m_endpoint);
+    if (!Open(*client, error))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_client = std::move(client);
+    }
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void CMurkLiveStream::SetCallback(MurkStandardDataCallback fn, void* user)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_callback = fn;
+    m_user = user;
+}
+
+void CMurkLiveStream::Deliver(InterleavedFrame& frame)
+{
+    if (frame.channel != 0 || frame.data.empty())
+        return;  // RTCP on channel 1 is not passed on
+    MurkStandardDataCallback fn = nullptr;
+    void* user = nullptr;
+    std::vector<std::vector<uint8_t>> early;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        fn = m_callback;
+        user = m_user;
+        if (fn == nullptr) {
+            if (m_early.size() < kMaxEarlyPackets)
+                m_early.push_back(std::move(frame.data));
+            else
+                m_earlyOverflow = true;
+            return;
+        }
+        early.swap(m_early);
+    }
+    // Packets kept from before the callback come first, in order; after an overflow they are
+    // incomplete, and the receiver's reassembly drops what it cannot use.
+    for (auto& packet : early)
+        fn(m_handle, MURK_DATA_RTP, packet.data(), static_cast<uint32_t>(packet.size()), user);
+    fn(m_handle, MURK_DATA_RTP, frame.data.data(), static_cast<uint32_t>(frame.data.size()), user);
+}
+
+bool CMurkLiveStream::WaitBeforeReconnect()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const int interval = m_reconnect->intervalMs.load();
+    return !m_wake.wait_for(lock, std::chrono::milliseconds(interval < 0 ? 0 : interval), [this] { return m_stop; });
+}
+
+void CMurkLiveStream::Run()
+{
+    using Clock = std::chrono::steady_clock;
+    auto nextKeepAlive = Clock::now() + std::chrono::milliseconds(m_keepAliveMs);
+    bool reportedDown = false;
+    for (;;) {
+        CMurkRtspClient* client = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stop)
+                break;
+            client = m_client.get();
+        }
+        if (client == nullptr) {
+            if (!m_reconnect->enabled.load() || !WaitBeforeReconnect())
+                break;
+            auto fresh = std::make_unique<CMurkRtspClient>(m_endpoint);
+            std::string error;
+            if (!Open(*fresh, &error))
+                continue;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stop)
+                break;
+            m_client = std::move(fresh);
+            ++m_reconnects;
+            if (reportedDown)
+                std::fprintf(stderr, "MurkSDK: stream %d reconnected\n", m_handle);
+            reportedDown = false;
+            nextKeepAlive = Clock::now() + std::chrono::milliseconds(m_keepAliveMs);
+            continue;
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextKeepAlive - Clock::now()).count();
+        const bool alive = client->Pump(wait > 0 ? static_cast<int>(wait) : 0,
+                                        [this](InterleavedFrame& frame) { Deliver(frame); },
+                                        [](RtspMessage&) {});
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stop)
+                break;
+        }
+        if (!alive) {
+            if (!reportedDown)
+                std::fprintf(stderr, "MurkSDK: stream %d disconnected\n", m_handle);
+            reportedDown = true;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_client.reset();
+            continue;
+        }
+        if (Clock::now() >= nextKeepAlive) {
+            RtspMessage keepAlive;
+            keepAlive.method = m_keepAliveWithGetParameter ? "GET_PARAMETER" : "OPTIONS";
+            keepAlive.uri = m_baseUrl;
+            client->Send(keepAlive);
+            nextKeepAlive = Clock::now() + std::chrono::milliseconds(m_keepAliveMs);
+        }
+    }
+    // Say goodbye on the connection when there is one; the camera frees the session at once.
+    std::unique_ptr<CMurkRtspClient> client;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        client = std::move(m_client);
+    }
+    if (client) {
+        RtspMessage teardown;
+        teardown.method = "TEARDOWN";
+        teardown.uri = m_baseUrl;
+        client->Send(teardown);
+        client->Close();
+    }
+}
+
+void CMurkLiveStream::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+        if (m_client)
+            m_client->Interrupt();
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+}  // namespace murk

@@ -1,0 +1,308 @@
+// MurkSDK against the simulator's RTSP server on loopback: login, live streams, keep-alive,
+// reconnect and PTZ, through the exported Murk_ functions.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "adapters/yuttosdk/CPacketManagerImp.h"
+#include "adapters/yuttosdk/CRtpStreamHolder.h"
+#include "adapters/yuttosdk/RTPTransListener.h"
+#include "platform/murksdk/MurkSdk.h"
+#include "tools/devsim/rtsp/CRtspServer.h"
+#include "tools/devsim/rtsp/RtspMediaLoops.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const devsim::RtspLoopShape kShape{176, 144, 128, 160, 96, 96, 25};
+
+// Collects what a stream delivers and rebuilds its frames.
+class Receiver : public RTPTransListener {
+public:
+    static void OnData(int32_t handle, uint32_t type, uint8_t* buffer, uint32_t length, void* user)
+    {
+        auto* self = static_cast<Receiver*>(user);
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        self->handle = handle;
+        self->types.push_back(type);
+        ++self->packets;
+        self->m_holder.InputPacket(static_cast<int>(type), buffer, static_cast<int>(length));
+        self->m_changed.notify_all();
+    }
+    void OnFrame(int, uint8_t* buffer, int length) override
+    {
+        if (length >= 8 && buffer[0] == 0 && buffer[1] == 0 && buffer[2] == 1 && (buffer[3] == 0xFD || buffer[3] == 0xFC)) {
+            frames.push_back(buffer[3] == 0xFD);
+            if (buffer[3] == 0xFD) {
+                width = buffer[6] * 8;
+                height = buffer[7] * 8;
+            }
+        }
+    }
+    // Waits for a condition on what arrived or on the server; re-checked on every packet and
+    // every few milliseconds, and given up after `limit`.
+    template <typename Pred>
+    bool WaitFor(Pred pred, std::chrono::milliseconds limit = 10s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!pred(*this)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            m_changed.wait_for(lock, 5ms);
+        }
+        return true;
+    }
+    size_t Packets()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return packets;
+    }
+
+    int32_t handle = -1;
+    std::vector<uint32_t> types;
+    size_t packets = 0;
+    std::vector<bool> frames;  // key flags of delivered frames
+    int width = 0;
+    int height = 0;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    CPacketManagerImp m_pool;
+    CRtpStreamHolder m_holder{this, m_pool};
+};
+
+class MurkClient : public ::testing::Test {
+protected:
+    void SetUp() override { StartServer(Config()); }
+
+    devsim::RtspServerConfig Config()
+    {
+        devsim::RtspServerConfig config;
+        config.passwordOf = [](const std::string& user, std::string& password) {
+            if (user != "admin")
+                return false;
+            password = "cam-pass";
+            return true;
+        };
+        config.channels = 4;
+        config.alarmInputs = 2;
+        config.loop = [](int channel, bool sub) { return devsim::MediaLoopFor(channel, sub, kShape); };
+        config.onPtz = [this](const devsim::RtspPtzRequest& r) {
+            std::lock_guard<std::mutex> lock(m_ptzMutex);
+            m_ptz.push_back(r);
+            return true;
+        };
+        return config;
+    }
+    void StartServer(devsim::RtspServerConfig config)
+    {
+        if (m_server)
+            m_server->Stop();
+        m_server = std::make_unique<devsim::CRtspServer>(std::move(config));
+        std::string error;
+        ASSERT_TRUE(m_server->Start(0, error)) << error;
+        ASSERT_NE(Murk_Init(), 0);
+        Murk_SetConnectTime(2000, 1);
+        Murk_SetReconnect(20, 1);
+        Murk_SetKeepAlive(0);
+    }
+    void TearDown() override
+    {
+        Murk_Cleanup();
+        m_server->Stop();
+    }
+    int32_t Login(const char* password = "cam-pass", MURK_DEVICE_INFO* info = nullptr)
+    {
+        MURK_DEVICE_INFO facts{};
+        return Murk_Login("127.0.0.1", m_server->Port(), "admin", password, info ? info : &facts);
+    }
+    int32_t Play(int32_t login, Receiver& receiver, int channel = 0, bool sub = false)
+    {
+        MURK_CLIENT_INFO client{channel, sub ? MURK_STREAM_SUB : 0u, {0, 0}};
+        const int32_t handle = Murk_RealPlay(login, &client, nullptr, nullptr, 0);
+        if (handle >= 0)
+            Murk_SetStandardDataCallBack(handle, &Receiver::OnData, &receiver);
+        return handle;
+    }
+
+    std::unique_ptr<devsim::CRtspServer> m_server;
+    std::mutex m_ptzMutex;
+    std::vector<devsim::RtspPtzRequest> m_ptz;
+};
+
+TEST_F(MurkClient, LoginChecksTheAccountAndReadsTheFacts)
+{
+    MURK_DEVICE_INFO info{};
+    std::memset(&info, 0xEE, sizeof(info));
+    const int32_t first = Login("cam-pass", &info);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(info.channelCount, 4);
+    EXPECT_EQ(info.alarmInCount, 2);
+    EXPECT_EQ(info.alarmOutCount, 255);  // not announced
+    EXPECT_EQ(Login(), first + 1);
+    EXPECT_EQ(Login("wrong"), -1);
+    EXPECT_GE(m_server->Stats().authFailures, 1u);
+    EXPECT_EQ(Murk_Login("127.0.0.1", m_server->Port(), "nobody", "cam-pass", &info), -1);
+    EXPECT_EQ(Murk_Logout(first), 1);
+    EXPECT_EQ(Murk_Logout(first), 0);
+}
+
+TEST_F(MurkClient, LoginFailsWithoutACameraOrWithHostileTexts)
+{
+    MURK_DEVICE_INFO info{};
+    const uint16_t port = m_server->Port();
+    m_server->Stop();
+    EXPECT_EQ(Murk_Login("127.0.0.1", port, "admin", "cam-pass", &info), -1);
+    StartServer(Config());
+    EXPECT_EQ(Murk_Login("127.0.0.1", m_server->Port(), "admin\r\nX: y", "cam-pass", &info), -1);
+    EXPECT_EQ(Murk_Login("camera.example", m_server->Port(), "admin", "cam-pass", &info), -1);
+    EXPECT_EQ(Murk_Login(nullptr, m_server->Port(), "admin", "cam-pass", &info), -1);
+}
+
+TEST_F(MurkClient, BasicOnlyCameraAndOpenCamera)
+{
+    devsim::RtspServerConfig basic = Config();
+    basic.offerDigest = false;
+    basic.offerBasic = true;
+    StartServer(basic);
+    EXPECT_GE(Login(), 0);
+    EXPECT_EQ(Login("wrong"), -1);
+
+    devsim::RtspServerConfig open = Config();
+    open.passwordOf = nullptr;
+    open.channels = 1;
+    open.alarmInputs = -1;
+    StartServer(open);
+    MURK_DEVICE_INFO info{};
+    EXPECT_GE(Login("anything", &info), 0);
+    EXPECT_EQ(info.channelCount, 1);
+    EXPECT_EQ(info.alarmInCount, 255);
+}
+
+TEST_F(MurkClient, MainAndSubStreamsDeliverRawRtpThatReassemblesFromAKeyFrame)
+{
+    const int32_t login = Login();
+    ASSERT_GE(login, 0);
+    Receiver main;
+    Receiver sub;
+    const int32_t mainHandle = Play(login, main, 1, false);
+    const int32_t subHandle = Play(login, sub, 1, true);
+    ASSERT_GE(mainHandle, 0);
+    ASSERT_GE(subHandle, 0);
+    EXPECT_NE(mainHandle, subHandle);
+    EXPECT_TRUE(main.WaitFor([](Receiver& r) { return r.frames.size() >= 3; }));
+    EXPECT_TRUE(sub.WaitFor([](Receiver& r) { return r.frames.size() >= 3; }));
+    EXPECT_EQ(Murk_StopRealPlay(mainHandle), 1);
+    EXPECT_EQ(Murk_StopRealPlay(subHandle), 1);
+    EXPECT_EQ(Murk_StopRealPlay(subHandle), 0);
+
+    EXPECT_EQ(main.handle, mainHandle);
+    EXPECT_TRUE(main.frames.front());  // the stream starts at a key frame
+    EXPECT_EQ(main.width, 176);
+    EXPECT_EQ(main.height, 144);
+    EXPECT_EQ(sub.width, 160);
+    EXPECT_EQ(sub.height, 96);
+    for (uint32_t type : main.types)
+        ASSERT_EQ(type, static_cast<uint32_t>(MURK_DATA_RTP));
+    // Nothing arrives once the stop returned.
+    const size_t after = main.Packets();
+    EXPECT_FALSE(main.WaitFor([after](Receiver& r) { return r.packets > after; }, 100ms));
+    EXPECT_TRUE(main.WaitFor([&](Receiver&) { return m_server->Stats().teardowns >= 2; }, 5s));
+}
+
+TEST_F(MurkClient, UnknownChannelOrLoginIsRefused)
+{
+    const int32_t login = Login();
+    Receiver r;
+    EXPECT_EQ(Play(login, r, 9), -1);      // the camera has 4 channels: 404
+    EXPECT_EQ(Play(login + 50, r, 0), -1); // no such login
+    EXPECT_EQ(Murk_RealPlay(login, nullptr, nullptr, nullptr, 0), -1);
+}
+
+TEST_F(MurkClient, KeepAliveIsSentWhileStreaming)
+{
+    Murk_SetKeepAlive(30);
+    const int32_t login = Login();
+    Receiver r;
+    const int32_t handle = Play(login, r);
+    ASSERT_GE(handle, 0);
+    EXPECT_TRUE(r.WaitFor([&](Receiver&) { return m_server->Stats().keepAlives >= 2; }));
+    Murk_StopRealPlay(handle);
+}
+
+TEST_F(MurkClient, DroppedStreamReconnectsWhenAsked)
+{
+    const int32_t login = Login();
+    Receiver r;
+    const int32_t handle = Play(login, r);
+    ASSERT_TRUE(r.WaitFor([](Receiver& x) { return x.packets > 0; }));
+    m_server->DropConnections();
+    EXPECT_TRUE(r.WaitFor([&](Receiver&) { return Murk_GetReconnectCount(handle) >= 1; }));
+    const size_t resumed = r.Packets();
+    EXPECT_TRUE(r.WaitFor([resumed](Receiver& x) { return x.packets > resumed; }));
+    EXPECT_GE(m_server->Stats().plays, 2u);
+    EXPECT_EQ(Murk_StopRealPlay(handle), 1);
+}
+
+TEST_F(MurkClient, DroppedStreamStaysDownWithoutReconnect)
+{
+    Murk_SetReconnect(20, 0);
+    const int32_t login = Login();
+    Receiver r;
+    const int32_t handle = Play(login, r);
+    ASSERT_TRUE(r.WaitFor([](Receiver& x) { return x.packets > 0; }));
+    m_server->DropConnections();
+    EXPECT_TRUE(r.WaitFor([&](Receiver&) { return m_server->OpenConnections() == 0; }, 5s));
+    EXPECT_EQ(Murk_GetReconnectCount(handle), 0);
+    EXPECT_EQ(m_server->Stats().plays, 1u);
+    EXPECT_EQ(Murk_StopRealPlay(handle), 1);
+}
+
+TEST_F(MurkClient, PtzRequestsReachTheSimulatorAndAreRefusedElsewhere)
+{
+    const int32_t login = Login();
+    EXPECT_NE(Murk_PTZControlWithSpeed_EX(login, 2, 21, 0, 5), 0);
+    EXPECT_NE(Murk_PTZPreset_EX(login, 1, 8, 17), 0);
+    EXPECT_NE(Murk_PTZCruise_EX(login, 1, 30, 2, 3, 40), 0);
+    EXPECT_NE(Murk_PTZTrack_EX(login, 1, 34), 0);
+    EXPECT_EQ(Murk_PTZTrack_EX(login, 9, 34), 0);   // no such channel
+    EXPECT_EQ(Murk_PTZTrack_EX(login + 9, 1, 34), 0);  // no such login
+    {
+        std::lock_guard<std::mutex> lock(m_ptzMutex);
+        ASSERT_EQ(m_ptz.size(), 4u);
+        EXPECT_EQ(m_ptz[0].kind, "speed");
+        EXPECT_EQ(m_ptz[0].channel, 2);
+        EXPECT_EQ(m_ptz[0].command, 21);
+        EXPECT_EQ(m_ptz[0].speed, 5);
+        EXPECT_EQ(m_ptz[1].preset, 17);
+        EXPECT_EQ(m_ptz[2].cruise, 2);
+        EXPECT_EQ(m_ptz[2].point, 3);
+        EXPECT_EQ(m_ptz[2].value, 40);
+        EXPECT_EQ(m_ptz[3].kind, "track");
+    }
+    devsim::RtspServerConfig plain = Config();
+    plain.onPtz = nullptr;  // a camera without this control
+    StartServer(plain);
+    EXPECT_EQ(Murk_PTZControlWithSpeed_EX(Login(), 1, 21, 0, 5), 0);
+}
+
+TEST_F(MurkClient, CleanupStopsEverythingOnceAndInitIsNeededAgain)
+{
+    const int32_t login = Login();
+    Receiver r;
+    ASSERT_GE(Play(login, r), 0);
+    EXPECT_EQ(Murk_Cleanup(), 1);
+    EXPECT_EQ(Murk_Cleanup(), 0);
+    EXPECT_EQ(Login(), -1);
+    EXPECT_NE(Murk_Init(), 0);
+    EXPECT_GE(Login(), 0);
+}
+
+}  // namespace
