@@ -3,6 +3,8 @@
 //
 //   panelux_demo [--cells N] [--kind live|alarm|playback] [--language FILE] [--screenshot FILE]
 //
+// The tool bar texts come from ../Language/English.ini beside the program unless --language
+// names another file.
 // --screenshot writes the window to FILE as PNG once it is on screen, then quits.
 
 #include "CPanelux.h"
@@ -50,7 +52,7 @@ int main(int argc, char** argv)
     const QCommandLineOption kindOption(QStringLiteral("kind"), QStringLiteral("live, alarm or playback."),
                                         QStringLiteral("kind"), QStringLiteral("live"));
     const QCommandLineOption languageOption(QStringLiteral("language"),
-                                            QStringLiteral("Language file for the tool bar texts."),
+                                            QStringLiteral("Language file for the tool bar texts (default ../Language/English.ini)."),
                                             QStringLiteral("file"));
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
                                               QStringLiteral("Write the window to a PNG file and quit."),
@@ -58,8 +60,11 @@ int main(int argc, char** argv)
     parser.addOptions({cellsOption, kindOption, languageOption, screenshotOption});
     parser.process(app);
 
-    if (parser.isSet(languageOption))
-        CPanelux::SetLanguageFile(parser.value(languageOption));
+    // The program's own language file in the run tree, unless another one is named.
+    const QString language = parser.isSet(languageOption)
+                                 ? parser.value(languageOption)
+                                 : QApplication::applicationDirPath() + QStringLiteral("/../Language/English.ini");
+    CPanelux::SetLanguageFile(language);
 
     const _WND_TYPE kind = KindFromName(parser.value(kindOption));
     const int cellCount = CellCountOf(kind);
