@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <memory>
 
 #include "core/store/CDataManager.h"
+#include "core/util/DiskSpace.h"
 
 namespace {
 
@@ -86,18 +86,9 @@ void CStorageInfoThread::SetFreeSpaceCheck(FreeSpaceCheck check)
 
 int CStorageInfoThread::DefaultFreeSpaceCheck(const QString& path, int minimumMb)
 {
-    QString existing = QFileInfo(path).absoluteFilePath();
-    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
-        const QString parent = QFileInfo(existing).absolutePath();
-        if (parent == existing)
-            return -1;
-        existing = parent;
-    }
-    const QStorageInfo storage(existing);
-    if (path.isEmpty() || !storage.isValid() || !storage.isReady())
+    if (path.isEmpty())
         return -1;
-    const qint64 freeMb = storage.bytesFree() / (qint64(1) << 20);
-    return minimumMb >= 0 && freeMb > minimumMb ? 0 : -2;
+    return CheckDiskSpace(path, minimumMb);
 }
 
 int CStorageInfoThread::SearchFiles(RECORD_QUERY_PARAM query, RECORD_FILE_INFO* out)

@@ -50,7 +50,7 @@ public:
 
     // Read when the worker starts; without one, no folder is configured and nothing is recycled.
     void SetSettingsProvider(SettingsProvider provider);
-    // Without one, the free space of the file system (statvfs through QStorageInfo).
+    // Without one, CheckDiskSpace (all free blocks of the path's file system).
     void SetFreeSpaceCheck(FreeSpaceCheck check);
 
     // Files matching the search (see CStorageInfoDb::QueryFiles) whose file still exists, copied

@@ -272,3 +272,15 @@ TEST_F(RecycleTest, ZeroMinimumCountsAsOneMegabyteAndPictureDriveUsesPicturePath
     index.StartRecycle(false, true);
     EXPECT_FALSE(QFile::exists(settings.recordPath + "/s.dat"));
 }
+
+TEST(StorageInfo, DefaultFreeSpaceCheckReadsTheFileSystem)
+{
+    ScratchDir dir;
+    EXPECT_EQ(CStorageInfoThread::DefaultFreeSpaceCheck(dir.Dir() + "/not/yet/made", 0), 0);
+    EXPECT_EQ(CStorageInfoThread::DefaultFreeSpaceCheck(dir.Dir(), INT32_MAX), -2);
+    EXPECT_EQ(CStorageInfoThread::DefaultFreeSpaceCheck(QString(), 1), -1);
+    // The drive of a file not written yet is the file system of its nearest folder.
+    EXPECT_EQ(CStorageInfoDb::DriveOf(dir.Dir() + "/a/b/c.dat"), CStorageInfoDb::DriveOf(dir.Dir()));
+    EXPECT_FALSE(CStorageInfoDb::DriveOf(dir.Dir()).isEmpty());
+    EXPECT_TRUE(CStorageInfoDb::DriveOf(QString()).isEmpty());
+}
