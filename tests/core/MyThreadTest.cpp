@@ -85,13 +85,10 @@ TEST(MyThread, MSleepFollowsTheProcessClock)
     thread.start();
     for (int i = 1; i <= 3; ++i) {
         ASSERT_TRUE(clock.WaitForSleepers(1));
-        EXPECT_EQ(loop.rounds, i - 1);
+        EXPECT_EQ(loop.rounds, i - 1);  // asleep until the clock moves
         clock.Advance(1000);
-        while (clock.Sleepers() > 0 || loop.rounds < i) {
-            if (loop.rounds >= i)
-                break;
+        while (loop.rounds < i)  // the round ends once the sleeper has woken
             QThread::yieldCurrentThread();
-        }
     }
     ASSERT_TRUE(thread.wait(5000));
     EXPECT_EQ(loop.rounds, 3);
