@@ -2,10 +2,75 @@
 
 #include "engine/router/CProcessBase.h"
 
-// The configuration module: PTZ, presets and cruises, device and decoder configuration, device search.
-// Until its handlers arrive it answers every request -1 (the base class) and ignores notices.
+#include <QByteArray>
+
+#include <memory>
+
+class IDeviceSdk;
+struct DEVICE_INFO;
+
+// The configuration module (module 4): PTZ presets, cruises and movement, raw configuration
+// pages for the remote-configuration host, device clock synchronisation, the search for devices
+// on the local network, channel names, the TV-wall settings of decoders and the SVAC check of a
+// channel (commands 252-273).
+//
+// Threads: every handler runs on the module's thread and may block it for an adapter's time-out
+// (configuration reads up to 1000 ms, a device search 3000 ms per adapter). The module has no
+// state of its own beyond the base class's; the data store guards its records.
+//
+// PTZ commands other than movement (261) and the SVAC check (273) first log a device in that is
+// not logged in: the command is parked, a 202 goes to the login module, and the command runs
+// again once the login reply comes back.
 class CConfigureMdl : public CProcessBase {
     Q_OBJECT
 public:
     explicit CConfigureMdl(CProcessBase* router);
+    ~CConfigureMdl() override;
+
+    // The account that the device search gives every device it finds (setting
+    // "DeviceSearch/DefaultUser" of ../User/Config.ini, "admin" when unset) and the password for
+    // devices of factory 6 ("DeviceSearch/DefaultPassword", enciphered; empty when unset).
+    static void DefaultSearchAccount(QByteArray* user, QByteArray* password);
+
+protected:
+    int OnRequest(const MODULE_MSG& msg) override;
+    int OnNotify(const MODULE_MSG& msg) override;
+    int OnReply(const MODULE_MSG& reply, const MODULE_MSG& request) override;
+
+private:
+    struct Target {
+        std::shared_ptr<const DEVICE_INFO> device;
+        IDeviceSdk* sdk = nullptr;
+        int handle = 0;
+    };
+
+    int Dispatch(const MODULE_MSG& msg, bool afterLogin);
+    // The device record of `id` and its adapter; false when either is missing.
+    static bool Resolve(int id, Target* target);
+    // Parks the command and asks the login module to log the device in first.
+    int ParkForLogin(const MODULE_MSG& msg);
+    int Reply(const MODULE_MSG& request, int result);
+
+    int ReadPresets(const MODULE_MSG& msg);
+    int AddPreset(const MODULE_MSG& msg);
+    int DeletePreset(const MODULE_MSG& msg);
+    int ReadCruises(const MODULE_MSG& msg);
+    int AddCruisePoint(const MODULE_MSG& msg);
+    int DeleteCruisePoint(const MODULE_MSG& msg);
+    int ClearCruise(const MODULE_MSG& msg);
+    int PtzDirection(const MODULE_MSG& msg);
+    int PtzLens(const MODULE_MSG& msg);
+    int PtzOther(const MODULE_MSG& msg, bool afterLogin);
+    int GetRawConfig(const MODULE_MSG& msg);
+    int SetRawConfig(const MODULE_MSG& msg);
+    void SyncDeviceTime(const MODULE_MSG& msg);
+    void SearchDevices();
+    int RefreshChannelNames(const MODULE_MSG& msg);
+    int GetDigiChTourCfg(const MODULE_MSG& msg);
+    int SetDigiChTourCfg(const MODULE_MSG& msg);
+    int LinkDigiChannel(const MODULE_MSG& msg);
+    int GetScreenDiv(const MODULE_MSG& msg);
+    int SetScreenDiv(const MODULE_MSG& msg);
+    int CheckSvac(const MODULE_MSG& msg, bool afterLogin);
+    void SendSearchResult(int result, int factory);
 };

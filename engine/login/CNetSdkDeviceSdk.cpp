@@ -1,0 +1,43 @@
+#include "engine/login/CNetSdkDeviceSdk.h"
+
+#include "engine/sdk/CNetSdk.h"
+
+int CNetSdkDeviceSdk::Factory() const { return m_sdk->Fac(); }
+
+int32_t CNetSdkDeviceSdk::LoginDevice(const char* address, int32_t port, const char* user, const char* password,
+                                      LOGIN_RESULT_INFO* info, int32_t reserved)
+{
+    return m_sdk->LoginDevice(address, port, user, password, info, reserved);
+}
+
+void CNetSdkDeviceSdk::Logout(int32_t loginHandle) { m_sdk->Logout(loginHandle); }
+
+bool CNetSdkDeviceSdk::GetDevConfig(int32_t loginHandle, int32_t cmd, int32_t channel, void* buffer,
+                                    int32_t timeoutMs, int32_t extra, bool raw)
+{
+    return m_sdk->GetDevConfig(loginHandle, cmd, channel, buffer, timeoutMs, extra, raw);
+}
+
+bool CNetSdkDeviceSdk::SetDevConfig(int32_t loginHandle, int32_t cmd, int32_t channel, const void* buffer,
+                                    int32_t extra, bool raw)
+{
+    return m_sdk->SetDevConfig(loginHandle, cmd, channel, buffer, extra, raw);
+}
+
+bool CNetSdkDeviceSdk::SendPtzCtrl(int32_t loginHandle, int32_t channel, int32_t code, PTZ_PARAM* param,
+                                   void* answer, int32_t extended, bool flag)
+{
+    return m_sdk->SendPtzCtrl(loginHandle, channel, code, param, answer, extended, flag);
+}
+
+bool CNetSdkDeviceSdk::SearchDevice(SEARCH_DEVICE_INFO* out, int32_t* count, int32_t waitMs)
+{
+    return m_sdk->SearchDevice(out, count, waitMs);
+}
+
+void CNetSdkDeviceSdk::SetMessageCallback(int32_t kind, void* fn, void* user)
+{
+    m_sdk->SetMessageCallback(kind, fn, user);
+}
+
+void CNetSdkDeviceSdk::SynDeviceTime(int32_t loginHandle) { m_sdk->SynDeviceTime(loginHandle); }

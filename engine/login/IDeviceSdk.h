@@ -1,0 +1,30 @@
+#pragma once
+
+#include "adapters/contract/QarnContract.h"
+
+// One loaded adapter library as the login and configuration modules use it: the contract
+// functions those modules call, by the contract's names without the prefix. The engine's own
+// implementation forwards to the adapter binding (which looks each function up by name and does
+// nothing, returning 0 or false, when the library lacks it); tests put fakes here.
+//
+// Threads: every method may be called from any engine thread at once.
+class IDeviceSdk {
+public:
+    virtual ~IDeviceSdk() = default;
+
+    // The factory number of the adapter (SDKInfo.xml `fac`).
+    virtual int Factory() const = 0;
+
+    virtual int32_t LoginDevice(const char* address, int32_t port, const char* user, const char* password,
+                                LOGIN_RESULT_INFO* info, int32_t reserved) = 0;
+    virtual void Logout(int32_t loginHandle) = 0;
+    virtual bool GetDevConfig(int32_t loginHandle, int32_t cmd, int32_t channel, void* buffer, int32_t timeoutMs,
+                              int32_t extra, bool raw) = 0;
+    virtual bool SetDevConfig(int32_t loginHandle, int32_t cmd, int32_t channel, const void* buffer,
+                              int32_t extra, bool raw) = 0;
+    virtual bool SendPtzCtrl(int32_t loginHandle, int32_t channel, int32_t code, PTZ_PARAM* param, void* answer,
+                             int32_t extended, bool flag) = 0;
+    virtual bool SearchDevice(SEARCH_DEVICE_INFO* out, int32_t* count, int32_t waitMs) = 0;
+    virtual void SetMessageCallback(int32_t kind, void* fn, void* user) = 0;
+    virtual void SynDeviceTime(int32_t loginHandle) = 0;
+};
