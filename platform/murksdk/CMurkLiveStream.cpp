@@ -33,7 +33,7 @@ bool CMurkLiveStream::Open(CMurkRtspClient& client, std::string* error)
 
     request.method = "OPTIONS";
     request.uri = url;
-    if (!client.Request(request, response, kRequestTimeoutMs, error))
+    if (!client.Request(request, response, m_settings.connectTimeoutMs, error))
         return false;
     const std::string methods = response.Header("Public");
     m_keepAliveWithGetParameter = methods.empty() || methods.find("GET_PARAMETER") != std::string::npos;
@@ -42,7 +42,7 @@ bool CMurkLiveStream::Open(CMurkRtspClient& client, std::string* error)
     request.method = "DESCRIBE";
     request.uri = url;
     request.SetHeader("Accept", "application/sdp");
-    if (!client.Request(request, response, kRequestTimeoutMs, error))
+    if (!client.Request(request, response, m_settings.connectTimeoutMs, error))
         return false;
     if (response.status != 200) {
         if (error)
@@ -65,7 +65,7 @@ bool CMurkLiveStream::Open(CMurkRtspClient& client, std::string* error)
     request.method = "SETUP";
     request.uri = sdp.videoControlUrl;
     request.SetHeader("Transport", "RTP/AVP/TCP;unicast;interleaved=0-1");
-    if (!client.Request(request, response, kRequestTimeoutMs, error))
+    if (!client.Request(request, response, m_settings.connectTimeoutMs, error))
         return false;
     if (response.status != 200) {
         if (error)
@@ -95,7 +95,7 @@ bool CMurkLiveStream::Open(CMurkRtspClient& client, std::string* error)
     request.method = "PLAY";
     request.uri = base;
     request.SetHeader("Range", "npt=0.000-");
-    if (!client.Request(request, response, kRequestTimeoutMs, error,
+    if (!client.Request(request, response, m_settings.connectTimeoutMs, error,
                         [this](InterleavedFrame& frame) { Deliver(frame); }))
         return false;
     if (response.status != 200) {

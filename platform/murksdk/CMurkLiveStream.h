@@ -31,8 +31,6 @@ struct ReconnectSettings {
 
 class CMurkLiveStream {
 public:
-    static constexpr int kRequestTimeoutMs = 5000;
-
     CMurkLiveStream(int handle, MurkEndpoint endpoint, std::string path, LiveStreamSettings settings,
                     std::shared_ptr<ReconnectSettings> reconnect);
     ~CMurkLiveStream();

@@ -1,5 +1,6 @@
 #include "platform/murksdk/CMurkSdk.h"
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
 
 #include <cstring>
@@ -10,7 +11,11 @@
 namespace murk {
 namespace {
 
-constexpr int kRequestTimeoutMs = 5000;
+bool IsLoopback(const char* address)
+{
+    in_addr addr{};
+    return inet_pton(AF_INET, address, &addr) == 1 && (ntohl(addr.s_addr) >> 24) == 127;
+}
 
 // Addresses and accounts go into request lines and headers: control characters are refused.
 bool SafeText(const char* text, size_t maxLength)
@@ -127,7 +132,7 @@ int32_t CMurkSdk::Login(const char* address, uint16_t port, const char* user, co
     int tries = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_initialized)
+        if (!m_initialized || (!m_config.allowRemote && !IsLoopback(address)))
             return -1;
         path = m_config.PathFor(0, false);
         timeoutMs = m_connectTimeoutMs;
@@ -141,14 +146,14 @@ int32_t CMurkSdk::Login(const char* address, uint16_t port, const char* user, co
     RtspMessage response;
     request.method = "OPTIONS";
     request.uri = client.BaseUrl() + "/";
-    if (!client.Request(request, response, kRequestTimeoutMs, &error) || client.AuthRefused())
+    if (!client.Request(request, response, timeoutMs, &error) || client.AuthRefused())
         return -1;
     // OPTIONS is often answered without an account; DESCRIBE shows whether the account is good.
     request = RtspMessage();
     request.method = "DESCRIBE";
     request.uri = client.BaseUrl() + path;
     request.SetHeader("Accept", "application/sdp");
-    if (!client.Request(request, response, kRequestTimeoutMs, &error) || response.status != 200)
+    if (!client.Request(request, response, timeoutMs, &error) || response.status != 200)
         return -1;
     const SdpInfo sdp = ParseSdp(response.body, request.uri);
     if (info != nullptr) {
@@ -253,7 +258,7 @@ int32_t CMurkSdk::Ptz(int32_t loginId, const std::string& parameters)
     request.uri = client.BaseUrl() + "/";
     request.SetHeader("Content-Type", "text/parameters");
     request.body = parameters;
-    if (!client.Request(request, response, kRequestTimeoutMs, &error))
+    if (!client.Request(request, response, timeoutMs, &error))
         return 0;
     return response.status == 200 ? 1 : 0;
 }

@@ -44,6 +44,8 @@ MurkConfig MurkConfig::LoadFile(const std::string& path)
             config.mainLayout = value;
         else if (EqualsNoCase(key, "SubPath") && SafeLayout(value))
             config.subLayout = value;
+        else if (EqualsNoCase(key, "AllowRemote"))
+            config.allowRemote = value == "1" || EqualsNoCase(value, "true");
         else if (EqualsNoCase(key, "KeepAliveSeconds")) {
             const int seconds = std::atoi(value.c_str());
             config.keepAliveMs = seconds > 0 && seconds <= 3600 ? seconds * 1000 : 0;
@@ -54,9 +56,14 @@ MurkConfig MurkConfig::LoadFile(const std::string& path)
 
 MurkConfig MurkConfig::Load(const std::string& libraryFolder)
 {
+    MurkConfig config;
     if (const char* path = std::getenv("MURKSDK_CONFIG"); path != nullptr && *path != '\0')
-        return LoadFile(path);
-    return LoadFile(libraryFolder + "/MurkSDK.ini");
+        config = LoadFile(path);
+    else
+        config = LoadFile(libraryFolder + "/MurkSDK.ini");
+    if (const char* allow = std::getenv("MURKSDK_ALLOW_REMOTE"); allow != nullptr && std::string(allow) == "1")
+        config.allowRemote = true;
+    return config;
 }
 
 std::string MurkConfig::PathFor(int channel, bool sub) const

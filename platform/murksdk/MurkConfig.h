@@ -14,6 +14,9 @@ struct MurkConfig {
     std::string mainLayout = kDefaultMainLayout;
     std::string subLayout = kDefaultSubLayout;
     int keepAliveMs = 0;  // 0: half the session timeout the camera announces
+    // Cameras outside 127.0.0.0/8 are reached only when this is set ([Network] AllowRemote=1
+    // or MURKSDK_ALLOW_REMOTE=1), so tests and simulator set-ups never leave the machine.
+    bool allowRemote = false;
 
     // Defaults, overridden by whatever the file sets; a missing file keeps the defaults.
     // libraryFolder: where MurkSDK.ini is looked for when MURKSDK_CONFIG is not set.

@@ -13,6 +13,9 @@ struct AdapterUnderTest {
     bool searchesRecords = true;
     bool talks = true;
     bool reportsAlarms = true;
+    int deviceType = 1;        // DEVICE_TYPE its logins report for the suite's device
+    bool loginKeepsSession = true;  // a login holds a session on the device until logout
+    bool syncsTime = true;
 };
 
 // Every adapter built in this tree (AdapterList.cpp).

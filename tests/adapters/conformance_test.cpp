@@ -179,10 +179,12 @@ TEST_P(AdapterConformance, LoginReportsTheDeviceAndKeepsWhatItDoesNotReport)
     ASSERT_NE(login, 0);
     EXPECT_EQ(info.channelCount, 4);
     EXPECT_EQ(info.alarmInCount, 2);
-    EXPECT_EQ(info.deviceType, 1);
+    EXPECT_EQ(info.deviceType, GetParam().deviceType);
     EXPECT_EQ(info.capabilityByte, 0xAB);
     EXPECT_EQ(info.svacCapable, 0xCD);
-    EXPECT_EQ(Device().SessionCount(), 1);
+    if (GetParam().loginKeepsSession) {
+        EXPECT_EQ(Device().SessionCount(), 1);
+    }
     EXPECT_TRUE(m_lib.Qarn_Logout(login));
 
     // A second login gets a handle of its own.
@@ -442,6 +444,10 @@ TEST_P(AdapterConformance, PtzAndTimeSyncReachTheDevice)
     EXPECT_FALSE(log[0].stop);
     EXPECT_TRUE(log[1].stop);
 
+    if (!GetParam().syncsTime) {
+        EXPECT_FALSE(m_lib.Qarn_SynDeviceTime(login));
+        return;
+    }
     Device().SetClock(Device().Now() - 100000);
     EXPECT_TRUE(m_lib.Qarn_SynDeviceTime(login));
     EXPECT_LE(std::llabs(static_cast<long long>(Device().Now() - std::time(nullptr))), 5);

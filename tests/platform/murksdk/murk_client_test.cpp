@@ -163,6 +163,8 @@ TEST_F(MurkClient, LoginFailsWithoutACameraOrWithHostileTexts)
     StartServer(Config());
     EXPECT_EQ(Murk_Login("127.0.0.1", m_server->Port(), "admin\r\nX: y", "cam-pass", &info), -1);
     EXPECT_EQ(Murk_Login("camera.example", m_server->Port(), "admin", "cam-pass", &info), -1);
+    // Beyond the loopback network only when the installation allows it.
+    EXPECT_EQ(Murk_Login("192.0.2.1", m_server->Port(), "admin", "cam-pass", &info), -1);
     EXPECT_EQ(Murk_Login(nullptr, m_server->Port(), "admin", "cam-pass", &info), -1);
 }
 

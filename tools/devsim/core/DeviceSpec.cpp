@@ -53,7 +53,7 @@ const char* DeviceKindName(DeviceKind kind)
 const char* DeviceSpecHelp()
 {
     return "  name=TEXT            device name used by control commands (default dvr1)\n"
-           "  family=NAME          protocol front end (korvanet)\n"
+           "  family=NAME          protocol front end (korvanet; rtsp for IP cameras)\n"
            "  kind=dvr|nvr|hvr|ipc|decoder\n"
            "  port=N               loopback TCP port, 0 = any free port (default 0)\n"
            "  user=NAME:PASSWORD   an account; repeat for more (default admin:admin)\n"

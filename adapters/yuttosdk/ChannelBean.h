@@ -1,0 +1,33 @@
+// One live stream of the adapter: takes the vendor's RTP packets, has them rebuilt into frames
+// and hands each finished frame's blocks to the engine's RealDataCallback.
+//
+// InputData runs on the vendor's data thread with the adapter's live mutex held, which also
+// guards SetCallback; the bean is deleted only under that mutex.
+#pragma once
+
+#include <cstdint>
+
+#include "adapters/contract/QarnCallbacks.h"
+#include "adapters/yuttosdk/CRtpStreamHolder.h"
+#include "adapters/yuttosdk/RTPTransListener.h"
+
+class ChannelBean final : public RTPTransListener {
+public:
+    static constexpr int kDataTypeRtp = 4;
+
+    explicit ChannelBean(int32_t realHandle);
+    ChannelBean(int32_t realHandle, CPacketManagerImp& pool);
+
+    void SetCallback(RealDataCallback fn, void* user);
+    // Only RTP packets (data type 4) are rebuilt; other blocks are dropped.
+    void InputData(int dataType, const uint8_t* buffer, int length);
+    void OnFrame(int dataType, uint8_t* buffer, int length) override;
+
+    int32_t RealHandle() const { return m_realHandle; }
+
+private:
+    RealDataCallback m_callback = nullptr;
+    void* m_user = nullptr;
+    CRtpStreamHolder m_holder;
+    int32_t m_realHandle;
+};
