@@ -23,7 +23,34 @@ public:
 // An SPS of 1920x1080 progressive (120 x 68 macroblocks, bottom crop 4), baseline profile.
 std::vector<uint8_t> Sps1080p()
 {
-    return {0x67, 0x42, 0xC0, 0x28, 0xDA, 0x01, 0xE0, 0x08, 0x9F, 0x96, 0x10, 0x00, 0x00, 0x03, 0x00, 0x10, 0x00, 0x00, 0x03, 0x03, 0x28, 0xF1, 0x83, 0x2A};
+    std::vector<uint8_t> bits;
+    auto put = [&bits](uint32_t value, int n) {
+        for (int i = n - 1; i >= 0; --i)
+            bits.push_back(static_cast<uint8_t>((value >> i) & 1));
+    };
+    auto ue = [&put](uint32_t v) {
+        const uint32_t x = v + 1;
+        int len = 0;
+        while ((x >> len) > 1)
+            ++len;
+        put(0, len);
+        put(x, len + 1);
+    };
+    put(66, 8), put(0xC0, 8), put(40, 8), ue(0);  // profile, constraints, level, id
+    ue(4), ue(2), ue(1), put(0, 1);               // frame_num bits, poc type 2, refs, gaps
+    ue(119), ue(67), put(1, 1), put(1, 1);        // 120 x 68 macroblocks, frame_mbs_only, direct 8x8
+    put(1, 1), ue(0), ue(0), ue(0), ue(4);        // cropping: bottom 4
+    put(0, 1), put(1, 1);                         // no VUI, stop bit
+    while (bits.size() % 8 != 0)
+        bits.push_back(0);
+    std::vector<uint8_t> nal{0x67};
+    for (size_t i = 0; i < bits.size(); i += 8) {
+        uint8_t byte = 0;
+        for (size_t b = 0; b < 8; ++b)
+            byte = static_cast<uint8_t>(byte << 1 | bits[i + b]);
+        nal.push_back(byte);
+    }
+    return nal;
 }
 
 // Ten seconds of the stream as RTP packets: per second a key frame of about 80 KB (SPS, PPS,
@@ -75,9 +102,12 @@ void BM_Reassembly1080p4Mbps(benchmark::State& state)
         for (const auto& p : packets)
             holder.InputPacket(4, p.data(), static_cast<int>(p.size()));
         benchmark::DoNotOptimize(listener.bytes);
+        if (holder.Decoder().Width() != 1920 || holder.Decoder().Height() != 1080)
+            state.SkipWithError("the stream's picture size was not read");
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * packets.size()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * packetBytes));
+    state.counters["delivered_bytes_per_stream"] = static_cast<double>(listener.bytes) / static_cast<double>(state.iterations());
     state.counters["packets_per_stream_second"] = static_cast<double>(packets.size()) / 10.0;
     state.counters["realtime_factor"] = benchmark::Counter(static_cast<double>(state.iterations()) * 10.0,
                                                            benchmark::Counter::kIsRate);

@@ -198,3 +198,49 @@ TEST(MurkConfigTest, PathLayoutsAndFile)
 }
 
 }  // namespace
+
+#include "platform/dads/Dads.h"
+#include "platform/dads/DadsAnswer.h"
+
+namespace {
+
+TEST(DadsAnswerTest, AnswersAreValidatedAndBounded)
+{
+    DadsAnswer a;
+    a.mac = "02:00:00:00:00:01";
+    a.ip = "127.0.0.1";
+    a.port = 554;
+    a.name = "cam";
+    a.channels = 2;
+    DadsAnswer parsed;
+    ASSERT_TRUE(ParseDadsAnswer(BuildDadsAnswer(a), parsed));
+    EXPECT_EQ(parsed.mac, a.mac);
+    EXPECT_EQ(parsed.ip, a.ip);
+    EXPECT_EQ(parsed.port, 554);
+    EXPECT_EQ(parsed.channels, 2);
+
+    const std::string head = std::string(kDadsAnswer) + "\n";
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"DADS-PROBE/1\nmac=m\nip=127.0.0.1\nport=1\n", false},
+        {head + "mac=m\nip=127.0.0.1\nport=0\n", false},
+        {head + "mac=m\nip=127.0.0.1\nport=65536\n", false},
+        {head + "mac=m\nip=127.0.0.1\nport=-5\n", false},
+        {head + "mac=m\nip=localhost\nport=5\n", false},
+        {head + "ip=127.0.0.1\nport=5\n", false},
+        {head + "mac=m\x01x\nip=127.0.0.1\nport=5\n", false},  // a control character empties the field
+        {head + "mac=m\r\nip=127.0.0.1\r\nport=5\r\nchannels=9999\r\n", true},
+    };
+    for (const Case& c : cases) {
+        DadsAnswer out;
+        EXPECT_EQ(ParseDadsAnswer(c.text, out), c.accepted) << c.text;
+    }
+    DadsAnswer longOne;
+    ASSERT_TRUE(ParseDadsAnswer(head + "mac=" + std::string(500, 'a') + "\nip=127.0.0.1\nport=5\n", longOne));
+    EXPECT_EQ(longOne.mac.size(), DadsAnswer::kMaxField);
+}
+
+}  // namespace
