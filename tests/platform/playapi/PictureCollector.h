@@ -1,0 +1,102 @@
+// Collects what a port's callbacks deliver, for tests. Waits are bounded only as a guard against
+// a hang; no test relies on their length.
+#pragma once
+
+#include "platform/playapi/playapi.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace testing_playapi {
+
+struct DeliveredPicture {
+    int port = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> yuv;
+};
+
+class PictureCollector {
+public:
+    static void OnPicture(int32_t port, const char* buffer, int32_t size, int32_t width, int32_t height,
+                          int32_t, int32_t, void* user)
+    {
+        auto* self = static_cast<PictureCollector*>(user);
+        std::lock_guard lock(self->m_mutex);
+        DeliveredPicture p;
+        p.port = port;
+        p.width = width;
+        p.height = height;
+        p.yuv.assign(buffer, buffer + size);
+        self->m_pictures.push_back(std::move(p));
+        self->m_cv.notify_all();
+    }
+    static void OnError(int32_t port, int32_t code, void* user)
+    {
+        auto* self = static_cast<PictureCollector*>(user);
+        std::lock_guard lock(self->m_mutex);
+        self->m_errors.push_back({port, code});
+        self->m_cv.notify_all();
+    }
+    static void OnFileEnd(int32_t port, void* user)
+    {
+        auto* self = static_cast<PictureCollector*>(user);
+        std::lock_guard lock(self->m_mutex);
+        self->m_fileEnds.push_back(port);
+        self->m_cv.notify_all();
+    }
+
+    // True once count pictures arrived (false after the guard time).
+    bool WaitForPictures(size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, kGuard, [&] { return m_pictures.size() >= count; });
+    }
+    bool WaitForErrors(size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, kGuard, [&] { return m_errors.size() >= count; });
+    }
+    bool WaitForFileEnds(size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, kGuard, [&] { return m_fileEnds.size() >= count; });
+    }
+
+    std::vector<DeliveredPicture> Pictures()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_pictures;
+    }
+    std::vector<std::pair<int, int>> Errors()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_errors;
+    }
+    size_t FileEnds()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_fileEnds.size();
+    }
+    void Clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_pictures.clear();
+        m_errors.clear();
+        m_fileEnds.clear();
+    }
+
+private:
+    static constexpr std::chrono::seconds kGuard{20};
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<DeliveredPicture> m_pictures;
+    std::vector<std::pair<int, int>> m_errors;
+    std::vector<int> m_fileEnds;
+};
+
+}  // namespace testing_playapi
