@@ -267,8 +267,7 @@ bool PlayPort::StartPlay()
     }
     m_playing = true;
     m_abort = false;
-    m_paused = false;
-    m_paceReset = true;
+    m_paceReset = true;  // a pause set before starting holds: the port starts paused
     m_thread = std::thread([this] { ThreadMain(); });
     return true;
 }
@@ -339,7 +338,7 @@ int PlayPort::SpeedStep() const
 bool PlayPort::Pause(bool pause)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_playing) {
+    if (m_source == Source::kNone) {
         return false;
     }
     m_paused = pause;

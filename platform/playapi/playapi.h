@@ -166,7 +166,8 @@ PLAYAPI_EXPORT bool PlayApi_StopPlay(int32_t port);
 // Speed steps 1/16, 1/8, 1/4, 1/2, 1, 2, 4, 8, 16 times; false at either end.
 PLAYAPI_EXPORT bool PlayApi_PlayFast(int32_t port);
 PLAYAPI_EXPORT bool PlayApi_PlaySlow(int32_t port);
-// pause 1 holds the picture, 0 resumes (also after single steps).
+// pause 1 holds the picture, 0 resumes (also after single steps). Set before StartPlay, the
+// port starts paused (a file then shows nothing until a step, a seek or a resume).
 PLAYAPI_EXPORT bool PlayApi_PlayPause(int32_t port, int32_t pause);
 // Files: show the next / previous picture and hold there. False at the end / the beginning.
 PLAYAPI_EXPORT bool PlayApi_PlayOneByOneForhead(int32_t port);

@@ -272,8 +272,8 @@ TEST_F(StreamPortTest, StateRulesOfTheStreamCalls)
     EXPECT_TRUE(port.Pause(true));
     EXPECT_TRUE(port.Pause(false));
     EXPECT_TRUE(port.StopPlay());
-    EXPECT_FALSE(port.Pause(true)) << "not playing";
     EXPECT_TRUE(port.CloseStream());
+    EXPECT_FALSE(port.Pause(true)) << "nothing open";
     EXPECT_FALSE(port.IsOpen());
 }
 
