@@ -28,6 +28,13 @@ public:
     // called while other threads may still be inside a call.
     void Unload();
 
+    // Any other function of the library by name, typed by the caller; null when missing.
+    template <typename Fn>
+    Fn Resolve(const char* name) const
+    {
+        return reinterpret_cast<Fn>(Lookup(name));
+    }
+
     bool OpenStreamEx(int32_t port, int32_t bufferBytes, int32_t mode, PlayApi_DecodeCallback callback,
                       int32_t pictureFormat, void* user) const;
     bool OpenStream(int32_t port, const char* header, int32_t headerSize, int32_t bufferBytes) const;
