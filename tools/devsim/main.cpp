@@ -16,6 +16,9 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
+// Where the Korvanet SDK sends its discovery probe unless told otherwise.
+constexpr uint16_t kDefaultDiscoveryPort = 37020;
+
 void OnSignal(int)
 {
     g_stop = 1;
@@ -35,7 +38,8 @@ void PrintHelp()
         "  --device SPEC          add a device, e.g. --device \"name=nvr1 kind=nvr channels=16 port=37777\"\n"
         "  --config FILE          one SPEC per line; empty lines and lines starting with # are skipped\n"
         "  --control-port N       TCP control port on 127.0.0.1 (default 0 = any free port)\n"
-        "  --discovery-port N     UDP discovery port on 127.0.0.1 (default 0 = any free port)\n"
+        "  --discovery-port N     UDP discovery port on 127.0.0.1 (default 37020, where the client's\n"
+        "                         device search looks; KORVANET_DISCOVERY_PORT changes that)\n"
         "  --help                 this text\n"
         "\n"
         "Once running, devsim prints each device's port and the control port. Type a command on\n"
@@ -70,7 +74,8 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> specs;
     uint16_t controlPort = 0;
-    uint16_t discoveryPort = 0;
+    uint16_t discoveryPort = kDefaultDiscoveryPort;
+    bool discoveryPortGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&](const char* what) -> std::string {
@@ -104,6 +109,7 @@ int main(int argc, char** argv)
                 return 2;
             }
             (arg == "--control-port" ? controlPort : discoveryPort) = static_cast<uint16_t>(port);
+            discoveryPortGiven = discoveryPortGiven || arg == "--discovery-port";
         } else {
             std::fprintf(stderr, "devsim: unknown option %s (try --help)\n", arg.c_str());
             return 2;
@@ -128,7 +134,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "devsim: control: %s\n", error.c_str());
         return 1;
     }
-    if (!simulator.StartDiscovery(discoveryPort, error)) {
+    if (!simulator.StartDiscovery(discoveryPort, error) && !discoveryPortGiven) {
+        // Another devsim holds the usual port: serve discovery elsewhere rather than not at all.
+        std::fprintf(stderr, "devsim: discovery port %u busy, using a free one\n", discoveryPort);
+        discoveryPort = 0;
+    }
+    if (simulator.DiscoveryPort() == 0 && !simulator.StartDiscovery(discoveryPort, error)) {
         std::fprintf(stderr, "devsim: discovery: %s\n", error.c_str());
         return 1;
     }

@@ -1,6 +1,7 @@
 // The Korvanet front end spoken to over the wire, the way the Korvanet client speaks.
 #include "platform/korvanet/wire/KorvanetSocket.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
+#include "tools/devsim/core/CPlaceholderMediaSource.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ protected:
         return payload;
     }
 
-    devsim::CDeviceSimulator m_simulator;
+    devsim::CDeviceSimulator m_simulator{std::make_shared<devsim::CPlaceholderMediaSource>()};
     uint16_t m_port = 0;
 };
 

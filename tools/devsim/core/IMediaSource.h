@@ -38,7 +38,7 @@ public:
     // The loop for a stream of this shape. Called from session threads; must be thread-safe.
     // Never null; a loop always starts with a key frame.
     virtual std::shared_ptr<const SimVideoLoop> VideoLoop(const SimStreamShape& shape) = 0;
-    // One 20 ms block of G.711 mu-law audio at 8000 Hz (160 bytes) for talk and stream audio.
+    // One 20 ms block of G.711 audio at 8000 Hz (160 bytes) for talk and stream audio.
     virtual std::vector<uint8_t> AudioBlock(uint64_t index) = 0;
 };
 
