@@ -87,31 +87,32 @@ int32_t Korvanet_FindFiles(int32_t loginHandle, const void* condition, void* buf
     return CKorvanetLibrary::Instance().FindFiles(loginHandle, condition, buffer, size, count, waitMs);
 }
 
-// Playback and download are not served by this stand-in yet: they fail honestly.
-int32_t Korvanet_PlayBackByTime(int32_t, const void*, Korvanet_PlayDataCallback, void*,
-                                Korvanet_PosCallback, int32_t)
+int32_t Korvanet_PlayBackByTime(int32_t loginHandle, const void* condition,
+                                Korvanet_PlayDataCallback data, void* user, Korvanet_PosCallback pos,
+                                int32_t)
 {
-    return 0;
+    return CKorvanetLibrary::Instance().PlayBackByTime(loginHandle, condition, data, user, pos);
 }
 
-bool Korvanet_StopPlayBack(int32_t)
+bool Korvanet_StopPlayBack(int32_t handle)
 {
-    return false;
+    return CKorvanetLibrary::Instance().StopPlayBack(handle);
 }
 
-bool Korvanet_PlayBackControl(int32_t, int32_t, int32_t)
+bool Korvanet_PlayBackControl(int32_t handle, int32_t control, int32_t value)
 {
-    return false;
+    return CKorvanetLibrary::Instance().PlayBackControl(handle, control, value);
 }
 
-int32_t Korvanet_GetFile(int32_t, const void*, const char*, Korvanet_PosCallback, void*)
+int32_t Korvanet_GetFile(int32_t loginHandle, const void* entry, const char* savePath,
+                         Korvanet_PosCallback pos, void* user)
 {
-    return 0;
+    return CKorvanetLibrary::Instance().GetFile(loginHandle, entry, savePath, pos, user);
 }
 
-bool Korvanet_StopGetFile(int32_t)
+bool Korvanet_StopGetFile(int32_t handle)
 {
-    return false;
+    return CKorvanetLibrary::Instance().StopPlayBack(handle);
 }
 
 bool Korvanet_PtzControl(int32_t loginHandle, int32_t channel, int32_t command, int32_t value1,

@@ -1,7 +1,14 @@
 // Qarnsdk's own mappings onto Korvanet, seen from the device side.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
 
 #include "CAdapterLibrary.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
@@ -178,4 +185,105 @@ TEST_F(QarnsdkTest, LogoutForgetsTheLoginsAlarmStates)
 
 }  // namespace
 
+#endif
+
+#ifdef QARNSDK_LIBRARY
+namespace {
+
+struct PlaybackSink {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int blocks = 0;
+    std::vector<int32_t> positions;
+    int32_t total = 0;
+};
+
+int32_t OnPlayData(int32_t, int32_t, char*, int32_t length, void* user)
+{
+    auto* sink = static_cast<PlaybackSink*>(user);
+    std::lock_guard lock(sink->mutex);
+    ++sink->blocks;
+    sink->changed.notify_all();
+    return length;
+}
+
+void OnPosition(int32_t, int32_t total, int32_t position, void* user)
+{
+    auto* sink = static_cast<PlaybackSink*>(user);
+    std::lock_guard lock(sink->mutex);
+    sink->total = total;
+    sink->positions.push_back(position);
+    sink->changed.notify_all();
+}
+
+template <typename Predicate>
+bool WaitUntil(PlaybackSink& sink, Predicate predicate)
+{
+    std::unique_lock lock(sink.mutex);
+    return sink.changed.wait_for(lock, std::chrono::seconds(10), [&] { return predicate(sink); });
+}
+
+TEST_F(QarnsdkTest, PlaybackByTimeDeliversFramesPositionsAndTheEnd)
+{
+    const int32_t now = static_cast<int32_t>(std::time(nullptr));
+    PlaybackSink sink;
+    // Two seconds of recording: 50 frames, a position each second, then the end.
+    const int32_t handle = m_lib.Qarn_PlaybackByTime(m_login, 1, now - 3600, now - 3598, &OnPosition,
+                                                     &OnPlayData, &sink);
+    ASSERT_NE(handle, 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(m_lib.Qarn_PlaybackControl(handle, 1, 1));  // faster, up to 16x
+    }
+    ASSERT_TRUE(WaitUntil(sink, [](PlaybackSink& s) { return !s.positions.empty() && s.positions.back() == -1; }));
+    {
+        std::lock_guard lock(sink.mutex);
+        EXPECT_EQ(sink.blocks, 50);
+        EXPECT_EQ(sink.total, 2 * 64);
+        EXPECT_EQ(sink.positions.front(), 64);
+    }
+    EXPECT_FALSE(m_lib.Qarn_SeekPlayBack(handle, 10, 20, 0, 0));  // neither position is -1
+    EXPECT_TRUE(m_lib.Qarn_StopPlayback(handle, 0, 0));
+    EXPECT_FALSE(m_lib.Qarn_StopPlayback(handle, 0, 0));
+    EXPECT_EQ(m_lib.Qarn_PlaybackByTime(m_login, 9, now - 10, now, &OnPosition, &OnPlayData, &sink), 0);
+}
+
+TEST_F(QarnsdkTest, DownloadWritesTheFileAndReportsProgressToTheEnd)
+{
+    char path[] = "/tmp/qarnsdk-download-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    RECORD_FILE_INFO file{};
+    file.channel = 2;
+    file.beginTime = static_cast<int32_t>(std::time(nullptr)) - 7200;
+    file.endTime = file.beginTime + 2;
+    std::snprintf(file.filePath, sizeof file.filePath, "ch03_test.rec");
+    PlaybackSink sink;
+    const int32_t handle = m_lib.Qarn_DownLoadByRecordFile(m_login, 0, &file, path, &OnPosition, &sink);
+    ASSERT_NE(handle, 0);
+    ASSERT_TRUE(WaitUntil(sink, [](PlaybackSink& s) { return !s.positions.empty() && s.positions.back() == -1; }));
+    EXPECT_TRUE(m_lib.Qarn_StopDownLoad(handle, 0, 0));
+    {
+        std::lock_guard lock(sink.mutex);
+        ASSERT_GE(sink.positions.size(), 2u);
+        EXPECT_EQ(sink.positions[sink.positions.size() - 2], sink.total);  // all bytes arrived
+    }
+    FILE* written = std::fopen(path, "rb");
+    ASSERT_NE(written, nullptr);
+    std::fseek(written, 0, SEEK_END);
+    EXPECT_EQ(std::ftell(written), sink.total);
+    unsigned char start[4] = {};
+    std::fseek(written, 0, SEEK_SET);
+    ASSERT_EQ(std::fread(start, 1, 4, written), 4u);
+    EXPECT_EQ(start[3], 0xFD);  // the file starts with a key frame header
+    std::fclose(written);
+    std::remove(path);
+
+    // A device file name that does not fit Korvanet's entry is refused, not cut.
+    std::memset(file.filePath, 'n', 200);
+    file.filePath[200] = '\0';
+    EXPECT_EQ(m_lib.Qarn_DownLoadByRecordFile(m_login, 0, &file, "/tmp/never-written", &OnPosition, &sink), 0);
+}
+
+}  // namespace
 #endif

@@ -60,6 +60,7 @@ void CKorvanetLibrary::Stop()
 {
     std::map<int32_t, std::shared_ptr<CKorvanetLogin>> logins;
     std::map<int32_t, std::shared_ptr<CKorvanetStream>> streams;
+    std::map<int32_t, std::shared_ptr<CKorvanetPlayback>> playbacks;
     {
         std::lock_guard lock(m_mutex);
         m_started = false;
@@ -69,6 +70,10 @@ void CKorvanetLibrary::Stop()
         m_messageUser = nullptr;
         logins.swap(m_logins);
         streams.swap(m_streams);
+        playbacks.swap(m_playbacks);
+    }
+    for (auto& [handle, playback] : playbacks) {
+        playback->Stop();
     }
     for (auto& [handle, stream] : streams) {
         stream->Stop();
@@ -428,6 +433,93 @@ bool CKorvanetLibrary::SendTalk(int32_t talk, const char* data, int32_t length)
 int32_t CKorvanetLibrary::StopTalk(int32_t talk)
 {
     return RealPlayStop(talk) ? 1 : 0;
+}
+
+}  // namespace korvanet
+
+namespace korvanet {
+
+int32_t CKorvanetLibrary::PlayBackByTime(int32_t login, const void* condition,
+                                         Korvanet_PlayDataCallback data, void* user,
+                                         Korvanet_PosCallback pos)
+{
+    auto found = FindLogin(login);
+    if (!found || !found->Connected() || condition == nullptr) {
+        return 0;
+    }
+    PlaybackOpenRequest request{};
+    std::memcpy(request.token, found->Token(), kTokenSize);
+    std::memcpy(&request.condition, condition, sizeof request.condition);
+    int32_t handle;
+    int timeout;
+    {
+        std::lock_guard lock(m_mutex);
+        handle = NextHandle();
+        timeout = m_connectTimeoutMs;
+    }
+    auto playback = std::make_shared<CKorvanetPlayback>(handle);
+    if (!playback->OpenPlayback(found->Address(), found->Port(), timeout, request, data, pos, user)) {
+        return 0;
+    }
+    std::lock_guard lock(m_mutex);
+    m_playbacks.emplace(handle, playback);
+    return handle;
+}
+
+int32_t CKorvanetLibrary::GetFile(int32_t login, const void* entry, const char* savePath,
+                                  Korvanet_PosCallback pos, void* user)
+{
+    auto found = FindLogin(login);
+    if (!found || !found->Connected() || entry == nullptr || savePath == nullptr) {
+        return 0;
+    }
+    DownloadOpenRequest request{};
+    std::memcpy(request.token, found->Token(), kTokenSize);
+    std::memcpy(&request.entry, entry, sizeof request.entry);
+    int32_t handle;
+    int timeout;
+    {
+        std::lock_guard lock(m_mutex);
+        handle = NextHandle();
+        timeout = m_connectTimeoutMs;
+    }
+    auto download = std::make_shared<CKorvanetPlayback>(handle);
+    if (!download->OpenDownload(found->Address(), found->Port(), timeout, request, savePath, pos, user)) {
+        return 0;
+    }
+    std::lock_guard lock(m_mutex);
+    m_playbacks.emplace(handle, download);
+    return handle;
+}
+
+bool CKorvanetLibrary::StopPlayBack(int32_t handle)
+{
+    std::shared_ptr<CKorvanetPlayback> found;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_playbacks.find(handle);
+        if (it == m_playbacks.end()) {
+            return false;
+        }
+        found = it->second;
+        m_playbacks.erase(it);
+    }
+    found->Stop();
+    return true;
+}
+
+bool CKorvanetLibrary::PlayBackControl(int32_t handle, int32_t control, int32_t value)
+{
+    std::shared_ptr<CKorvanetPlayback> found;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_playbacks.find(handle);
+        if (it == m_playbacks.end()) {
+            return false;
+        }
+        found = it->second;
+    }
+    return control >= 0 && control <= 4 && found->Control(control, value);
 }
 
 }  // namespace korvanet

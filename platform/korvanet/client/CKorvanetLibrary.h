@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/korvanet/client/CKorvanetLogin.h"
+#include "platform/korvanet/client/CKorvanetPlayback.h"
 #include "platform/korvanet/client/CKorvanetStream.h"
 #include "platform/korvanet/korvanet.h"
 
@@ -41,6 +42,12 @@ public:
     int32_t StartTalk(int32_t login, Korvanet_TalkCallback fn, void* user);
     bool SendTalk(int32_t talk, const char* data, int32_t length);
     int32_t StopTalk(int32_t talk);
+    int32_t PlayBackByTime(int32_t login, const void* condition, Korvanet_PlayDataCallback data,
+                           void* user, Korvanet_PosCallback pos);
+    bool StopPlayBack(int32_t handle);
+    bool PlayBackControl(int32_t handle, int32_t control, int32_t value);
+    int32_t GetFile(int32_t login, const void* entry, const char* savePath, Korvanet_PosCallback pos,
+                    void* user);
 
 private:
     CKorvanetLibrary() = default;
@@ -60,6 +67,7 @@ private:
     void* m_messageUser = nullptr;
     std::map<int32_t, std::shared_ptr<CKorvanetLogin>> m_logins;
     std::map<int32_t, std::shared_ptr<CKorvanetStream>> m_streams;  // live streams and talks
+    std::map<int32_t, std::shared_ptr<CKorvanetPlayback>> m_playbacks;  // and downloads
     int32_t m_lastHandle = 0;
 };
 

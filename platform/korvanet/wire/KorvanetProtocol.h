@@ -49,6 +49,7 @@ enum MsgType : uint16_t {
     kPlaybackOpen = 0x0120,      // PlaybackOpenRequest -> int32 total, then kMediaFrame pushes
     kPlaybackControl = 0x0121,   // PlaybackControlRequest, no reply
     kStreamEnd = 0x0122,         // push: the recorded data has ended
+    kPlaybackPosition = 0x0123,  // push: PositionNotice
     kDownloadOpen = 0x0130,      // DownloadOpenRequest -> int32 total bytes, then kMediaFrame
 };
 
@@ -186,6 +187,19 @@ struct PlaybackControlRequest {
     int32_t value;
 };
 static_assert(sizeof(PlaybackControlRequest) == 8);
+
+struct PositionNotice {
+    int32_t total;
+    int32_t position;
+};
+static_assert(sizeof(PositionNotice) == 8);
+
+// Recorded data is measured in KB of the device's files: this many KB per second of recording.
+// Playback totals, positions and seek values all use this unit.
+inline constexpr int32_t kRecordKbPerSecond = 64;
+// A download carries at most this many seconds of a file, so that a test or a person trying the
+// client does not wait for an hour of data.
+inline constexpr int32_t kDownloadSecondsLimit = 60;
 
 struct DownloadOpenRequest {
     uint8_t token[kTokenSize];

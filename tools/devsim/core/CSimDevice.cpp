@@ -12,6 +12,8 @@ namespace {
 constexpr size_t kPtzLogLimit = 4096;
 
 constexpr std::time_t kHour = 3600;
+// Size of recorded data per second, as the device reports file sizes (KB).
+constexpr int kRecordKbPerSecond = 64;
 
 }  // namespace
 
@@ -232,7 +234,7 @@ std::vector<SimRecord> CSimDevice::FindRecords(int channel, int type, std::time_
         std::snprintf(name, sizeof name, "ch%02d_%lld.rec", channel + 1,
                       static_cast<long long>(hour / kHour));
         record.name = name;
-        record.sizeKb = 256 * 1024;
+        record.sizeKb = static_cast<int>(kHour) * kRecordKbPerSecond;
         found.push_back(std::move(record));
     }
     return found;

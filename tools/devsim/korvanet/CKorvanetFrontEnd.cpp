@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -227,6 +229,12 @@ void CKorvanetFrontEnd::Serve(int fd)
         break;
     case kTalkOpen:
         ServeTalk(connection, payload);
+        break;
+    case kPlaybackOpen:
+        ServePlayback(connection, payload);
+        break;
+    case kDownloadOpen:
+        ServeDownload(connection, payload);
         break;
     default:
         connection->Send(header.type, kNotSupported, header.sequence);
@@ -552,6 +560,200 @@ void CKorvanetFrontEnd::ServeTalk(const std::shared_ptr<Connection>& connection,
                 m_device.AddTalkBytes(payload.size());
             }
         }
+    }
+    connection->Close();
+    m_device.RemoveListener(listenerId);
+}
+
+namespace {
+
+// Appends one frame of a loop in the frame-header framing, with the data type in front.
+void AppendFramed(std::vector<uint8_t>& block, const SimVideoLoop& loop, const SimFrame& frame,
+                  std::time_t when)
+{
+    const int32_t dataType = kDataStream;
+    const auto length = static_cast<uint32_t>(frame.data->size());
+    block.assign(sizeof dataType, 0);
+    std::memcpy(block.data(), &dataType, sizeof dataType);
+    if (frame.key) {
+        AppendKeyFrameHeader(block, loop.fps, loop.width, loop.height, when, length);
+    } else {
+        AppendPredictedFrameHeader(block, length);
+    }
+}
+
+// Waits until the client sends something or the time comes; false when the connection ended.
+bool WaitForClient(int fd, std::chrono::steady_clock::time_point until, FrameHeader& header,
+                   std::vector<uint8_t>& payload, bool& received)
+{
+    received = false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now()).count();
+    pollfd waiter{fd, POLLIN, 0};
+    if (::poll(&waiter, 1, static_cast<int>(std::max<int64_t>(left, 0))) > 0) {
+        if (!RecvMessage(fd, header, payload)) {
+            return false;
+        }
+        received = true;
+    }
+    return true;
+}
+
+// After the data ended, the device keeps the connection until the client closes it.
+void DrainUntilClosed(int fd)
+{
+    FrameHeader header{};
+    std::vector<uint8_t> payload;
+    while (RecvMessage(fd, header, payload)) {
+    }
+}
+
+}  // namespace
+
+void CKorvanetFrontEnd::ServePlayback(const std::shared_ptr<Connection>& connection,
+                                      const std::vector<uint8_t>& request)
+{
+    PlaybackOpenRequest open;
+    if (request.size() != sizeof open) {
+        connection->Send(kPlaybackOpen, kBadRequest, 0);
+        return;
+    }
+    std::memcpy(&open, request.data(), sizeof open);
+    if (!m_device.ValidSession(TokenOf(open.token))) {
+        connection->Send(kPlaybackOpen, kNotLoggedIn, 0);
+        return;
+    }
+    const RecordCondition& c = open.condition;
+    if (!m_device.ValidChannel(c.channel)) {
+        connection->Send(kPlaybackOpen, kNoSuchChannel, 0);
+        return;
+    }
+    const std::time_t begin = FromCalendar(c.start.year, c.start.month, c.start.day, c.start.hour,
+                                           c.start.minute, c.start.second);
+    const std::time_t end = FromCalendar(c.end.year, c.end.month, c.end.day, c.end.hour,
+                                         c.end.minute, c.end.second);
+    // Totals travel as int32 KB: a range longer than that can carry is refused.
+    if (end <= begin || (end - begin) > std::numeric_limits<int32_t>::max() / kRecordKbPerSecond) {
+        connection->Send(kPlaybackOpen, kBadRequest, 0);
+        return;
+    }
+    const int32_t seconds = static_cast<int32_t>(end - begin);
+    const int32_t total = seconds * kRecordKbPerSecond;
+    const DeviceSpec& spec = m_device.Spec();
+    auto loop = m_media.VideoLoop({c.channel, spec.mainWidth, spec.mainHeight, spec.fps});
+    if (!connection->Send(kPlaybackOpen, kOk, 0, &total, sizeof total)) {
+        return;
+    }
+    const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
+
+    const int fps = std::max(1, loop->fps);
+    const int64_t lastFrame = static_cast<int64_t>(seconds) * fps;
+    int64_t index = 0;
+    double speed = 1.0;
+    bool paused = false;
+    auto due = std::chrono::steady_clock::now();
+    std::vector<uint8_t> block;
+    FrameHeader header{};
+    std::vector<uint8_t> payload;
+    bool alive = true;
+    while (alive && index < lastFrame) {
+        if (!paused) {
+            const SimFrame& frame = loop->frames[static_cast<size_t>(index % static_cast<int64_t>(loop->frames.size()))];
+            AppendFramed(block, *loop, frame, begin + index / fps);
+            if (!connection->Send(kMediaFrame, kOk, 0, block.data(), static_cast<uint32_t>(block.size()),
+                                  frame.data->data(), static_cast<uint32_t>(frame.data->size()))) {
+                break;
+            }
+            ++index;
+            if (index % fps == 0) {
+                PositionNotice position{total, static_cast<int32_t>(index / fps) * kRecordKbPerSecond};
+                connection->Send(kPlaybackPosition, kOk, 0, &position, sizeof position);
+            }
+            due += std::chrono::microseconds(static_cast<int64_t>(1e6 / (fps * speed)));
+        } else {
+            due = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        }
+        // Between frames the client's controls are read.
+        while (alive && std::chrono::steady_clock::now() < due) {
+            bool received = false;
+            alive = WaitForClient(connection->fd, due, header, payload, received);
+            if (!received || header.type != kPlaybackControl || payload.size() != sizeof(PlaybackControlRequest)) {
+                continue;
+            }
+            PlaybackControlRequest control;
+            std::memcpy(&control, payload.data(), sizeof control);
+            switch (control.control) {
+            case 0: paused = true; break;
+            case 1: paused = false; due = std::chrono::steady_clock::now(); break;
+            case 2: {
+                // Seek to the key frame at or before the asked second.
+                const int64_t second = std::clamp<int64_t>(control.value / kRecordKbPerSecond, 0, seconds);
+                index = second * fps;  // whole seconds start on a key frame
+                due = std::chrono::steady_clock::now();
+                break;
+            }
+            case 3: speed = std::min(speed * 2.0, 16.0); break;
+            case 4: speed = std::max(speed / 2.0, 1.0 / 16.0); break;
+            default: break;
+            }
+        }
+    }
+    if (alive && index >= lastFrame) {
+        connection->Send(kStreamEnd, kOk, 0);
+        DrainUntilClosed(connection->fd);
+    }
+    connection->Close();
+    m_device.RemoveListener(listenerId);
+}
+
+void CKorvanetFrontEnd::ServeDownload(const std::shared_ptr<Connection>& connection,
+                                      const std::vector<uint8_t>& request)
+{
+    DownloadOpenRequest open;
+    if (request.size() != sizeof open) {
+        connection->Send(kDownloadOpen, kBadRequest, 0);
+        return;
+    }
+    std::memcpy(&open, request.data(), sizeof open);
+    if (!m_device.ValidSession(TokenOf(open.token))) {
+        connection->Send(kDownloadOpen, kNotLoggedIn, 0);
+        return;
+    }
+    const int channel = open.entry.channel & 0xFF;
+    const std::time_t begin = FromCalendar(open.entry.start.year, open.entry.start.month, open.entry.start.day,
+                                           open.entry.start.hour, open.entry.start.minute, open.entry.start.second);
+    const std::time_t end = FromCalendar(open.entry.end.year, open.entry.end.month, open.entry.end.day,
+                                         open.entry.end.hour, open.entry.end.minute, open.entry.end.second);
+    if (!m_device.ValidChannel(channel) || end <= begin) {
+        connection->Send(kDownloadOpen, kNotFound, 0);
+        return;
+    }
+    const DeviceSpec& spec = m_device.Spec();
+    auto loop = m_media.VideoLoop({channel, spec.mainWidth, spec.mainHeight, spec.fps});
+    const int fps = std::max(1, loop->fps);
+    const int64_t frames = std::min<int64_t>(end - begin, kDownloadSecondsLimit) * fps;
+    // The total is known before the first byte: the framed size of every frame to come.
+    int64_t totalBytes = 0;
+    for (int64_t i = 0; i < frames; ++i) {
+        const SimFrame& frame = loop->frames[static_cast<size_t>(i % static_cast<int64_t>(loop->frames.size()))];
+        totalBytes += static_cast<int64_t>(frame.data->size()) + (frame.key ? 16 : 8);
+    }
+    const int32_t total = static_cast<int32_t>(std::min<int64_t>(totalBytes, std::numeric_limits<int32_t>::max()));
+    if (!connection->Send(kDownloadOpen, kOk, 0, &total, sizeof total)) {
+        return;
+    }
+    const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
+    std::vector<uint8_t> block;
+    bool sent = true;
+    for (int64_t i = 0; i < frames && sent; ++i) {
+        const SimFrame& frame = loop->frames[static_cast<size_t>(i % static_cast<int64_t>(loop->frames.size()))];
+        AppendFramed(block, *loop, frame, begin + i / fps);
+        sent = connection->Send(kMediaFrame, kOk, 0, block.data(), static_cast<uint32_t>(block.size()),
+                                frame.data->data(), static_cast<uint32_t>(frame.data->size()));
+    }
+    if (sent) {
+        connection->Send(kStreamEnd, kOk, 0);
+        DrainUntilClosed(connection->fd);
     }
     connection->Close();
     m_device.RemoveListener(listenerId);

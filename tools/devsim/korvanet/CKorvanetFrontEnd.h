@@ -33,6 +33,8 @@ private:
     void ServeControl(const std::shared_ptr<Connection>& connection, const std::vector<uint8_t>& login);
     void ServeStream(const std::shared_ptr<Connection>& connection, const std::vector<uint8_t>& request);
     void ServeTalk(const std::shared_ptr<Connection>& connection, const std::vector<uint8_t>& request);
+    void ServePlayback(const std::shared_ptr<Connection>& connection, const std::vector<uint8_t>& request);
+    void ServeDownload(const std::shared_ptr<Connection>& connection, const std::vector<uint8_t>& request);
     void ServeRecordFind(const std::shared_ptr<Connection>& connection, uint32_t sequence,
                          const std::vector<uint8_t>& request);
     void ServeConfig(const std::shared_ptr<Connection>& connection, uint16_t type, uint32_t sequence,
