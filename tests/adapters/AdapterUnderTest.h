@@ -20,3 +20,11 @@ struct AdapterUnderTest {
 
 // Every adapter built in this tree (AdapterList.cpp).
 std::vector<AdapterUnderTest> AdaptersUnderTest();
+
+#include <ostream>
+
+// Test names and messages show the adapter's name, not the record's bytes.
+inline void PrintTo(const AdapterUnderTest& adapter, std::ostream* out)
+{
+    *out << adapter.name;
+}
