@@ -9,8 +9,9 @@ std::shared_ptr<const std::vector<uint8_t>> MakeFrame(bool key, size_t size, uin
     auto bytes = std::make_shared<std::vector<uint8_t>>();
     bytes->reserve(size);
     auto push_nal = [&](uint8_t header, size_t length) {
-        const uint8_t start[] = {0, 0, 0, 1, header};
-        bytes->insert(bytes->end(), std::begin(start), std::end(start));
+        for (uint8_t byte : {uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{1}, header}) {
+            bytes->push_back(byte);
+        }
         // Filler that never contains a start code: no two zero bytes in a row.
         for (size_t i = 0; i < length; ++i) {
             bytes->push_back(static_cast<uint8_t>(fill + (i % 200) + 1));

@@ -4,6 +4,16 @@ namespace devsim {
 
 namespace {
 
+// Byte by byte: appending a small array with insert() trips false array-bounds warnings of
+// GCC 12 at -O3.
+template <size_t N>
+void AppendBytes(std::vector<uint8_t>& out, const uint8_t (&bytes)[N])
+{
+    for (uint8_t byte : bytes) {
+        out.push_back(byte);
+    }
+}
+
 void AppendU32(std::vector<uint8_t>& out, uint32_t value)
 {
     for (int i = 0; i < 4; ++i) {
@@ -28,7 +38,7 @@ void AppendKeyFrameHeader(std::vector<uint8_t>& out, int fps, int width, int hei
 {
     const uint8_t start[] = {0, 0, 1, 0xFD, 2, static_cast<uint8_t>(fps),
                              static_cast<uint8_t>(width / 8), static_cast<uint8_t>(height / 8)};
-    out.insert(out.end(), std::begin(start), std::end(start));
+    AppendBytes(out, start);
     AppendU32(out, PackFrameTime(when));
     AppendU32(out, payloadLength);
 }
@@ -36,7 +46,7 @@ void AppendKeyFrameHeader(std::vector<uint8_t>& out, int fps, int width, int hei
 void AppendPredictedFrameHeader(std::vector<uint8_t>& out, uint32_t payloadLength)
 {
     const uint8_t start[] = {0, 0, 1, 0xFC};
-    out.insert(out.end(), std::begin(start), std::end(start));
+    AppendBytes(out, start);
     AppendU32(out, payloadLength);
 }
 
@@ -45,7 +55,7 @@ void AppendAudioFrameHeader(std::vector<uint8_t>& out, uint8_t codec, uint8_t ra
 {
     const uint8_t start[] = {0, 0, 1, 0xF0, codec, rate, static_cast<uint8_t>(payloadLength),
                              static_cast<uint8_t>(payloadLength >> 8)};
-    out.insert(out.end(), std::begin(start), std::end(start));
+    AppendBytes(out, start);
 }
 
 }  // namespace devsim
