@@ -595,7 +595,7 @@ bool PlayPort::SetPasswordCallback(PlayApi_DecodePasswordCallback callback, void
 bool PlayPort::StartRecord(const std::string& path)
 {
     std::lock_guard lock(m_mutex);
-    if (m_source != Source::kStream) {
+    if (m_source == Source::kNone) {
         return false;
     }
     std::lock_guard recordLock(m_recordMutex);
@@ -661,6 +661,7 @@ void PlayPort::ThreadMain()
     m_waitKey = true;
     m_lastError = 0;
     m_decodedUpTo = -1;
+    m_sniffedH265 = false;
     m_decoder.Flush();
     std::unique_lock lock(m_mutex);
     if (m_source == Source::kFile) {
@@ -772,6 +773,7 @@ void PlayPort::ShowFileFrame(size_t v, bool paced)
     }
     EncodedFrame frame;
     if (m_file->Read(video[v], frame)) {
+        RecordFileFrame(frame);
         ProcessFrame(frame, true, paced);
     } else {
         m_decodeErrors.fetch_add(1);
@@ -786,8 +788,44 @@ void PlayPort::PlayFileAudio(size_t v)
     for (size_t e = video[v] + 1; e < end; ++e) {
         EncodedFrame frame;
         if (m_file->Read(e, frame)) {
+            RecordFileFrame(frame);
             PlayAudio(frame);
         }
+    }
+}
+
+namespace {
+
+// Some senders write the H.264 codec byte for every stream. An H.265 key frame starts with its
+// video parameter set (NAL header 40 01), which no H.264 stream begins with, so it is told apart.
+// Key frames without parameter sets keep the codec recognised last (sticky).
+uint8_t CodecOfKeyPayload(uint8_t codec, const uint8_t* payload, size_t size, bool& sniffedH265)
+{
+    if ((codec & ~framing::kVideoCodecProtectedFlag) != framing::kVideoCodecH264 || payload == nullptr) {
+        return codec;
+    }
+    for (size_t i = 0; i + 4 < size && i < 8; ++i) {
+        if (payload[i] == 0 && payload[i + 1] == 0 && payload[i + 2] == 1) {
+            if (payload[i + 3] == 0x40 && payload[i + 4] == 0x01) {
+                sniffedH265 = true;
+            } else if ((payload[i + 3] & 0x1F) == 7) {
+                sniffedH265 = false;  // an H.264 sequence parameter set
+            }
+            break;
+        }
+    }
+    return sniffedH265 ? static_cast<uint8_t>((codec & framing::kVideoCodecProtectedFlag) | framing::kVideoCodecH265)
+                       : codec;
+}
+
+}  // namespace
+
+void PlayPort::RecordFileFrame(const EncodedFrame& frame)
+{
+    // A clip of a file is what is shown of it, as the stream ports record what they receive.
+    std::lock_guard recordLock(m_recordMutex);
+    if (m_recorder) {
+        m_recorder->Write(frame);
     }
 }
 
@@ -816,6 +854,7 @@ bool PlayPort::PrepareKeyFrame(EncodedFrame& frame)
         frame.packet->size -= static_cast<int>(kPasswordTagSize);
         codec = static_cast<uint8_t>(codec & ~framing::kVideoCodecProtectedFlag);
     }
+    codec = CodecOfKeyPayload(codec, frame.Payload(), frame.PayloadSize(), m_sniffedH265);
     if (!VideoDecoder::Supports(codec) || !m_decoder.Open(codec)) {
         ReportError(PLAYAPI_ERROR_UNSUPPORTED_CODEC);
         return false;

@@ -120,6 +120,7 @@ private:
     void ProcessFrame(EncodedFrame& frame, bool deliver, bool paced);
     void ShowFileFrame(size_t v, bool paced);
     void PlayFileAudio(size_t v);
+    void RecordFileFrame(const EncodedFrame& frame);
     bool PrepareKeyFrame(EncodedFrame& frame);
     void ReportError(int code);
     void Deliver(Picture& picture, bool paced);
@@ -183,6 +184,7 @@ private:
     VideoDecoder m_decoder;
     bool m_waitKey = true;
     int m_lastError = 0;
+    bool m_sniffedH265 = false;  // an H.265 stream sent with the H.264 codec byte
     int64_t m_decodedUpTo = -1;  // files: video number last fed to the decoder
     int64_t m_deliveredCount = 0;
 

@@ -212,7 +212,8 @@ PLAYAPI_EXPORT bool PlayApi_SetNeedDecodePasswordCallbackFun(int32_t port,
 // ---- Recording -----------------------------------------------------------------------------
 
 // Writes the port's incoming stream to path (created or truncated), starting at the next key
-// frame so the file plays from its first byte. One recording per port.
+// frame so the file plays from its first byte; on a file port, the frames played from now on (a
+// clip). One recording per port.
 PLAYAPI_EXPORT bool PlayApi_StartDataRecord(int32_t port, const char* path, int32_t type);
 PLAYAPI_EXPORT bool PlayApi_StopDataRecord(int32_t port);
 

@@ -110,7 +110,8 @@ std::vector<uint8_t> FramePicture(const StreamSpec& spec, const EncodedPicture& 
     std::vector<uint8_t> out(framing::kMaxHeaderSize);
     const uint32_t length = static_cast<uint32_t>(picture.payload.size());
     const size_t header = picture.key
-        ? framing::WriteKeyHeader(out.data(), spec.codec, static_cast<uint8_t>(spec.fps),
+        ? framing::WriteKeyHeader(out.data(),
+                                  spec.headerCodec >= 0 ? static_cast<uint8_t>(spec.headerCodec) : spec.codec, static_cast<uint8_t>(spec.fps),
                                   static_cast<uint32_t>(spec.width), static_cast<uint32_t>(spec.height),
                                   packedTime, length)
         : framing::WritePredictedHeader(out.data(), length);

@@ -23,6 +23,7 @@ struct StreamSpec {
     int fps = 25;
     int gop = 10;
     uint8_t codec = framing::kVideoCodecH264;
+    int headerCodec = -1;  // codec byte written into key headers when not the codec's own
 };
 
 // Encodes count pictures. Empty on an encoder failure (reported through ADD_FAILURE by callers).

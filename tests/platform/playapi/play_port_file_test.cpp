@@ -193,6 +193,31 @@ TEST_F(FilePortTest, StepsSeeksAndPauseShowTheRightPictures)
     EXPECT_EQ(time.second, 9) << "19 pictures after the key frame at 25 a second are within its second";
 }
 
+TEST_F(FilePortTest, ClipOfAFileHoldsWhatWasPlayedFromTheNextKeyFrame)
+{
+    playapi::PlayPort port(26, clock);
+    OpenPaused(port);
+    const std::string clip = dir.filePath("clip.bin").toStdString();
+    ASSERT_TRUE(port.StartRecord(clip));
+    ASSERT_TRUE(port.SetPosition(0.5F));  // shows picture 10, a key frame
+    ASSERT_TRUE(collector.WaitForPictures(1));
+    ASSERT_TRUE(port.Pause(false));
+    ASSERT_TRUE(collector.WaitForFileEnds(1));
+    ASSERT_TRUE(port.StopRecord());
+
+    PictureCollector clipPictures;
+    playapi::PlayPort player(27, clock);
+    ASSERT_TRUE(player.OpenFile(clip, nullptr, &PictureCollector::OnPicture, &clipPictures));
+    ASSERT_TRUE(player.SetFileEndCallback(&PictureCollector::OnFileEnd, &clipPictures));
+    ASSERT_TRUE(player.StartPlay());
+    ASSERT_TRUE(clipPictures.WaitForFileEnds(1));
+    const auto delivered = clipPictures.Pictures();
+    ASSERT_EQ(delivered.size(), 10U);
+    for (size_t v = 0; v < delivered.size(); ++v) {
+        EXPECT_EQ(delivered[v].yuv, Expected(10 + v)) << "clip picture " << v;
+    }
+}
+
 TEST_F(FilePortTest, SpeedStepsRunFromOneSixteenthToSixteenTimes)
 {
     playapi::PlayPort port(24, clock);
