@@ -11,5 +11,8 @@ std::vector<AdapterUnderTest> AdaptersUnderTest()
     // IPC; a login is checked and closed (streams hold their own sessions); no clock setting.
     adapters.push_back({"Yuttosdk", YUTTOSDK_LIBRARY, "rtsp", 6, false, false, false, 2, false, false});
 #endif
+#ifdef BRENNSDK_LIBRARY
+    adapters.push_back({"Brennsdk", BRENNSDK_LIBRARY, "dravonet", 3, true, true, true, 0, true, false});
+#endif
     return adapters;
 }

@@ -1,5 +1,6 @@
 // Every protocol family this build of the simulator serves. A new front end adds one line.
 #include "tools/devsim/core/CDeviceSimulator.h"
+#include "tools/devsim/dravonet/CDravonetFrontEnd.h"
 #include "tools/devsim/korvanet/CKorvanetFrontEnd.h"
 #include "tools/devsim/rtsp/frontend/CRtspFrontEnd.h"
 
@@ -9,6 +10,7 @@ void RegisterBuiltinFamilies(CDeviceSimulator& simulator)
 {
     RegisterKorvanetFamily(simulator);
     RegisterRtspFamily(simulator);
+    RegisterDravonetFamily(simulator);
 }
 
 }  // namespace devsim

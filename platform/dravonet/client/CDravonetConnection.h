@@ -1,0 +1,73 @@
+// One TCP connection of the Dravonet client: a receive thread that hands replies to the waiting
+// request and every push to the owner's push handler.
+//
+// Threads: Request and Send may be called from any thread; the push and closed handlers run on
+// the receive thread. Close may be called from any thread, also the receive thread itself; when
+// called elsewhere it returns after the receive thread has ended.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dravonet/wire/DravonetProtocol.h"
+#include "platform/korvanet/wire/KorvanetSocket.h"
+
+namespace dravonet {
+
+class CDravonetConnection {
+public:
+    using PushHandler = std::function<void(const wire::MessageHeader&, std::vector<uint8_t>&)>;
+    using ClosedHandler = std::function<void()>;
+
+    CDravonetConnection() = default;
+    ~CDravonetConnection();
+    CDravonetConnection(const CDravonetConnection&) = delete;
+    CDravonetConnection& operator=(const CDravonetConnection&) = delete;
+
+    // Connects and starts the receive thread. Handlers must be set before.
+    bool Open(const char* address, uint16_t port, int waitMs, std::string* error);
+    void SetPushHandler(PushHandler handler) { m_push = std::move(handler); }
+    // Called once when the peer ended the connection (not after Close).
+    void SetClosedHandler(ClosedHandler handler) { m_closed = std::move(handler); }
+
+    // Sends a request and waits for its reply. False on a send failure, a lost connection or no
+    // reply within waitMs; status and payload are the reply's.
+    bool Request(uint16_t type, const void* payload, uint32_t length, int waitMs, uint16_t& status,
+                 std::vector<uint8_t>& reply);
+    bool Send(uint16_t type, const void* payload, uint32_t length);
+
+    void Close();
+    bool Alive() const { return m_alive.load(); }
+
+private:
+    struct Reply {
+        bool done = false;
+        uint16_t status = 0;
+        std::vector<uint8_t> payload;
+    };
+
+    void ReceiveLoop();
+
+    korvanet::wire::CSocketFd m_fd;
+    std::thread m_thread;
+    PushHandler m_push;
+    ClosedHandler m_closed;
+    std::atomic<bool> m_alive{false};
+    std::atomic<bool> m_closing{false};
+    std::mutex m_sendMutex;
+
+    std::mutex m_replyMutex;
+    std::condition_variable m_replyArrived;
+    uint32_t m_nextSequence = 1;
+    std::map<uint32_t, Reply> m_replies;  // guarded by m_replyMutex
+    std::mutex m_closeMutex;
+};
+
+}  // namespace dravonet

@@ -1,0 +1,78 @@
+// The state of the Dravonet library: started flag, handlers, network parameters and every open
+// login, stream and talk by handle. One instance per process (Instance()).
+//
+// Threads: the maps are guarded by the library's mutex, held only to look up or change them;
+// connections are closed and handlers called without it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/dravonet/client/CDravonetConnection.h"
+#include "platform/dravonet/dravonet.h"
+
+namespace dravonet {
+
+struct Login {
+    int32_t handle = 0;
+    std::string address;
+    uint16_t port = 0;
+    std::string token;
+    wire::TalkEncoding talkEncoding{};
+    CDravonetConnection connection;
+};
+
+struct Stream {
+    int32_t handle = 0;
+    int32_t loginHandle = 0;
+    std::atomic<Dravonet_DataHandler> data{nullptr};
+    std::atomic<void*> dataUser{nullptr};
+    Dravonet_ProgressHandler progress = nullptr;
+    void* progressUser = nullptr;
+    Dravonet_TalkHandler talk = nullptr;
+    void* talkUser = nullptr;
+    std::atomic<int32_t> total{0};
+    CDravonetConnection connection;
+    std::thread notifier;  // picture downloads: reports the finished file
+};
+
+class CDravonetLibrary {
+public:
+    static CDravonetLibrary& Instance();
+
+    std::mutex& Mutex() { return m_mutex; }
+    std::atomic<bool> started{false};
+    std::atomic<Dravonet_DisconnectHandler> disconnect{nullptr};
+    std::atomic<void*> disconnectUser{nullptr};
+    std::atomic<Dravonet_MessageHandler> message{nullptr};
+    std::atomic<void*> messageUser{nullptr};
+    wire::NetParams params{5000, 1000, 1, 0, 3000, 0, 1000, {}};  // guarded by Mutex()
+
+    int32_t NextHandle();
+    std::shared_ptr<Login> FindLogin(int32_t handle);
+    std::shared_ptr<Stream> FindStream(int32_t handle);
+    void AddLogin(const std::shared_ptr<Login>& login);
+    void AddStream(const std::shared_ptr<Stream>& stream);
+    std::shared_ptr<Login> TakeLogin(int32_t handle);
+    std::shared_ptr<Stream> TakeStream(int32_t handle);
+    // Removes everything; the caller closes what it got.
+    void TakeAll(std::map<int32_t, std::shared_ptr<Login>>& logins,
+                 std::map<int32_t, std::shared_ptr<Stream>>& streams);
+    int WaitMs(int given) const;
+
+private:
+    std::mutex m_mutex;
+    int32_t m_nextHandle = 1;
+    std::map<int32_t, std::shared_ptr<Login>> m_logins;
+    std::map<int32_t, std::shared_ptr<Stream>> m_streams;
+};
+
+// Ends a stream: closes its connection (waiting for its receive thread) and its notifier.
+void CloseStream(Stream& stream);
+
+}  // namespace dravonet

@@ -1,0 +1,610 @@
+#include "tools/devsim/dravonet/CDravonetFrontEnd.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/dravonet/wire/DravonetProtocol.h"
+#include "platform/dravonet/wire/DravonetWire.h"
+#include "platform/korvanet/wire/KorvanetSocket.h"
+#include "tools/devsim/core/CDeviceSimulator.h"
+#include "tools/devsim/core/CSimDevice.h"
+#include "tools/devsim/core/IMediaSource.h"
+#include "tools/devsim/dravonet/DravonetPackets.h"
+#include "tools/devsim/net/CTcpServer.h"
+
+namespace devsim {
+
+using namespace dravonet::wire;
+
+struct CDravonetFrontEnd::Connection {
+    explicit Connection(int descriptor) : fd(descriptor) {}
+    bool Send(uint16_t type, uint16_t status, uint32_t sequence, const void* payload = nullptr,
+              uint32_t length = 0, const void* payload2 = nullptr, uint32_t length2 = 0)
+    {
+        std::lock_guard lock(mutex);
+        return SendMessage(fd, type, status, sequence, payload, length, payload2, length2);
+    }
+    void Drop() { ::shutdown(fd, SHUT_RDWR); }
+    // True when a message can be read within waitMs.
+    bool Readable(int waitMs) const
+    {
+        pollfd waiter{fd, POLLIN, 0};
+        return ::poll(&waiter, 1, waitMs) > 0;
+    }
+
+    int fd;
+    std::mutex mutex;
+};
+
+namespace {
+
+int32_t MessageCommand(int kind)
+{
+    switch (kind) {
+    case kSimAlarmInput: return kMsgAlarmInput;
+    case kSimAlarmMotion: return kMsgMotion;
+    case kSimAlarmVideoBlind: return kMsgVideoBlind;
+    case kSimAlarmVideoLoss: return kMsgVideoLoss;
+    case kSimAlarmDiskFull: return kMsgDiskFull;
+    default: return kMsgDiskError;
+    }
+}
+
+// Vendor record file types: 0 timed, 1 alarm, 2 motion, 3 manual, 4 picture.
+uint8_t VendorFileType(int simType)
+{
+    return simType == 1 || simType == 2 ? static_cast<uint8_t>(simType) : 0;
+}
+
+int SimSearchType(int vendorType)
+{
+    return vendorType;  // 0 all, 1 alarm, 2 motion, 3 timed; manual (4) and pictures find none
+}
+
+std::string TokenOf(const char (&field)[32])
+{
+    return std::string(field, strnlen(field, sizeof field));
+}
+
+template <class T>
+bool Parse(const std::vector<uint8_t>& bytes, T& out)
+{
+    if (bytes.size() != sizeof out) {
+        return false;
+    }
+    std::memcpy(&out, bytes.data(), sizeof out);
+    return true;
+}
+
+// Sends a stream's packet runs as blocks cut at fixed stream offsets.
+class CBlockSender {
+public:
+    explicit CBlockSender(const std::shared_ptr<CDravonetFrontEnd::Connection>& connection)
+        : m_connection(connection) {}
+    bool Send(const std::vector<uint8_t>& run)
+    {
+        const int32_t dataType = kDataTypeStream;
+        for (const auto& block : CutDravonetBlocks(run, m_offset, kMaxBlockBytes)) {
+            if (!m_connection->Send(kBlock, kOk, 0, &dataType, sizeof dataType, block.data(),
+                                    static_cast<uint32_t>(block.size()))) {
+                return false;
+            }
+            ++m_blocks;
+        }
+        m_offset += run.size();
+        return true;
+    }
+    uint64_t Blocks() const { return m_blocks; }
+
+private:
+    std::shared_ptr<CDravonetFrontEnd::Connection> m_connection;
+    uint64_t m_offset = 0;
+    uint64_t m_blocks = 0;
+};
+
+// One frame of a stream: the video packet, then 40 ms of audio.
+void AppendFrame(std::vector<uint8_t>& run, IMediaSource& media, const SimVideoLoop& loop,
+                 uint64_t index, std::time_t when, uint32_t& sequence)
+{
+    const SimFrame& frame = loop.frames[index % loop.frames.size()];
+    DravonetVideoFrame video{frame.key, loop.fps, loop.width, loop.height, when};
+    AppendDravonetVideo(run, video, frame.data->data(), static_cast<uint32_t>(frame.data->size()),
+                        sequence++);
+    std::vector<uint8_t> audio = media.AudioBlock(index * 2);
+    const std::vector<uint8_t> second = media.AudioBlock(index * 2 + 1);
+    audio.insert(audio.end(), second.begin(), second.end());
+    AppendDravonetAudio(run, when, audio.data(), static_cast<uint32_t>(audio.size()), sequence++);
+}
+
+}  // namespace
+
+CDravonetFrontEnd::CDravonetFrontEnd(CSimDevice& device, IMediaSource& media)
+    : m_device(device), m_media(media)
+{
+}
+
+CDravonetFrontEnd::~CDravonetFrontEnd()
+{
+    Stop();
+}
+
+bool CDravonetFrontEnd::Start(uint16_t port, std::string& error)
+{
+    m_server = std::make_unique<CTcpServer>([this](int fd) { Serve(fd); });
+    return m_server->Start(port, error);
+}
+
+void CDravonetFrontEnd::Stop()
+{
+    if (m_server) {
+        m_server->Stop();
+    }
+}
+
+uint16_t CDravonetFrontEnd::Port() const
+{
+    return m_server ? m_server->Port() : 0;
+}
+
+std::string CDravonetFrontEnd::ModelText(const DeviceSpec& spec)
+{
+    if (spec.model != DeviceSpec{}.model) {
+        return spec.model;
+    }
+    switch (spec.kind) {
+    case DeviceKind::Ipc: return "BRN-IPC2100";
+    case DeviceKind::Nvr: return "BRN-NVR1604";
+    case DeviceKind::Hvr: return "BRN-HVR0804";
+    case DeviceKind::Decoder: return "BRN-NVS0201";
+    case DeviceKind::Dvr: break;
+    }
+    return "BRN-DVR0404";
+}
+
+int CDravonetFrontEnd::RecordSizeKb(std::time_t begin)
+{
+    return 48 + static_cast<int>((begin / 3600) % 4) * 16;
+}
+
+std::vector<uint8_t> CDravonetFrontEnd::AnswerDiscovery(const std::vector<uint8_t>& probe)
+{
+    const std::string text(probe.begin(), probe.end());
+    if (text != kDiscoveryProbe) {
+        return {};
+    }
+    SearchEntry entry{};
+    korvanet::wire::CopyText(entry.address, sizeof entry.address, "127.0.0.1");
+    entry.port = Port();
+    korvanet::wire::CopyText(entry.mac, sizeof entry.mac, "02:42:00:00:00:08");
+    korvanet::wire::CopyText(entry.model, sizeof entry.model, ModelText(m_device.Spec()).c_str());
+    std::vector<uint8_t> answer(sizeof entry);
+    std::memcpy(answer.data(), &entry, sizeof entry);
+    return answer;
+}
+
+void CDravonetFrontEnd::Serve(int fd)
+{
+    auto connection = std::make_shared<Connection>(fd);
+    MessageHeader header{};
+    std::vector<uint8_t> request;
+    if (!RecvMessage(fd, header, request)) {
+        return;
+    }
+    switch (header.type) {
+    case kLogin: ServeControl(connection, header.sequence, request); break;
+    case kRealOpen: ServeReal(connection, header.sequence, request); break;
+    case kTalkOpen: ServeTalk(connection, header.sequence, request); break;
+    case kPlayFileOpen:
+    case kPlayTimeOpen: ServePlayback(connection, header.type, header.sequence, request); break;
+    case kPictureGet: ServePicture(connection, header.sequence, request); break;
+    default: connection->Send(header.type, kBadRequest, header.sequence); break;
+    }
+}
+
+void CDravonetFrontEnd::ServeControl(const std::shared_ptr<Connection>& connection,
+                                     uint32_t sequence, const std::vector<uint8_t>& request)
+{
+    LoginRequest login{};
+    if (!Parse(request, login)) {
+        connection->Send(kLogin, kBadRequest, sequence);
+        return;
+    }
+    login.user[sizeof login.user - 1] = '\0';
+    login.password[sizeof login.password - 1] = '\0';
+    if (!m_device.CheckAccount(login.user, login.password)) {
+        connection->Send(kLogin, kAuthFailed, sequence);
+        return;
+    }
+    const DeviceSpec& spec = m_device.Spec();
+    const std::string token = m_device.NewSessionToken();
+    LoginReply reply{};
+    korvanet::wire::CopyText(reply.token, sizeof reply.token, token.c_str());
+    korvanet::wire::CopyText(reply.facts.serial, sizeof reply.facts.serial, spec.serial.c_str());
+    korvanet::wire::CopyText(reply.facts.model, sizeof reply.facts.model, ModelText(spec).c_str());
+    reply.facts.alarmInputs = static_cast<uint8_t>(std::clamp(spec.alarmInputs, 0, 255));
+    reply.facts.alarmOutputs = static_cast<uint8_t>(std::clamp(spec.alarmOutputs, 0, 255));
+    reply.facts.disks = 1;
+    reply.facts.deviceKind = static_cast<uint8_t>(spec.kind);
+    reply.facts.channels = static_cast<uint8_t>(std::clamp(spec.channels, 0, 255));
+    if (!connection->Send(kLogin, kOk, sequence, &reply, sizeof reply)) {
+        m_device.EndSession(token);
+        return;
+    }
+
+    std::mutex listenMutex;
+    bool listening = false;
+    CSimDevice::Listener listener;
+    listener.onAlarm = [&, connection](int kind, int, bool) {
+        std::lock_guard lock(listenMutex);
+        if (!listening) {
+            return;
+        }
+        DeviceMessage message{};
+        message.command = MessageCommand(kind);
+        const auto states = m_device.AlarmStates(kind);
+        std::memcpy(message.states, states.data(), sizeof message.states);
+        connection->Send(kDeviceMessage, kOk, 0, &message, sizeof message);
+    };
+    listener.onDrop = [connection] { connection->Drop(); };
+    const auto listenerId = m_device.AddListener(listener);
+
+    MessageHeader header{};
+    std::vector<uint8_t> payload;
+    while (RecvMessage(connection->fd, header, payload)) {
+        const uint32_t seq = header.sequence;
+        switch (header.type) {
+        case kLogout:
+            connection->Send(kLogout, kOk, seq);
+            m_device.RemoveListener(listenerId);
+            m_device.EndSession(token);
+            return;
+        case kListenStart:
+        case kListenStop: {
+            std::lock_guard lock(listenMutex);
+            listening = header.type == kListenStart;
+            connection->Send(header.type, kOk, seq);
+            break;
+        }
+        case kConfigGet: {
+            ConfigRequest config{};
+            if (!Parse(payload, config)) {
+                connection->Send(kConfigGet, kBadRequest, seq);
+            } else if (config.command == kConfigChannels) {
+                std::vector<ChannelConfigEntry> entries(kChannelConfigEntries);
+                for (int i = 0; i < kChannelConfigEntries && i < spec.channels; ++i) {
+                    entries[i] = ChannelConfigEntry{};
+                    entries[i].channel = i;
+                    const std::string name = "Camera " + std::to_string(i + 1);
+                    korvanet::wire::CopyText(entries[i].name, sizeof entries[i].name, name.c_str());
+                }
+                connection->Send(kConfigGet, kOk, seq, entries.data(),
+                                 static_cast<uint32_t>(entries.size() * sizeof(ChannelConfigEntry)));
+            } else if (config.command == kConfigTalkFormats) {
+                auto answer = std::make_unique<TalkFormatAnswer>();
+                *answer = TalkFormatAnswer{};
+                answer->count = 2;
+                answer->entries[0] = TalkEncoding{14, 8, 8000, {}};   // G.711 mu-law
+                answer->entries[1] = TalkEncoding{1, 16, 8000, {}};   // linear PCM
+                connection->Send(kConfigGet, kOk, seq, answer.get(), sizeof *answer);
+            } else {
+                connection->Send(kConfigGet, kNotSupported, seq);
+            }
+            break;
+        }
+        case kPtz: {
+            PtzRequest ptz{};
+            if (!Parse(payload, ptz)) {
+                connection->Send(kPtz, kBadRequest, seq);
+            } else if (!m_device.ValidChannel(ptz.channel)) {
+                connection->Send(kPtz, kNoSuchChannel, seq);
+            } else {
+                m_device.RecordPtz({ptz.channel, ptz.code, ptz.value1, ptz.value2, ptz.value3, ptz.stop != 0});
+                connection->Send(kPtz, kOk, seq);
+            }
+            break;
+        }
+        case kRecordFind: {
+            RecordFindRequest find{};
+            if (!Parse(payload, find)) {
+                connection->Send(kRecordFind, kBadRequest, seq);
+                break;
+            }
+            const auto records = m_device.FindRecords(find.channel, SimSearchType(find.type),
+                                                      FromTimeFields(find.begin), FromTimeFields(find.end),
+                                                      std::min(find.maxCount, 2000));
+            std::vector<uint8_t> answer(sizeof(int32_t) + records.size() * sizeof(RecordFile));
+            const auto count = static_cast<int32_t>(records.size());
+            std::memcpy(answer.data(), &count, sizeof count);
+            for (size_t i = 0; i < records.size(); ++i) {
+                RecordFile file{};
+                file.channel = static_cast<uint32_t>(records[i].channel);
+                korvanet::wire::CopyText(file.name, sizeof file.name, records[i].name.c_str());
+                file.sizeKb = static_cast<uint32_t>(RecordSizeKb(records[i].begin));
+                file.start = ToTimeFields(records[i].begin);
+                file.end = ToTimeFields(records[i].end);
+                file.fileType = VendorFileType(records[i].type);
+                std::memcpy(answer.data() + sizeof count + i * sizeof file, &file, sizeof file);
+            }
+            connection->Send(kRecordFind, kOk, seq, answer.data(), static_cast<uint32_t>(answer.size()));
+            break;
+        }
+        default:
+            connection->Send(header.type, kNotSupported, seq);
+            break;
+        }
+    }
+    m_device.RemoveListener(listenerId);
+    m_device.EndSession(token);
+}
+
+void CDravonetFrontEnd::ServeReal(const std::shared_ptr<Connection>& connection, uint32_t sequence,
+                                  const std::vector<uint8_t>& request)
+{
+    RealOpenRequest open{};
+    if (!Parse(request, open)) {
+        connection->Send(kRealOpen, kBadRequest, sequence);
+        return;
+    }
+    if (!m_device.ValidSession(TokenOf(open.token))) {
+        connection->Send(kRealOpen, kNotLoggedIn, sequence);
+        return;
+    }
+    if (!m_device.ValidChannel(open.channel)) {
+        connection->Send(kRealOpen, kNoSuchChannel, sequence);
+        return;
+    }
+    const bool main = open.kind == 0 || open.kind == 2;
+    const bool sub = open.kind >= 3 && open.kind <= 5;
+    if (!main && !sub) {
+        connection->Send(kRealOpen, kBadRequest, sequence);
+        return;
+    }
+    const DeviceSpec& spec = m_device.Spec();
+    SimStreamShape shape{open.channel, sub ? spec.subWidth : spec.mainWidth,
+                         sub ? spec.subHeight : spec.mainHeight, spec.fps};
+    auto loop = m_media.VideoLoop(shape);
+    if (!connection->Send(kRealOpen, kOk, sequence)) {
+        return;
+    }
+    const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
+    ++m_device.OpenStreams();
+    CBlockSender sender(connection);
+    uint32_t packet = 0;
+    const auto frameTime = std::chrono::microseconds(1000000 / std::max(1, loop->fps));
+    auto due = std::chrono::steady_clock::now();
+    std::vector<uint8_t> run;
+    for (uint64_t index = 0;; ++index) {
+        run.clear();
+        AppendFrame(run, m_media, *loop, index, m_device.Now(), packet);
+        if (!sender.Send(run)) {
+            break;
+        }
+        ++m_device.FramesSent();
+        due += frameTime;
+        std::this_thread::sleep_until(due);
+    }
+    --m_device.OpenStreams();
+    m_device.RemoveListener(listenerId);
+}
+
+void CDravonetFrontEnd::ServeTalk(const std::shared_ptr<Connection>& connection, uint32_t sequence,
+                                  const std::vector<uint8_t>& request)
+{
+    TalkOpenRequest open{};
+    if (!Parse(request, open)) {
+        connection->Send(kTalkOpen, kBadRequest, sequence);
+        return;
+    }
+    if (!m_device.ValidSession(TokenOf(open.token))) {
+        connection->Send(kTalkOpen, kNotLoggedIn, sequence);
+        return;
+    }
+    if (!connection->Send(kTalkOpen, kOk, sequence)) {
+        return;
+    }
+    const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
+    // Device audio goes out every 20 ms; between blocks the client's audio is read and counted.
+    const auto blockTime = std::chrono::milliseconds(20);
+    auto due = std::chrono::steady_clock::now();
+    uint64_t index = 0;
+    MessageHeader header{};
+    std::vector<uint8_t> payload;
+    while (true) {
+        if (std::chrono::steady_clock::now() >= due) {
+            auto audio = m_media.AudioBlock(index++);
+            if (!connection->Send(kTalkDown, kOk, 0, audio.data(), static_cast<uint32_t>(audio.size()))) {
+                break;
+            }
+            due += blockTime;
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+        if (connection->Readable(static_cast<int>(std::max<int64_t>(0, wait.count())))) {
+            if (!RecvMessage(connection->fd, header, payload)) {
+                break;
+            }
+            if (header.type == kTalkUp) {
+                m_device.AddTalkBytes(payload.size());
+            }
+        }
+    }
+    m_device.RemoveListener(listenerId);
+}
+
+void CDravonetFrontEnd::ServePlayback(const std::shared_ptr<Connection>& connection, uint16_t type,
+                                      uint32_t sequence, const std::vector<uint8_t>& request)
+{
+    const DeviceSpec& spec = m_device.Spec();
+    int channel = 0;
+    std::time_t begin = 0;
+    std::time_t end = 0;
+    bool fromFile = type == kPlayFileOpen;
+    if (fromFile) {
+        PlayFileRequest open{};
+        if (!Parse(request, open) || !m_device.ValidSession(TokenOf(open.token))) {
+            connection->Send(type, Parse(request, open) ? kNotLoggedIn : kBadRequest, sequence);
+            return;
+        }
+        channel = static_cast<int>(open.file.channel);
+        begin = FromTimeFields(open.file.start);
+        end = FromTimeFields(open.file.end);
+    } else {
+        PlayTimeRequest open{};
+        if (!Parse(request, open) || !m_device.ValidSession(TokenOf(open.token))) {
+            connection->Send(type, Parse(request, open) ? kNotLoggedIn : kBadRequest, sequence);
+            return;
+        }
+        channel = open.channel;
+        begin = FromTimeFields(open.begin);
+        end = FromTimeFields(open.end);
+    }
+    if (!m_device.ValidChannel(channel)) {
+        connection->Send(type, kNoSuchChannel, sequence);
+        return;
+    }
+    if (end <= begin) {
+        connection->Send(type, kNoSuchFile, sequence);
+        return;
+    }
+    SimStreamShape shape{channel, spec.mainWidth, spec.mainHeight, spec.fps};
+    auto loop = m_media.VideoLoop(shape);
+    const int fps = std::max(1, loop->fps);
+
+    // A record file is its packet run up to the file's size, sent as fast as the link goes; a
+    // period is played at the recorded pace, its progress counted in seconds.
+    std::vector<uint8_t> file;
+    uint32_t packet = 0;
+    int32_t total = 0;
+    if (fromFile) {
+        const size_t size = static_cast<size_t>(RecordSizeKb(begin)) * 1024;
+        for (uint64_t index = 0; file.size() < size; ++index) {
+            AppendFrame(file, m_media, *loop, index, begin + static_cast<std::time_t>(index / fps), packet);
+        }
+        total = static_cast<int32_t>(file.size());
+    } else {
+        total = static_cast<int32_t>(std::min<std::time_t>(end - begin, 24 * 3600));
+    }
+    if (!connection->Send(type, kOk, sequence, &total, sizeof total)) {
+        return;
+    }
+    const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
+    ++m_device.OpenStreams();
+
+    CBlockSender sender(connection);
+    bool paused = false;
+    bool alive = true;
+    // Reads the client's control messages; waits while paused.
+    auto control = [&](int waitMs, size_t& position) {
+        MessageHeader header{};
+        std::vector<uint8_t> payload;
+        while (alive && (paused || waitMs >= 0) && connection->Readable(paused ? 50 : std::max(0, waitMs))) {
+            if (!RecvMessage(connection->fd, header, payload)) {
+                alive = false;
+                break;
+            }
+            PlayControlRequest command{};
+            if (header.type != kPlayControl || !Parse(payload, command)) {
+                continue;
+            }
+            if (command.action == kPlayPause) {
+                paused = true;
+            } else if (command.action == kPlayResume) {
+                paused = false;
+            } else if (command.action == kPlaySeek) {
+                // -1 in the first value: the second is a position in KB.
+                const int64_t to = command.value1 == -1 ? int64_t{command.value2} * 1024 : command.value1;
+                position = static_cast<size_t>(std::clamp<int64_t>(to, 0, total));
+            }
+            waitMs = 0;
+        }
+    };
+
+    size_t position = 0;
+    if (fromFile) {
+        while (alive && position < file.size()) {
+            const size_t take = std::min<size_t>(file.size() - position, 16 * kMaxBlockBytes);
+            std::vector<uint8_t> part(file.begin() + static_cast<std::ptrdiff_t>(position),
+                                      file.begin() + static_cast<std::ptrdiff_t>(position + take));
+            if (!sender.Send(part)) {
+                alive = false;
+                break;
+            }
+            position += take;
+            const int32_t progress[2] = {total, static_cast<int32_t>(position)};
+            connection->Send(kProgress, kOk, 0, progress, sizeof progress);
+            control(0, position);
+        }
+    } else {
+        const auto frameTime = std::chrono::microseconds(1000000 / fps);
+        auto due = std::chrono::steady_clock::now();
+        std::vector<uint8_t> run;
+        const uint64_t frames = static_cast<uint64_t>(total) * fps;
+        for (uint64_t index = 0; alive && index < frames; ++index) {
+            run.clear();
+            AppendFrame(run, m_media, *loop, index, begin + static_cast<std::time_t>(index / fps), packet);
+            if (!sender.Send(run)) {
+                alive = false;
+                break;
+            }
+            if (index % fps == 0) {
+                const int32_t progress[2] = {total, static_cast<int32_t>(index / fps)};
+                connection->Send(kProgress, kOk, 0, progress, sizeof progress);
+            }
+            due += frameTime;
+            size_t seconds = index / fps;
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+            control(static_cast<int>(std::max<int64_t>(0, wait.count())), seconds);
+            if (seconds != index / fps) {
+                index = static_cast<uint64_t>(seconds) * fps;
+            }
+            std::this_thread::sleep_until(due);
+        }
+    }
+    if (alive) {
+        const int32_t progress[2] = {total, total};
+        connection->Send(kProgress, kOk, 0, progress, sizeof progress);
+        connection->Send(kStreamEnd, kOk, 0);
+        // The client ends the connection with its stop call.
+        MessageHeader header{};
+        std::vector<uint8_t> payload;
+        while (RecvMessage(connection->fd, header, payload)) {
+        }
+    }
+    --m_device.OpenStreams();
+    m_device.RemoveListener(listenerId);
+}
+
+void CDravonetFrontEnd::ServePicture(const std::shared_ptr<Connection>& connection, uint32_t sequence,
+                                     const std::vector<uint8_t>& request)
+{
+    PlayFileRequest open{};
+    if (!Parse(request, open) || !m_device.ValidSession(TokenOf(open.token))) {
+        connection->Send(kPictureGet, kNotLoggedIn, sequence);
+        return;
+    }
+    open.file.name[sizeof open.file.name - 1] = '\0';
+    // A minimal JPEG frame around the file's name: start and end markers and a comment.
+    std::vector<uint8_t> picture = {0xFF, 0xD8, 0xFF, 0xFE};
+    const std::string name = open.file.name;
+    const auto commentLength = static_cast<uint16_t>(name.size() + 2);
+    picture.push_back(static_cast<uint8_t>(commentLength >> 8));
+    picture.push_back(static_cast<uint8_t>(commentLength));
+    picture.insert(picture.end(), name.begin(), name.end());
+    picture.push_back(0xFF);
+    picture.push_back(0xD9);
+    connection->Send(kPictureGet, kOk, sequence, picture.data(), static_cast<uint32_t>(picture.size()));
+}
+
+void RegisterDravonetFamily(CDeviceSimulator& simulator)
+{
+    simulator.RegisterFamily("dravonet", [](CSimDevice& device, IMediaSource& media) {
+        return std::make_unique<CDravonetFrontEnd>(device, media);
+    });
+}
+
+}  // namespace devsim
