@@ -21,6 +21,9 @@ using namespace dravonet::wire;
 
 namespace {
 
+// Blocks kept for a stream whose data handler is not installed yet.
+constexpr size_t kMaxBacklogBytes = 2u * 1024u * 1024u;
+
 CDravonetLibrary& Lib()
 {
     return CDravonetLibrary::Instance();
@@ -67,12 +70,15 @@ bool OpenStream(const Login& login, Stream& stream, uint16_t type, const void* r
 void StreamPushes(Stream* stream, const MessageHeader& header, std::vector<uint8_t>& payload)
 {
     if (header.type == kBlock && payload.size() > sizeof(int32_t)) {
-        Dravonet_DataHandler fn = stream->data.load();
-        if (fn != nullptr) {
-            int32_t dataType = 0;
-            std::memcpy(&dataType, payload.data(), sizeof dataType);
-            fn(stream->handle, dataType, payload.data() + sizeof dataType,
-               static_cast<int32_t>(payload.size() - sizeof dataType), stream->dataUser.load());
+        int32_t dataType = 0;
+        std::memcpy(&dataType, payload.data(), sizeof dataType);
+        std::lock_guard lock(stream->deliveryMutex);
+        if (stream->data != nullptr) {
+            stream->data(stream->handle, dataType, payload.data() + sizeof dataType,
+                         static_cast<int32_t>(payload.size() - sizeof dataType), stream->dataUser);
+        } else if (stream->backlogBytes + payload.size() <= kMaxBacklogBytes) {
+            stream->backlogBytes += payload.size();
+            stream->backlog.emplace_back(dataType, std::vector<uint8_t>(payload.begin() + sizeof dataType, payload.end()));
         }
     } else if (header.type == kProgress && payload.size() >= 8) {
         int32_t values[2];
@@ -103,7 +109,7 @@ int32_t StartPlayback(int32_t loginHandle, uint16_t type, const void* request, u
     auto stream = std::make_shared<Stream>();
     stream->handle = Lib().NextHandle();
     stream->loginHandle = loginHandle;
-    stream->data = data;
+    stream->data = data;  // before the stream's receive thread exists
     stream->dataUser = dataUser;
     stream->progress = progress;
     stream->progressUser = progressUser;
@@ -308,8 +314,16 @@ int32_t Dravonet_SetRealDataHandler(int32_t realHandle, Dravonet_DataHandler fn,
     if (!stream) {
         return 0;
     }
+    std::lock_guard lock(stream->deliveryMutex);
     stream->dataUser = user;
     stream->data = fn;
+    if (fn != nullptr) {
+        for (auto& [dataType, block] : stream->backlog) {
+            fn(stream->handle, dataType, block.data(), static_cast<int32_t>(block.size()), user);
+        }
+    }
+    stream->backlog.clear();
+    stream->backlogBytes = 0;
     return 1;
 }
 

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/dravonet/client/CDravonetConnection.h"
 #include "platform/dravonet/dravonet.h"
@@ -30,8 +32,14 @@ struct Login {
 struct Stream {
     int32_t handle = 0;
     int32_t loginHandle = 0;
-    std::atomic<Dravonet_DataHandler> data{nullptr};
-    std::atomic<void*> dataUser{nullptr};
+    // Blocks that came before the data handler was installed wait for it (a live stream's first
+    // key frame must not be lost to the gap between opening and installing). deliveryMutex is
+    // held while the handler runs.
+    std::mutex deliveryMutex;
+    Dravonet_DataHandler data = nullptr;  // guarded by deliveryMutex
+    void* dataUser = nullptr;             // guarded by deliveryMutex
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> backlog;  // guarded by deliveryMutex
+    size_t backlogBytes = 0;
     Dravonet_ProgressHandler progress = nullptr;
     void* progressUser = nullptr;
     Dravonet_TalkHandler talk = nullptr;
