@@ -9,6 +9,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adapters/brennsdk/CSdkAdapter.h"
@@ -112,7 +113,14 @@ protected:
         cond.recordType = type;
         cond.limit = 50;
         QueryResult result;
-        EXPECT_EQ(Adapter()->QueryRecrodFile(&cond, &OnQuery, &result), 0);
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (Adapter()->QueryRecrodFile(&cond, &OnQuery, &result) != 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the adapter stays busy";
+                return {};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::unique_lock lock(result.mutex);
         EXPECT_TRUE(result.done.wait_for(lock, kPatience, [&] { return result.calls > 0; }));
         if (countOut != nullptr) {
@@ -210,7 +218,12 @@ TEST_F(BrennsdkDevice, RecordQueryConvertsTheVendorEntries)
     cond.loginHandle = 424242;
     cond.limit = 10;
     QueryResult result;
-    ASSERT_EQ(Adapter()->QueryRecrodFile(&cond, &OnQuery, &result), 0);
+    // The first query ends just after its callback returned; until then a new one is refused.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (Adapter()->QueryRecrodFile(&cond, &OnQuery, &result) != 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::unique_lock lock(result.mutex);
     ASSERT_TRUE(result.done.wait_for(lock, kPatience, [&] { return result.calls > 0; }));
     EXPECT_EQ(result.count, -1);
