@@ -162,6 +162,10 @@ int32_t CSdkAdapter::LoginDevice(const char* address, int32_t port, const char* 
 bool CSdkAdapter::Logout(int32_t loginHandle)
 {
     bool done = Korvanet_CloseAlarmChan(loginHandle) && Korvanet_Logout(loginHandle) != 0;
+    {
+        std::lock_guard lock(m_layoutGuard);
+        m_layouts.erase(loginHandle);
+    }
     std::lock_guard lock(m_alarmGuard);
     m_alarmStates.erase(loginHandle);
     return done;
@@ -236,58 +240,6 @@ bool CSdkAdapter::StopTalk(int32_t talkHandle, int32_t)
 int32_t CSdkAdapter::SendTalkData(int32_t talkHandle, const char* data, int32_t length)
 {
     return Korvanet_SendTalk(talkHandle, data, length) ? 1 : 0;
-}
-
-bool CSdkAdapter::GetDevConfig(int32_t loginHandle, int32_t cmd, int32_t channel, void* buffer,
-                               int32_t timeoutMs, int32_t, bool raw, int32_t bufferSize)
-{
-    if (buffer == nullptr) {
-        return false;
-    }
-    if (timeoutMs == 0) {
-        timeoutMs = 2000;
-    }
-    if (raw) {
-        int32_t returned = 0;
-        return Korvanet_GetConfig(loginHandle, cmd, channel, buffer, bufferSize, &returned, timeoutMs) != 0;
-    }
-    switch (cmd) {
-    case DEV_CONFIG_CHANNEL_NAME: {
-        std::vector<uint8_t> names(2048, 0);
-        int32_t returned = 0;
-        if (Korvanet_GetConfig(loginHandle, korvanet::wire::kCfgChannelNames, channel, names.data(),
-                               static_cast<int32_t>(names.size()), &returned, 1000) <= 0) {
-            return false;
-        }
-        auto* list = static_cast<CHANNEL_NAME_LIST*>(buffer);
-        for (int i = 0; i < QARN_MAX_CHANNELS; ++i) {
-            list->channels[i].channel = i;
-            std::memcpy(list->channels[i].name, names.data() + static_cast<size_t>(i) * 64,
-                        sizeof list->channels[i].name);
-        }
-        return true;
-    }
-    case DEV_CONFIG_TALK_FORMAT: {
-        auto* list = static_cast<TALK_FORMAT_LIST*>(buffer);
-        list->count = 1;
-        list->formats[0].format = 2;
-        list->formats[0].bitsPerSample = 16;
-        list->formats[0].sampleRate = 8000;
-        return true;
-    }
-    default:
-        // The device configuration pages are not carried by this adapter yet.
-        return false;
-    }
-}
-
-bool CSdkAdapter::SetDevConfig(int32_t loginHandle, int32_t cmd, int32_t channel,
-                               const void* buffer, int32_t, bool raw, int32_t bufferSize)
-{
-    if (raw && buffer != nullptr) {
-        return Korvanet_SetConfig(loginHandle, cmd, channel, buffer, bufferSize, 2000) > 0;
-    }
-    return false;
 }
 
 bool CSdkAdapter::SendPtzCtrl(int32_t loginHandle, int32_t code, int32_t channel, void*,

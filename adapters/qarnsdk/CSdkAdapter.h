@@ -80,6 +80,9 @@ private:
     void OnDisconnect(int32_t loginHandle, intptr_t value1, intptr_t value2);
     void RunQuery();
 
+    // Device configuration (CSdkAdapterConfig.cpp).
+    bool StreamLayoutIsNew(int32_t loginHandle, bool probe);
+
     // Fields in the order the adapter object has always had them.
     std::mutex m_realPlayGuard;
     std::atomic<DevMessageCallback> m_messageCallback{nullptr};
@@ -93,7 +96,11 @@ private:
     QueryCallback m_queryCallback = nullptr;
     void* m_queryUser = nullptr;
     int32_t m_sdkType = 0;
-    int32_t m_layoutFlag = -1;
+
+    // Stream-settings layout chosen by each device's firmware: true = new, false = old. Kept per
+    // login, so devices of different firmware behind one library each get their own.
+    std::mutex m_layoutGuard;
+    std::map<int32_t, bool> m_layouts;
 
     // The running search: its condition copy and whether its callback is still due.
     std::mutex m_queryGuard;

@@ -195,6 +195,22 @@ void CSimDevice::WithConfigBlock(int command, size_t size,
     fn(block);
 }
 
+void CSimDevice::SetConfigWriteRefused(int command, bool refused)
+{
+    std::lock_guard lock(m_mutex);
+    if (refused) {
+        m_refusedWrites.insert(command);
+    } else {
+        m_refusedWrites.erase(command);
+    }
+}
+
+bool CSimDevice::ConfigWriteRefused(int command) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_refusedWrites.count(command) != 0;
+}
+
 std::time_t CSimDevice::Now() const
 {
     std::lock_guard lock(m_mutex);

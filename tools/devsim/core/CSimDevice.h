@@ -91,6 +91,10 @@ public:
     // Configuration memory: one byte block per family command, created zeroed at its size on
     // first use. The function runs under the device's lock and may read or change the block.
     void WithConfigBlock(int command, size_t size, const std::function<void(std::vector<uint8_t>&)>& fn);
+    // Writes of a command the device refuses (a read-only or failing page), for tests of clients
+    // that must not report a half-saved page as saved.
+    void SetConfigWriteRefused(int command, bool refused);
+    bool ConfigWriteRefused(int command) const;
 
     // Device clock: the wall clock plus the offset the last time sync set.
     std::time_t Now() const;
@@ -122,6 +126,7 @@ private:
     std::vector<SimPtzCommand> m_ptzLog;
     std::set<std::pair<int, int>> m_presets;
     std::map<int, std::vector<uint8_t>> m_config;
+    std::set<int> m_refusedWrites;
     std::time_t m_clockOffset = 0;
 
     std::atomic<uint64_t> m_talkBytes{0};

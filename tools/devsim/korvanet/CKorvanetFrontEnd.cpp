@@ -377,6 +377,24 @@ void CKorvanetFrontEnd::ServeConfig(const std::shared_ptr<Connection>& connectio
         offset = static_cast<size_t>(config.channel) * static_cast<size_t>(layout->partSize);
         span = static_cast<size_t>(layout->partSize);
     }
+    if (!get && m_device.ConfigWriteRefused(config.command)) {
+        connection->Send(type, kNotSupported, sequence);
+        return;
+    }
+    if (!get && config.command == 18) {
+        // Months count 1-12 here as in every other time record of the device; a clock the
+        // device cannot take is refused before anything is stored.
+        int32_t fields[8] = {};
+        std::memcpy(fields, data, std::min(dataLength, sizeof fields));
+        const std::time_t value = dataLength >= sizeof fields && fields[1] >= 1 && fields[1] <= 12
+                                      ? FromCalendar(fields[0], fields[1], fields[2], fields[4], fields[5], fields[6])
+                                      : static_cast<std::time_t>(-1);
+        if (value == static_cast<std::time_t>(-1)) {
+            connection->Send(type, kBadRequest, sequence);
+            return;
+        }
+        m_device.SetClock(value);
+    }
     std::vector<uint8_t> answer;
     m_device.WithConfigBlock(config.command, blockSize, [&](std::vector<uint8_t>& block) {
         if (get) {
@@ -391,17 +409,9 @@ void CKorvanetFrontEnd::ServeConfig(const std::shared_ptr<Connection>& connectio
         std::time_t now = m_device.Now();
         std::tm local{};
         localtime_r(&now, &local);
-        const int32_t fields[] = {local.tm_year + 1900, local.tm_mon, local.tm_mday, local.tm_wday,
+        const int32_t fields[] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday,
                                   local.tm_hour, local.tm_min, local.tm_sec, local.tm_isdst > 0 ? 1 : 0};
         std::memcpy(answer.data(), fields, std::min(answer.size(), sizeof fields));
-    }
-    if (!get && config.command == 18 && dataLength >= 32) {
-        int32_t fields[8];
-        std::memcpy(fields, data, sizeof fields);
-        const std::time_t value = FromCalendar(fields[0], fields[1] + 1, fields[2], fields[4], fields[5], fields[6]);
-        if (value != static_cast<std::time_t>(-1)) {
-            m_device.SetClock(value);
-        }
     }
     connection->Send(type, kOk, sequence, answer.data(), static_cast<uint32_t>(answer.size()));
 }
