@@ -110,7 +110,37 @@ int XMLDeviceInfo::LoadFile(const QString& path)
     m_walk = nullptr;
     m_brokenPath.clear();
     m_savedChanges = m_changes;
+    EncipherPlainPasswords();
     return 0;
+}
+
+void XMLDeviceInfo::EncipherPlainPasswords()
+{
+    // Files of earlier versions hold device passwords in clear; they are enciphered in the
+    // document at once so the next save leaves none on disk.
+    XMLElement* root = Root();
+    if (!root)
+        return;
+    int converted = 0;
+    for (XMLElement* e = root->FirstChildElement(kDevice); e; e = e->NextSiblingElement(kDevice)) {
+        const char* plain = e->Attribute("PassWord");
+        if (!plain)
+            continue;
+        if (!e->Attribute("EncPassWord")) {
+            char enciphered[2 * (sizeof DEVICE_INFO::PassWord + 8) + 1] = {};
+            DEVICE_INFO field{};
+            CopyFixedText(field.PassWord, plain);
+            if (!EncryptText(field.PassWord, enciphered, sizeof enciphered))
+                return; // no key: left for a later rewrite of the element
+            e->SetAttribute("EncPassWord", enciphered);
+        }
+        e->DeleteAttribute("PassWord");
+        ++converted;
+    }
+    if (converted > 0) {
+        MarkChanged();
+        qCInfo(lcDeviceFile) << converted << "device passwords stored in clear will be saved enciphered";
+    }
 }
 
 void XMLDeviceInfo::SetPath(const QString& path)
@@ -338,6 +368,8 @@ int XMLDeviceInfo::UpdateDevice(int id, const DEVICE_INFO* device)
     const int result = WriteDevice(element, device);
     if (result == 0)
         MarkChanged();
+    else
+        qCWarning(lcDeviceFile) << "device" << id << "not rewritten: its password cannot be enciphered (no installation key)";
     return result;
 }
 

@@ -24,7 +24,8 @@
 // The model keeps the parsed document and changes it element by element, so whatever a file
 // holds beyond what the model writes (unknown attributes, attribute order, elements it cannot
 // read) survives a rewrite. Passwords are written only enciphered (EncPassWord); a plain
-// PassWord of an older file is still read and dropped at the element's next rewrite.
+// PassWord of an older file is read, enciphered in the document as the file loads (which
+// counts as a change), and so never written back in clear.
 //
 // The data store's model also runs a save thread (Start): one tick a second of the process
 // clock, writing the file on the 30th tick at which it is found changed (or at once after
@@ -82,7 +83,8 @@ public:
     // password cannot be enciphered (no installation key).
     int AddDevice(DEVICE_INFO* device);
     // Rewrites the element of that id in place (attributes keep their places). 0, or -1
-    // when no element has that id, -101 for a null record.
+    // when no element has that id, -101 for a null record or when the password cannot be
+    // enciphered (no installation key; the element is left as it was).
     int UpdateDevice(int id, const DEVICE_INFO* device);
     // Removes the element of that id: 0; -1 when there is no root or no such element.
     int DelDevice(int id);
@@ -119,6 +121,7 @@ private:
     tinyxml2::XMLElement* FindGlobalID() const;
     int HighestId() const;
     int ReadCursor(DEVICE_INFO* device);
+    void EncipherPlainPasswords();
     void MarkChanged();
 
     mutable std::mutex m_mutex; // guards everything below down to m_walk

@@ -154,7 +154,7 @@ TEST_F(DeviceFileTest, LegacyFileRoundTripKeepsOrderAndEnciphersPasswords)
     CopyFixture("store_legacy_data.xml");
     XMLDeviceInfo model;
     ASSERT_EQ(model.LoadFile(m_path), 0);
-    EXPECT_FALSE(model.IsDirty());
+    EXPECT_TRUE(model.IsDirty()); // the clear passwords are to be saved enciphered
 
     DEVICE_INFO first{};
     ASSERT_EQ(model.GetFirstDevice(&first), 0);
@@ -185,25 +185,46 @@ TEST_F(DeviceFileTest, LegacyFileRoundTripKeepsOrderAndEnciphersPasswords)
     EXPECT_TRUE(element.contains("TotalChannel=\"32\""));
     EXPECT_TRUE(element.contains("Site=\"north\"")); // what the model does not know survives
     EXPECT_TRUE(element.contains("DevName=\"Gate &amp; Yard\""));
-    // Attributes keep their places; the enciphered password takes a new place at the end.
+    // Attributes keep their places; the enciphered password takes a place at the end.
     const char* order[] = {"ID=", "bIp=", "MAC=", "DevName=", "Adress=", "Port=", "UserName=",
                            "TotalChannel=", "DigitChannel=", "AlarmChannel=", "DevFac=", "DevType=",
                            "OrgID=", "Site=", "EncPassWord="};
+    EXPECT_FALSE(element.contains("PassWord=\"plain-1\""));
     qsizetype previous = -1;
     for (const char* name : order) {
         const qsizetype at = element.indexOf(QByteArray(" ") + name);
         EXPECT_GT(at, previous) << name;
         previous = at;
     }
-    // The untouched element of device 2 still holds its old plain attribute.
-    EXPECT_TRUE(text.contains("PassWord=\"\" TotalChannel=\"4\""));
+    // No element holds a password in clear any more, not even the unchanged one.
+    EXPECT_FALSE(text.contains(" PassWord="));
+    EXPECT_EQ(text.count("EncPassWord="), 2);
 
     XMLDeviceInfo reloaded;
     ASSERT_EQ(reloaded.LoadFile(m_path), 0);
+    EXPECT_FALSE(reloaded.IsDirty());
     DEVICE_INFO back{};
     ASSERT_EQ(reloaded.GetFirstDevice(&back), 0);
     EXPECT_STREQ(back.PassWord, "plain-1");
     EXPECT_EQ(back.TotalChannel, 32);
+    ASSERT_EQ(reloaded.GetNextDevice(&back), 0);
+    EXPECT_STREQ(back.PassWord, "");
+}
+
+TEST_F(DeviceFileTest, ClearPasswordsWaitForTheKey)
+{
+    CopyFixture("store_legacy_data.xml");
+    CCipherKey::Clear();
+    XMLDeviceInfo model;
+    ASSERT_EQ(model.LoadFile(m_path), 0);
+    EXPECT_FALSE(model.IsDirty());
+    DEVICE_INFO first{};
+    ASSERT_EQ(model.GetFirstDevice(&first), 0);
+    EXPECT_STREQ(first.PassWord, "plain-1");
+    // Without a key nothing can be written: the element keeps what it had.
+    EXPECT_EQ(model.UpdateDevice(1, &first), -101);
+    DEVICE_INFO added{};
+    EXPECT_EQ(model.AddDevice(&added), 0);
 }
 
 TEST_F(DeviceFileTest, ElementsMissingRequiredAttributes)
