@@ -156,6 +156,7 @@ TEST_F(LoginAlarmTest, DeviceAlarmStartsAndEndsAfterTheHold)
     m_sdk.RaiseMessage(Handle(m_id), ALARM_MSG_MOTION, Channel(3, 0));
     EXPECT_TRUE(m_shell->Settle());
     EXPECT_FALSE(m_shell->WaitForNotice(NOTICE_ALARM, 50)) << "held for 10 s";
+    m_clock.Advance(9000);  // nothing ends before the hold: step only over its last second
     ASSERT_TRUE(AdvanceUntil([&] { return !Login().AlarmStates().IsActive(m_id, ALARM_KIND_MOTION, 3); }, 15));
     notice = m_shell->WaitForNotice(NOTICE_ALARM);
     ASSERT_TRUE(notice);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tools/devsim/core/CDeviceSimulator.h"
+#include "tools/devsim/ddns/CDdnsResponder.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void PrintHelp()
 {
     std::printf(
         "Usage: devsim [--device SPEC]... [--config FILE] [--control-port N] [--discovery-port N]\n"
+        "              [--ddns-port N --ddns-account NAME:PASSWORD]\n"
         "\n"
         "Serves simulated devices on 127.0.0.1 for the client. Each device is one SPEC of\n"
         "key=value words (quote it); with no device, one DVR named dvr1 is served.\n"
@@ -40,6 +42,8 @@ void PrintHelp()
         "  --control-port N       TCP control port on 127.0.0.1 (default 0 = any free port)\n"
         "  --discovery-port N     UDP discovery port on 127.0.0.1 (default 37020, where the client's\n"
         "                         device search looks; KORVANET_DISCOVERY_PORT changes that)\n"
+        "  --ddns-port N          answer DDNS lookups of the devices' serial numbers on 127.0.0.1:N (tcp)\n"
+        "  --ddns-account A:P     account the DDNS server accepts (with --ddns-port; default ddns:ddns)\n"
         "  --help                 this text\n"
         "\n"
         "Once running, devsim prints each device's port and the control port. Type a command on\n"
@@ -76,6 +80,8 @@ int main(int argc, char** argv)
     uint16_t controlPort = 0;
     uint16_t discoveryPort = kDefaultDiscoveryPort;
     bool discoveryPortGiven = false;
+    int ddnsPort = -1;  // -1: no DDNS server
+    std::string ddnsAccount = "ddns:ddns";
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&](const char* what) -> std::string {
@@ -101,6 +107,18 @@ int main(int argc, char** argv)
                 if (!line.empty() && line[0] != '#' && line.find_first_not_of(" \t") != std::string::npos) {
                     specs.push_back(line);
                 }
+            }
+        } else if (arg == "--ddns-port") {
+            ddnsPort = std::atoi(next("--ddns-port").c_str());
+            if (ddnsPort < 0 || ddnsPort > 65535) {
+                std::fprintf(stderr, "devsim: bad port\n");
+                return 2;
+            }
+        } else if (arg == "--ddns-account") {
+            ddnsAccount = next("--ddns-account");
+            if (ddnsAccount.find(':') == std::string::npos) {
+                std::fprintf(stderr, "devsim: --ddns-account needs NAME:PASSWORD\n");
+                return 2;
             }
         } else if (arg == "--control-port" || arg == "--discovery-port") {
             int port = std::atoi(next(arg.c_str()).c_str());
@@ -145,6 +163,24 @@ int main(int argc, char** argv)
     }
     std::printf("control 127.0.0.1:%u (tcp)\ndiscovery 127.0.0.1:%u (udp)\n", simulator.ControlPort(),
                 simulator.DiscoveryPort());
+    devsim::CDdnsResponder ddns;
+    if (ddnsPort >= 0) {
+        const size_t colon = ddnsAccount.find(':');
+        ddns.SetAccount(ddnsAccount.substr(0, colon), ddnsAccount.substr(colon + 1));
+        for (const auto& name : simulator.DeviceNames()) {
+            const devsim::DeviceSpec& spec = simulator.Device(name)->Spec();
+            devsim::CDdnsResponder::Device where;
+            where.port = simulator.Port(name);
+            where.userName = spec.accounts.empty() ? "admin" : spec.accounts.front().user;
+            where.password = spec.accounts.empty() ? "admin" : spec.accounts.front().password;
+            ddns.SetDevice(spec.serial, where);
+        }
+        if (!ddns.Start(static_cast<uint16_t>(ddnsPort), error)) {
+            std::fprintf(stderr, "devsim: ddns: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("ddns 127.0.0.1:%u (tcp)\n", ddns.Port());
+    }
     std::fflush(stdout);
 
     bool stdinOpen = true;
@@ -166,10 +202,12 @@ int main(int argc, char** argv)
             break;
         }
         if (!line.empty()) {
-            std::printf("%s\n", simulator.Execute(line).c_str());
+            const bool forDdns = line.rfind("ddns ", 0) == 0;
+            std::printf("%s\n", (forDdns ? ddns.Execute(line) : simulator.Execute(line)).c_str());
             std::fflush(stdout);
         }
     }
+    ddns.Stop();
     simulator.Stop();
     return 0;
 }
