@@ -58,6 +58,10 @@ TEST_F(LoginDevsimTest, AlarmStartsAndEndsAfterTheHold)
     ASSERT_TRUE(end);
     EXPECT_EQ(end->Get(MsgAlarm::Start), 0);
     EXPECT_GE(end->Get(MsgAlarm::Time) - start, 10);
+    // The alarm handle sees the notices on the reply pump, just after they were recorded.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (m_liveView->Count("AlarmEnd") == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(m_liveView->Count("AlarmStart"), 1);
     EXPECT_EQ(m_liveView->Count("AlarmEnd"), 1);
 }

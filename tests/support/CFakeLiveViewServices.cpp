@@ -27,11 +27,15 @@ void CFakeLiveViewServices::OnDeviceState(const PROCESS_MSG& notice)
     PROCESS_MSG cleanUp = PROCESS_MSG::Make(CMD_LOGOUT_DEVICE, MSG_KIND_NOTICE);
     cleanUp.Set(MsgLogin::DeviceId, device);
     cleanUp.Set(MsgLogin::OldLoginHandle, oldHandle);
-    m_shell.SendCommand(cleanUp);
+    PROCESS_MSG offline = PROCESS_MSG::Make(CMD_DEVICE_OFFLINE, MSG_KIND_NOTICE);
+    offline.Set(MsgDeviceOffline::DeviceId, device);
+    // Recorded before sending: a test that sees the commands' effects must also see the records.
     Record("Sent204", device, oldHandle);
-    NotifyDeviceOffline(device);
+    Record("Sent101", device, 0);
     Record("WindowsWaiting", device, 0);
     Record("DisconnectLine", device, 0);
+    m_shell.SendCommand(cleanUp);
+    m_shell.SendCommand(offline);
 }
 
 void CFakeLiveViewServices::OnAlarm(const PROCESS_MSG& notice)
@@ -44,8 +48,8 @@ void CFakeLiveViewServices::NotifyDeviceOffline(int device)
 {
     PROCESS_MSG m = PROCESS_MSG::Make(CMD_DEVICE_OFFLINE, MSG_KIND_NOTICE);
     m.Set(MsgDeviceOffline::DeviceId, device);
-    m_shell.SendCommand(m);
     Record("Sent101", device, 0);
+    m_shell.SendCommand(m);
 }
 
 void CFakeLiveViewServices::StartRealPlay(int device, int channel, int, int window, int source, bool)
@@ -66,8 +70,8 @@ void CFakeLiveViewServices::SetVideoColor(int device, int channel, int brightnes
     m.Set(MsgLiveSetColor::Contrast, contrast);
     m.Set(MsgLiveSetColor::Saturation, saturation);
     m.Set(MsgLiveSetColor::Hue, hue);
-    m_shell.SendCommand(m);
     Record("SetVideoColor", device, channel);
+    m_shell.SendCommand(m);
 }
 
 void CFakeLiveViewServices::StartTalk(int device, int value)
@@ -75,8 +79,8 @@ void CFakeLiveViewServices::StartTalk(int device, int value)
     PROCESS_MSG m = PROCESS_MSG::Make(CMD_TALK_START, MSG_KIND_REQUEST);
     m.Set(MsgTalk::DeviceId, device);
     m.Set(MsgTalk::TalkType, value);
-    m_shell.SendCommand(m);
     Record("StartTalk", device, value);
+    m_shell.SendCommand(m);
 }
 
 std::vector<CFakeLiveViewServices::Call> CFakeLiveViewServices::Calls() const
