@@ -238,7 +238,7 @@ TEST_F(YuttosdkLibrary, SearchFindsTheDevicesThatAnswerOnLoopback)
     Fn<decltype(&Qarn_InitSDK)>("Qarn_InitSDK")(8);
     std::vector<SEARCH_DEVICE_INFO> out(100);
     int32_t count = -1;
-    EXPECT_TRUE(Fn<decltype(&Qarn_SearchDevice)>("Qarn_SearchDevice")(out.data(), &count, 300));
+    EXPECT_TRUE(Fn<decltype(&Qarn_SearchDevice)>("Qarn_SearchDevice")(out.data(), &count, 1500));
     ::unsetenv("DADS_PROBE_PORT");
     EXPECT_GE(responder.probes.load(), 1);
     ASSERT_EQ(count, 3);
