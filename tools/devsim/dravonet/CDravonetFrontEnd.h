@@ -23,7 +23,7 @@ public:
     uint16_t Port() const override;
     std::vector<uint8_t> AnswerDiscovery(const std::vector<uint8_t>& probe) override;
 
-    // The model text the device reports: the spec's own, or the family's text for its kind.
+    // The model text the device reports: the one its --device line gives, or the family's text for its kind.
     static std::string ModelText(const DeviceSpec& spec);
     // Size in KB of a record file of this family (small, so that downloads stay quick).
     static int RecordSizeKb(std::time_t begin);
