@@ -41,6 +41,9 @@ void OnQuery(RECORD_FILE_INFO* items, int32_t count, void* user)
     result->done.notify_all();
 }
 
+constexpr int kRecordWidth = 352;
+constexpr int kRecordHeight = 288;
+
 struct Progress {
     std::mutex mutex;
     std::condition_variable changed;
@@ -77,6 +80,9 @@ protected:
         spec.alarmOutputs = 2;
         spec.accounts = {{"admin", "right"}};
         spec.recordDays = 1;
+        // CIF keeps a 48 KB record file many frames long (a D1 key frame alone would fill it).
+        spec.mainWidth = kRecordWidth;
+        spec.mainHeight = kRecordHeight;
         std::string error;
         ASSERT_TRUE(m_simulator->AddDevice(spec, error)) << error;
         ASSERT_TRUE(Adapter()->InitSDK(99));
@@ -234,7 +240,7 @@ TEST_F(BrennsdkDevice, RecordQueryConvertsTheVendorEntries)
 std::vector<std::vector<uint8_t>> ExpectedPayloads(devsim::IMediaSource& media, int channel, int frames)
 {
     devsim::DeviceSpec spec;
-    auto loop = media.VideoLoop({channel, spec.mainWidth, spec.mainHeight, spec.fps});
+    auto loop = media.VideoLoop({channel, kRecordWidth, kRecordHeight, spec.fps});
     std::vector<std::vector<uint8_t>> payloads;
     for (int i = 0; i < frames; ++i) {
         payloads.push_back(*loop->frames[static_cast<size_t>(i) % loop->frames.size()].data);

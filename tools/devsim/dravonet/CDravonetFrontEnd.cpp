@@ -526,6 +526,10 @@ void CDravonetFrontEnd::ServePlayback(const std::shared_ptr<Connection>& connect
 
     size_t position = 0;
     if (fromFile) {
+        // The whole size goes out before the first block, as a device announces a download, so
+        // that a client never measures its progress against an estimate.
+        const int32_t announced[2] = {total, 0};
+        connection->Send(kProgress, kOk, 0, announced, sizeof announced);
         while (alive && position < file.size()) {
             const size_t take = std::min<size_t>(file.size() - position, 16 * kMaxBlockBytes);
             std::vector<uint8_t> part(file.begin() + static_cast<std::ptrdiff_t>(position),
