@@ -1,0 +1,274 @@
+#include "engine/render/CWndInfo.h"
+
+#include "engine/render/VideoRender.h"
+
+#include <QDebug>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::unique_ptr<VideoRender> DefaultRenderer(int type, CWndInfo* owner);
+
+std::atomic<CWndInfo::RendererFactory> g_factory{nullptr};
+
+}  // namespace
+
+void CWndInfo::SetRendererFactory(RendererFactory factory) { g_factory.store(factory); }
+
+CWndInfo::CWndInfo(RENDER_KEY* key, QObject* parent)
+    : QObject(parent)
+    , m_key(key)
+{
+    RenderKeyAddRef(m_key);
+    AllocateRing();
+    connect(this, &CWndInfo::sig_StartTimer, this, &CWndInfo::Slot_StartTimer);
+    connect(this, &CWndInfo::sig_StopTimer, this, &CWndInfo::Slot_StopTimer);
+}
+
+CWndInfo::~CWndInfo()
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_timerId != 0) {
+            killTimer(m_timerId);
+            m_timerId = 0;
+        }
+        if (m_renderer)
+            m_renderer->Close();
+        m_renderer.reset();
+        m_ring.clear();
+        m_ring.shrink_to_fit();
+        m_lastFrame = nullptr;
+    }
+    RenderKeyRelease(m_key);
+}
+
+void CWndInfo::AllocateRing()
+{
+    m_ring.assign(static_cast<size_t>(m_frameSize) * static_cast<size_t>(m_depth), 0);
+    m_queued = 0;
+    m_writeIndex = 0;
+    m_readIndex = 0;
+    m_lastFrame = nullptr;
+    m_refill = true;
+}
+
+bool CWndInfo::PushFrame(const char* data, int length)
+{
+    std::lock_guard lock(m_lock);
+    if (data == nullptr || m_ring.empty() || m_queued >= m_depth || length != m_frameSize) {
+        ++m_dropped;
+        return false;
+    }
+    std::memcpy(m_ring.data() + static_cast<size_t>(m_writeIndex) * static_cast<size_t>(m_frameSize), data,
+                static_cast<size_t>(length));
+    ++m_queued;
+    m_writeIndex = (m_writeIndex + 1) % m_depth;
+    return true;
+}
+
+void CWndInfo::SetFrameSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    std::lock_guard lock(m_lock);
+    if (m_state != Playing || (width == m_width && height == m_height))
+        return;
+    m_width = width;
+    m_height = height;
+    m_frameSize = width * height * 3 / 2;
+    m_depth = kDefaultDepth;
+    AllocateRing();
+}
+
+int CWndInfo::SetRingDepth(int n)
+{
+    if (n < 0)
+        return -1;
+    std::lock_guard lock(m_lock);
+    m_depth = std::max(n, 2);
+    AllocateRing();
+    return 0;
+}
+
+bool CWndInfo::FrameRateUp()
+{
+    std::lock_guard lock(m_lock);
+    if (m_stepIndex >= static_cast<int>(FRAME_RATE_STEPS.size()) - 1)
+        return false;
+    ++m_stepIndex;
+    m_requestedFps = FRAME_RATE_STEPS[m_stepIndex];
+    return true;
+}
+
+bool CWndInfo::FrameRateDown()
+{
+    std::lock_guard lock(m_lock);
+    if (m_stepIndex <= 0)
+        return false;
+    --m_stepIndex;
+    m_requestedFps = FRAME_RATE_STEPS[m_stepIndex];
+    return true;
+}
+
+bool CWndInfo::ResetFrameRate()
+{
+    std::lock_guard lock(m_lock);
+    m_stepIndex = kDefaultStep;
+    m_requestedFps = FRAME_RATE_STEPS[kDefaultStep];
+    return true;
+}
+
+void CWndInfo::SetFrameRate(int fps)
+{
+    if (fps <= 0)
+        return;
+    std::lock_guard lock(m_lock);
+    m_requestedFps = std::min(fps, 1000);
+}
+
+void CWndInfo::SetDrawRect(int left, int top, int right, int bottom)
+{
+    std::lock_guard lock(m_lock);
+    if (m_state == Stopped || !m_renderer)
+        return;
+    const bool enable = !(left == right && top == bottom);
+    m_renderer->SetDrawRect(enable, left, top, right, bottom);
+}
+
+void CWndInfo::SetZoomRect(int left, int top, int right, int bottom, bool enable)
+{
+    std::lock_guard lock(m_lock);
+    if (m_state == Stopped)
+        return;
+    if (!enable) {
+        m_zoom = {0, 0, 0, 0};
+        return;
+    }
+    if (!m_renderer)
+        return;
+    right = std::max(right, 0);
+    bottom = std::max(bottom, 0);
+    int dw = 0;
+    int dh = 0;
+    m_renderer->GetSize(&dw, &dh);
+    if (dw <= 0 || dh <= 0)
+        return;
+    // Window coordinates to picture pixels, kept inside the picture; a rectangle that is empty
+    // or inverted once clamped is refused and the previous zoom stays.
+    auto scale = [](int v, int picture, int area) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{v} * picture / area, 0, picture));
+    };
+    const int l = scale(left, m_width, dw);
+    const int t = scale(top, m_height, dh);
+    const int r = scale(right, m_width, dw);
+    const int b = scale(bottom, m_height, dh);
+    if (l >= r || t >= b)
+        return;
+    m_zoom = {l, t, r, b};
+}
+
+void CWndInfo::StopNow()
+{
+    emit sig_StopTimer();
+    std::lock_guard lock(m_lock);
+    m_state = Stopped;
+}
+
+void CWndInfo::TogglePause()
+{
+    std::lock_guard lock(m_lock);
+    qDebug() << "slot_PauseWnd last state" << m_state;
+    if (m_state == Playing)
+        m_state = Paused;
+    else if (m_state == Paused)
+        m_state = Playing;
+}
+
+void CWndInfo::Slot_StartTimer()
+{
+    std::lock_guard lock(m_lock);
+    if (m_timerId != 0)
+        killTimer(m_timerId);
+    m_timerId = startTimer(1000 / m_currentFps, Qt::PreciseTimer);
+    if (!m_renderer) {
+        RendererFactory factory = g_factory.load();
+        m_renderer = factory != nullptr ? factory(m_rendererType, this) : DefaultRenderer(m_rendererType, this);
+        if (m_renderer)
+            m_renderer->Open(0, m_key->window, m_width, m_height, true);
+    }
+    m_state = Playing;
+}
+
+void CWndInfo::Slot_StopTimer()
+{
+    std::lock_guard lock(m_lock);
+    if (m_timerId != 0) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
+}
+
+void CWndInfo::RenderFrame(const uint8_t* frame)
+{
+    const size_t plane = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+    const bool zoomed = m_zoom[2] != 0 && m_zoom[3] != 0;
+    const VIDEO_RECT source{m_zoom[0], m_zoom[1], m_zoom[2], m_zoom[3]};
+    m_renderer->Render(frame, frame + plane, frame + plane * 5 / 4, m_width, m_height, zoomed ? &source : nullptr);
+    ++m_drawn;
+}
+
+void CWndInfo::timerEvent(QTimerEvent* event)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_requestedFps != m_currentFps) {
+            if (m_timerId != 0)
+                killTimer(m_timerId);
+            m_timerId = startTimer(1000 / m_requestedFps, Qt::PreciseTimer);
+            m_currentFps = m_requestedFps;
+        }
+        if (m_renderer && event->timerId() == m_timerId) {
+            if (m_state == Playing) {
+                if (!m_ring.empty() && m_queued > 0 && (!m_refill || m_queued >= m_depth / 2)) {
+                    const uint8_t* frame =
+                        m_ring.data() + static_cast<size_t>(m_readIndex) * static_cast<size_t>(m_frameSize);
+                    m_lastFrame = frame;
+                    m_refill = false;
+                    RenderFrame(frame);
+                    --m_queued;
+                    m_readIndex = (m_readIndex + 1) % m_depth;
+                    if (m_queued == 0)
+                        m_refill = true;
+                }
+            } else if (m_state == Paused && m_lastFrame != nullptr) {
+                RenderFrame(m_lastFrame);
+            }
+        }
+    }
+    QObject::timerEvent(event);
+}
+
+int CWndInfo::State() const { std::lock_guard lock(m_lock); return m_state; }
+int CWndInfo::Width() const { std::lock_guard lock(m_lock); return m_width; }
+int CWndInfo::Height() const { std::lock_guard lock(m_lock); return m_height; }
+int CWndInfo::Queued() const { std::lock_guard lock(m_lock); return m_queued; }
+int CWndInfo::Depth() const { std::lock_guard lock(m_lock); return m_depth; }
+int CWndInfo::CurrentFrameRate() const { std::lock_guard lock(m_lock); return m_currentFps; }
+int CWndInfo::RequestedFrameRate() const { std::lock_guard lock(m_lock); return m_requestedFps; }
+std::array<int, 4> CWndInfo::ZoomRect() const { std::lock_guard lock(m_lock); return m_zoom; }
+int64_t CWndInfo::FramesDrawn() const { std::lock_guard lock(m_lock); return m_drawn; }
+int64_t CWndInfo::FramesDropped() const { std::lock_guard lock(m_lock); return m_dropped; }
+
+namespace {
+
+std::unique_ptr<VideoRender> DefaultRenderer(int /*type*/, CWndInfo* /*owner*/)
+{
+    return nullptr;
+}
+
+}  // namespace

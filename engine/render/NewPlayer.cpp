@@ -1,0 +1,216 @@
+#include "engine/render/NewPlayer.h"
+
+#include "engine/render/CWndInfo.h"
+#include "engine/render/VideoRender.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <mutex>
+
+namespace {
+std::mutex g_instanceMutex;
+NewPlayer* g_instance = nullptr;  // owned through Release()
+}  // namespace
+
+NewPlayer* NewPlayer::Instance()
+{
+    std::lock_guard lock(g_instanceMutex);
+    if (g_instance == nullptr) {
+        g_instance = new NewPlayer;
+        // Windows, timers and renderers belong to the GUI thread whoever asked first.
+        if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr && g_instance->thread() != app->thread())
+            g_instance->moveToThread(app->thread());
+    }
+    return g_instance;
+}
+
+void NewPlayer::Release()
+{
+    NewPlayer* doomed = nullptr;
+    {
+        std::lock_guard lock(g_instanceMutex);
+        doomed = g_instance;
+        g_instance = nullptr;
+    }
+    delete doomed;
+}
+
+NewPlayer::NewPlayer()
+{
+    connect(this, &NewPlayer::sig_addWindow, this, &NewPlayer::slot_AddWindow);
+    connect(this, &NewPlayer::sig_RemovWindow, this, &NewPlayer::slot_RemWindow);
+    connect(this, &NewPlayer::sig_PlayWnd, this, &NewPlayer::slot_PlayWnd);
+    connect(this, &NewPlayer::sig_PauseWnd, this, &NewPlayer::slot_PauseWnd);
+}
+
+NewPlayer::~NewPlayer()
+{
+    std::unique_lock lock(m_registryLock);
+    for (auto& [key, window] : m_windows)
+        delete window;
+    m_windows.clear();
+}
+
+int NewPlayer::AddWindow(RENDER_KEY* key)
+{
+    RenderKeyAddRef(key);  // dropped by the slot
+    emit sig_addWindow(key);
+    return 0;
+}
+
+int NewPlayer::PlayWindow(RENDER_KEY* key)
+{
+    RenderKeyAddRef(key);
+    emit sig_PlayWnd(key);
+    return 0;
+}
+
+int NewPlayer::PauseWindow(RENDER_KEY* key)
+{
+    // No reference: a later removal reaches the GUI thread after this and holds its own.
+    emit sig_PauseWnd(key);
+    return 0;
+}
+
+int NewPlayer::RemoveWindow(RENDER_KEY* key)
+{
+    RenderKeyAddRef(key);
+    emit sig_RemovWindow(key);
+    return 0;
+}
+
+int NewPlayer::StopWindow(RENDER_KEY* key)
+{
+    CRenderKeyRef hold(key);
+    std::shared_lock lock(m_registryLock);
+    auto it = m_windows.find(key);
+    if (it == m_windows.end())
+        return -1;
+    it->second->StopNow();
+    return 0;
+}
+
+int NewPlayer::SetFrameSize(RENDER_KEY* key, int width, int height)
+{
+    CRenderKeyRef hold(key);
+    std::shared_lock lock(m_registryLock);
+    auto it = m_windows.find(key);
+    if (it == m_windows.end())
+        return 0;
+    it->second->SetFrameSize(width, height);
+    return 0;
+}
+
+int NewPlayer::InputFrame(RENDER_KEY* key, const char* data, int length)
+{
+    if (data == nullptr)
+        return 1;
+    CRenderKeyRef hold(key);
+    std::shared_lock lock(m_registryLock);
+    auto it = m_windows.find(key);
+    if (it == m_windows.end())
+        return 1;
+    return it->second->PushFrame(data, length) ? 0 : 1;
+}
+
+void NewPlayer::SetDrawRect(RENDER_KEY* key, int left, int top, int right, int bottom)
+{
+    CRenderKeyRef hold(key);
+    std::shared_lock lock(m_registryLock);
+    auto it = m_windows.find(key);
+    if (it != m_windows.end())
+        it->second->SetDrawRect(left, top, right, bottom);
+}
+
+void NewPlayer::SetZoomRect(RENDER_KEY* key, int left, int top, int right, int bottom, bool enable)
+{
+    CRenderKeyRef hold(key);
+    std::shared_lock lock(m_registryLock);
+    auto it = m_windows.find(key);
+    if (it != m_windows.end())
+        it->second->SetZoomRect(left, top, right, bottom, enable);
+}
+
+CWndInfo* NewPlayer::FindWindow(RENDER_KEY* key)
+{
+    std::shared_lock lock(m_registryLock);
+    auto it = m_windows.find(key);
+    return it == m_windows.end() ? nullptr : it->second;
+}
+
+int NewPlayer::SetRingDepth(RENDER_KEY* key, int depth)
+{
+    CRenderKeyRef hold(key);
+    std::shared_lock lock(m_registryLock);
+    auto it = m_windows.find(key);
+    if (it == m_windows.end())
+        return -1;
+    return it->second->SetRingDepth(depth);
+}
+
+bool NewPlayer::StepFrameRateUp(RENDER_KEY* key)
+{
+    CRenderKeyRef hold(key);
+    std::shared_lock lock(m_registryLock);
+    auto it = m_windows.find(key);
+    return it != m_windows.end() && it->second->FrameRateUp();
+}
+
+bool NewPlayer::StepFrameRateDown(RENDER_KEY* key)
+{
+    CRenderKeyRef hold(key);
+    std::shared_lock lock(m_registryLock);
+    auto it = m_windows.find(key);
+    return it != m_windows.end() && it->second->FrameRateDown();
+}
+
+int NewPlayer::WindowCount() const
+{
+    std::shared_lock lock(m_registryLock);
+    return static_cast<int>(m_windows.size());
+}
+
+void NewPlayer::slot_AddWindow(void* p)
+{
+    auto* key = static_cast<RENDER_KEY*>(p);
+    {
+        std::unique_lock lock(m_registryLock);
+        if (m_windows.count(key) == 0)
+            m_windows.emplace(key, new CWndInfo(key, this));  // child of this object
+    }
+    RenderKeyRelease(key);
+}
+
+void NewPlayer::slot_RemWindow(void* p)
+{
+    auto* key = static_cast<RENDER_KEY*>(p);
+    {
+        std::unique_lock lock(m_registryLock);
+        auto it = m_windows.find(key);
+        if (it != m_windows.end()) {
+            delete it->second;
+            m_windows.erase(it);
+        }
+    }
+    RenderKeyRelease(key);
+}
+
+void NewPlayer::slot_PlayWnd(void* p)
+{
+    auto* key = static_cast<RENDER_KEY*>(p);
+    CWndInfo* window = FindWindow(key);
+    if (window != nullptr) {
+        if (window->State() == CWndInfo::Playing)
+            window->ResetFrameRate();
+        else
+            emit window->sig_StartTimer();
+    }
+    RenderKeyRelease(key);
+}
+
+void NewPlayer::slot_PauseWnd(void* p)
+{
+    if (CWndInfo* window = FindWindow(static_cast<RENDER_KEY*>(p)); window != nullptr)
+        window->TogglePause();
+}

@@ -1,0 +1,322 @@
+// NewPlayer and CWndInfo: the ring of three frames, the timer's draws, pause and stop, frame
+// sizes, draw and zoom rectangles, and the keys' reference counts. Ticks are delivered by hand
+// (a timer event with the window's own timer id), so nothing here depends on real time.
+#include "FakeVideoRender.h"
+
+#include "engine/decode/RenderKey.h"
+#include "engine/render/CWndInfo.h"
+#include "engine/render/NewPlayer.h"
+
+#include <QCoreApplication>
+#include <QTimerEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<char> Frame(int width, int height, uint8_t y)
+{
+    std::vector<char> f(static_cast<size_t>(width * height * 3 / 2), 0);
+    std::fill(f.begin(), f.begin() + width * height, static_cast<char>(y));
+    return f;
+}
+
+class NewPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_baseKeys = RENDER_KEY::LiveCount(); }
+
+    void TearDown() override
+    {
+        for (RENDER_KEY* key : m_keys) {
+            m_player->StopWindow(key);
+            m_player->RemoveWindow(key);
+            RenderKeyRelease(key);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_player->WindowCount(), 0);
+        EXPECT_EQ(RENDER_KEY::LiveCount(), m_baseKeys) << "a key leaked";
+        NewPlayer::Release();
+    }
+
+    // A registered, playing window, as a decode channel makes one.
+    RENDER_KEY* OpenWindow()
+    {
+        RENDER_KEY* key = RENDER_KEY::Create(&m_widget);
+        RenderKeyAddRef(key);
+        m_keys.push_back(key);
+        m_player->AddWindow(key);
+        m_player->PlayWindow(key);
+        QCoreApplication::processEvents();
+        return key;
+    }
+
+    CWndInfo* Window(RENDER_KEY* key) { return m_player->FindWindow(key); }
+    FakeVideoRender* Renderer(RENDER_KEY* key) { return static_cast<FakeVideoRender*>(Window(key)->Renderer()); }
+
+    void Tick(RENDER_KEY* key)
+    {
+        CWndInfo* window = Window(key);
+        QTimerEvent event(window->TimerId());
+        QCoreApplication::sendEvent(window, &event);
+    }
+
+    int Push(RENDER_KEY* key, uint8_t y, int width = 352, int height = 288)
+    {
+        const auto f = Frame(width, height, y);
+        return m_player->InputFrame(key, f.data(), static_cast<int>(f.size()));
+    }
+
+    FakeRendererScope m_fake;
+    QWidget m_widget;
+    NewPlayer* m_player = NewPlayer::Instance();
+    std::vector<RENDER_KEY*> m_keys;
+    size_t m_baseKeys = 0;
+};
+
+TEST_F(NewPlayerTest, AFrameBeforeTheWindowIsRegisteredIsDropped)
+{
+    RENDER_KEY* key = RENDER_KEY::Create(&m_widget);
+    RenderKeyAddRef(key);
+    // Queued from a module thread: nothing is registered until the GUI thread runs the slot.
+    std::thread([&] { m_player->AddWindow(key); }).join();
+    EXPECT_EQ(Push(key, 1), 1);
+    EXPECT_EQ(m_player->StopWindow(key), -1);
+    QCoreApplication::processEvents();
+    ASSERT_NE(Window(key), nullptr);
+    EXPECT_EQ(Window(key)->State(), CWndInfo::Stopped);
+    m_keys.push_back(key);
+}
+
+TEST_F(NewPlayerTest, RingKeepsThreeFramesAndDrawsTheOldestAtEachTick)
+{
+    RENDER_KEY* key = OpenWindow();
+    CWndInfo* window = Window(key);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->State(), CWndInfo::Playing);
+    EXPECT_NE(window->TimerId(), 0);
+    EXPECT_EQ(Renderer(key)->opens, 1);
+    EXPECT_EQ(Renderer(key)->m_window, &m_widget);
+
+    EXPECT_EQ(Push(key, 1), 0);
+    EXPECT_EQ(Push(key, 2), 0);
+    EXPECT_EQ(Push(key, 3), 0);
+    EXPECT_EQ(Push(key, 4), 1) << "a full ring drops the newest frame";
+    EXPECT_EQ(window->Queued(), 3);
+    std::vector<char> shortFrame(100);
+    EXPECT_EQ(m_player->InputFrame(key, shortFrame.data(), 100), 1);
+    EXPECT_EQ(m_player->InputFrame(key, nullptr, 152064), 1);
+
+    for (int i = 0; i < 4; ++i)
+        Tick(key);
+    const auto& calls = Renderer(key)->calls;
+    ASSERT_EQ(calls.size(), 3U) << "an empty ring draws nothing";
+    EXPECT_EQ(calls[0].firstY, 1);
+    EXPECT_EQ(calls[1].firstY, 2);
+    EXPECT_EQ(calls[2].firstY, 3);
+    EXPECT_EQ(calls[0].width, 352);
+    EXPECT_FALSE(calls[0].source.has_value());
+
+    // After the ring ran empty the next frame is drawn at the next tick.
+    EXPECT_EQ(Push(key, 9), 0);
+    Tick(key);
+    ASSERT_EQ(calls.size(), 4U);
+    EXPECT_EQ(calls[3].firstY, 9);
+}
+
+TEST_F(NewPlayerTest, FramesTwiceAsFastAsTheTimerLoseAboutEverySecondOne)
+{
+    RENDER_KEY* key = OpenWindow();
+    int accepted = 0;
+    const int arrivals = 100;  // every 20 ms against a 40 ms tick
+    for (int i = 0; i < arrivals; ++i) {
+        accepted += Push(key, static_cast<uint8_t>(i)) == 0 ? 1 : 0;
+        if (i % 2 == 1)
+            Tick(key);
+    }
+    EXPECT_GE(accepted, arrivals / 2);
+    EXPECT_LE(accepted, arrivals / 2 + 3);
+    EXPECT_EQ(Window(key)->FramesDropped(), arrivals - accepted);
+}
+
+TEST_F(NewPlayerTest, PauseRedrawsTheLastFrameStopDrawsNothingAndPausingTwicePlaysAgain)
+{
+    RENDER_KEY* key = OpenWindow();
+    Push(key, 7);
+    Tick(key);
+    m_player->PauseWindow(key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window(key)->State(), CWndInfo::Paused);
+    Push(key, 8);
+    Tick(key);
+    Tick(key);
+    const auto& calls = Renderer(key)->calls;
+    ASSERT_EQ(calls.size(), 3U);
+    EXPECT_EQ(calls[1].firstY, 7) << "a paused window keeps its picture";
+    EXPECT_EQ(calls[2].firstY, 7);
+
+    m_player->PauseWindow(key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window(key)->State(), CWndInfo::Playing);
+    Tick(key);
+    ASSERT_EQ(calls.size(), 4U);
+    EXPECT_EQ(calls[3].firstY, 8);
+
+    EXPECT_EQ(m_player->StopWindow(key), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window(key)->State(), CWndInfo::Stopped);
+    EXPECT_EQ(Window(key)->TimerId(), 0);
+    Push(key, 9);
+    QTimerEvent event(0);
+    QCoreApplication::sendEvent(Window(key), &event);
+    EXPECT_EQ(calls.size(), 4U);
+    // Rectangles on a stopped window do nothing.
+    m_player->SetDrawRect(key, 1, 2, 30, 40);
+    EXPECT_FALSE(Renderer(key)->DrawRectEnabled());
+    m_player->SetZoomRect(key, 0, 0, 200, 150, true);
+    EXPECT_EQ(Window(key)->ZoomRect(), (std::array<int, 4>{0, 0, 0, 0}));
+}
+
+TEST_F(NewPlayerTest, FrameSizeFollowsTheStreamOnlyWhilePlaying)
+{
+    RENDER_KEY* key = OpenWindow();
+    m_player->SetFrameSize(key, 704, 576);
+    EXPECT_EQ(Window(key)->Width(), 704);
+    EXPECT_EQ(Push(key, 5, 704, 576), 0);
+    EXPECT_EQ(Push(key, 5), 1) << "old size refused";
+
+    m_player->PauseWindow(key);
+    QCoreApplication::processEvents();
+    m_player->SetFrameSize(key, 352, 288);
+    EXPECT_EQ(Window(key)->Width(), 704) << "a paused window keeps its size";
+    EXPECT_EQ(Push(key, 6), 1);
+
+    m_player->PauseWindow(key);
+    QCoreApplication::processEvents();
+    m_player->SetFrameSize(key, 352, 288);
+    EXPECT_EQ(Window(key)->Queued(), 0) << "a new size empties the ring";
+    EXPECT_EQ(Push(key, 6), 0);
+}
+
+TEST_F(NewPlayerTest, DrawRectangleSwitchesOffWhenEmpty)
+{
+    RENDER_KEY* key = OpenWindow();
+    m_player->SetDrawRect(key, 10, 20, 110, 220);
+    EXPECT_TRUE(Renderer(key)->DrawRectEnabled());
+    EXPECT_EQ(Renderer(key)->DrawRect().right, 110);
+    m_player->SetDrawRect(key, 10, 10, 10, 10);
+    EXPECT_FALSE(Renderer(key)->DrawRectEnabled());
+}
+
+TEST_F(NewPlayerTest, ZoomRectangleIsScaledToThePictureAndClamped)
+{
+    FakeVideoRender::areaWidth = 400;
+    FakeVideoRender::areaHeight = 300;
+    RENDER_KEY* key = OpenWindow();  // 352 x 288 picture
+    struct Case {
+        const char* name;
+        std::array<int, 4> window;
+        std::array<int, 4> expected;
+    };
+    const std::array<int, 4> none{0, 0, 0, 0};
+    const Case cases[] = {
+        {"half of the window", {0, 0, 200, 150}, {0, 0, 176, 144}},
+        {"inner part", {100, 75, 300, 225}, {88, 72, 264, 216}},
+        {"beyond the window is clamped", {200, 150, 800, 600}, {176, 144, 352, 288}},
+        {"negative left is clamped", {-50, -20, 200, 150}, {0, 0, 176, 144}},
+    };
+    for (const Case& c : cases) {
+        m_player->SetZoomRect(key, c.window[0], c.window[1], c.window[2], c.window[3], true);
+        EXPECT_EQ(Window(key)->ZoomRect(), c.expected) << c.name;
+        m_player->SetZoomRect(key, 0, 0, 0, 0, false);
+        EXPECT_EQ(Window(key)->ZoomRect(), none) << c.name;
+    }
+    // Refused: the previous zoom stays.
+    m_player->SetZoomRect(key, 0, 0, 200, 150, true);
+    const Case refused[] = {
+        {"negative right edge becomes 0", {10, 10, -5, 150}, {}},
+        {"inverted", {300, 200, 100, 100}, {}},
+        {"empty", {100, 100, 100, 200}, {}},
+    };
+    for (const Case& c : refused) {
+        m_player->SetZoomRect(key, c.window[0], c.window[1], c.window[2], c.window[3], true);
+        EXPECT_EQ(Window(key)->ZoomRect(), (std::array<int, 4>{0, 0, 176, 144})) << c.name;
+    }
+    Push(key, 3);
+    Tick(key);
+    ASSERT_EQ(Renderer(key)->calls.size(), 1U);
+    ASSERT_TRUE(Renderer(key)->calls[0].source.has_value());
+    EXPECT_EQ(Renderer(key)->calls[0].source->right, 176);
+}
+
+TEST_F(NewPlayerTest, RingDepthAndFrameRateSteps)
+{
+    RENDER_KEY* key = OpenWindow();
+    EXPECT_EQ(m_player->SetRingDepth(key, -1), -1);
+    EXPECT_EQ(m_player->SetRingDepth(key, 1), 0);
+    EXPECT_EQ(Window(key)->Depth(), 2);
+    EXPECT_EQ(m_player->SetRingDepth(key, 5), 0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Push(key, 1), 0);
+    EXPECT_EQ(Push(key, 1), 1);
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(m_player->StepFrameRateUp(key));
+    EXPECT_FALSE(m_player->StepFrameRateUp(key));
+    EXPECT_EQ(Window(key)->RequestedFrameRate(), 200);
+    EXPECT_EQ(Window(key)->CurrentFrameRate(), 25) << "takes effect at the next tick";
+    Tick(key);
+    EXPECT_EQ(Window(key)->CurrentFrameRate(), 200);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(m_player->StepFrameRateDown(key));
+    EXPECT_FALSE(m_player->StepFrameRateDown(key));
+    EXPECT_EQ(Window(key)->RequestedFrameRate(), 1);
+    // Playing again resets the rate to 25.
+    m_player->PlayWindow(key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window(key)->RequestedFrameRate(), 25);
+
+    RENDER_KEY* stranger = RENDER_KEY::Create(&m_widget);
+    RenderKeyAddRef(stranger);
+    EXPECT_FALSE(m_player->StepFrameRateUp(stranger));
+    EXPECT_EQ(m_player->SetRingDepth(stranger, 3), -1);
+    RenderKeyRelease(stranger);
+}
+
+TEST_F(NewPlayerTest, KeysAreFreedOnceEveryHolderLetGoAcrossThreads)
+{
+    // Module threads add, play, pause and remove while the GUI thread runs the slots; at the end
+    // every key is gone (the fixture checks the live count).
+    std::vector<RENDER_KEY*> keys;
+    for (int i = 0; i < 8; ++i) {
+        RENDER_KEY* key = RENDER_KEY::Create(&m_widget);
+        RenderKeyAddRef(key);
+        keys.push_back(key);
+    }
+    std::thread module([&] {
+        for (RENDER_KEY* key : keys) {
+            m_player->AddWindow(key);
+            m_player->PlayWindow(key);
+            m_player->PauseWindow(key);
+        }
+    });
+    module.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_player->WindowCount(), 8);
+    std::thread remover([&] {
+        for (RENDER_KEY* key : keys) {
+            m_player->StopWindow(key);
+            m_player->RemoveWindow(key);
+            RenderKeyRelease(key);
+        }
+    });
+    remover.join();
+    EXPECT_GT(RENDER_KEY::LiveCount(), m_baseKeys) << "queued removals still hold their keys";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_player->WindowCount(), 0);
+}
+
+}  // namespace
