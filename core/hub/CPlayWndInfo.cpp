@@ -32,6 +32,17 @@ void CPlayWndInfo::Reset()
     ResetLocked();
 }
 
+bool CPlayWndInfo::ResetIf(const std::function<bool(const PLAY_WND_STATE&)>& pred, PLAY_WND_STATE* before)
+{
+    std::lock_guard lock(m_mutex);
+    if (before)
+        *before = m_state;
+    if (!pred(m_state))
+        return false;
+    ResetLocked();
+    return true;
+}
+
 void CPlayWndInfo::ResetLocked()
 {
     PLAY_WND_STATE fresh;

@@ -36,6 +36,10 @@ public:
     PLAY_WND_STATE Get() const;
     // Changes several fields atomically. The index is kept whatever `fn` does.
     void Update(const std::function<void(PLAY_WND_STATE&)>& fn);
+    // Resets the record when `pred` holds for its state, in one step under the lock, so a
+    // closer never resets what another thread opened in between. `before` (when given) gets
+    // the state as it was. True when the record was reset.
+    bool ResetIf(const std::function<bool(const PLAY_WND_STATE&)>& pred, PLAY_WND_STATE* before = nullptr);
 
     int GetPlayStatus() const { return Read(&PLAY_WND_STATE::playStatus); }
     void SetPlayStatus(int v) { Write(&PLAY_WND_STATE::playStatus, v); }

@@ -112,13 +112,15 @@ inline constexpr int kMsgSecondBlock = 256; // +312: second corner of 168/169, f
 namespace MsgDeviceOffline { inline constexpr MsgWord<40> DeviceId{}; }  // 101, 170, 354
 
 // ---- Live video -----------------------------------------------------------------------------
-namespace MsgLiveCloseWindow {  // 152
+namespace MsgLiveCloseWindow {  // 152; a pair is described from its first window
 inline constexpr MsgWord<16> Channel{};
+inline constexpr MsgWord<20> WindowIndex{};
 inline constexpr MsgWord<24> StopRecord{};
 inline constexpr MsgWord<28> Source{};
 inline constexpr MsgWord<32> WindowId{};
 inline constexpr MsgWord<36> PartnerWindowId{};
 inline constexpr MsgWord<40> DeviceId{};
+inline constexpr MsgWord<44> PartnerIndex{};
 }
 namespace MsgLiveChannel {  // 153, 157, 158, 163, 165, 167: a channel of a device
 inline constexpr MsgWord<16> Channel{};
