@@ -103,6 +103,27 @@ public:
     // Talk audio received, and media counters for the status command.
     void AddTalkBytes(size_t bytes) { m_talkBytes += bytes; }
     uint64_t TalkBytes() const { return m_talkBytes.load(); }
+    // A whole talk block as the client sent it: counted, and the first kKeptTalkBlocks kept
+    // so a test can check what a client puts on the wire.
+    static constexpr size_t kKeptTalkBlocks = 64;
+    void AddTalkBlock(const std::vector<uint8_t>& block)
+    {
+        AddTalkBytes(block.size());
+        std::lock_guard lock(m_talkMutex);
+        ++m_talkBlockCount;
+        if (m_talkBlocks.size() < kKeptTalkBlocks)
+            m_talkBlocks.push_back(block);
+    }
+    uint64_t TalkBlockCount() const
+    {
+        std::lock_guard lock(m_talkMutex);
+        return m_talkBlockCount;
+    }
+    std::vector<std::vector<uint8_t>> TalkBlocks() const
+    {
+        std::lock_guard lock(m_talkMutex);
+        return m_talkBlocks;
+    }
     std::atomic<int>& OpenStreams() { return m_openStreams; }
     std::atomic<uint64_t>& FramesSent() { return m_framesSent; }
 
@@ -130,6 +151,9 @@ private:
     std::time_t m_clockOffset = 0;
 
     std::atomic<uint64_t> m_talkBytes{0};
+    mutable std::mutex m_talkMutex;
+    uint64_t m_talkBlockCount = 0;                  // guarded by m_talkMutex
+    std::vector<std::vector<uint8_t>> m_talkBlocks; // guarded by m_talkMutex
     std::atomic<int> m_openStreams{0};
     std::atomic<uint64_t> m_framesSent{0};
 };

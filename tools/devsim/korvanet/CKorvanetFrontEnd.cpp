@@ -567,7 +567,7 @@ void CKorvanetFrontEnd::ServeTalk(const std::shared_ptr<Connection>& connection,
                 break;
             }
             if (header.type == kTalkUp) {
-                m_device.AddTalkBytes(payload.size());
+                m_device.AddTalkBlock(payload);
             }
         }
     }
