@@ -239,7 +239,8 @@ inline constexpr MsgWord<40> DeviceId{};
 // ---- Playback -------------------------------------------------------------------------------
 namespace MsgPlayback {  // 402 - 408; 403 puts the download path in the text area
 inline constexpr MsgWord<16> TaskId{};
-inline constexpr MsgWord<20> PlaybackKind{};
+inline constexpr MsgWord<20> PlaybackKind{};    // 407: 0 record file, other values time
+inline constexpr MsgWord<24> SpeedDirection{};  // 407: 1 faster, 0 slower
 inline constexpr MsgWord<32> WindowId{};         // 408
 inline constexpr MsgWord<36> PartnerWindowId{};  // 408
 inline constexpr MsgWord<40> ByTimeOrSeek{};     // 403: by time within the file; 406: nonzero
@@ -275,10 +276,11 @@ inline constexpr MsgWord<44> Time{};
 inline constexpr int kOperationLine = 10;
 }
 namespace MsgPlaybackEvent {  // 7
-inline constexpr MsgWord<16> Event{};
-inline constexpr MsgWord<20> TaskId{};
-inline constexpr MsgWord<40> Value1{};
-inline constexpr MsgWord<44> Value2{};
+inline constexpr MsgWord<16> Event{};         // PLAYBACK_EVENT
+inline constexpr MsgWord<20> PlaybackKind{};  // PLAYBACK_KIND of the session
+inline constexpr MsgWord<40> TaskId{};
+inline constexpr MsgWord<44> Value{};         // position per mille, 10000 finished; event 4: done
+inline constexpr MsgWord<48> Total{};         // event 4
 }
 namespace MsgSearchResult {  // 9; result word: 1 first adapter, 0 later ones, -1 none
 inline constexpr MsgWord<16> Factory{};

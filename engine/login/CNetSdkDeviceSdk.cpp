@@ -41,3 +41,44 @@ void CNetSdkDeviceSdk::SetMessageCallback(int32_t kind, void* fn, void* user)
 }
 
 void CNetSdkDeviceSdk::SynDeviceTime(int32_t loginHandle) { m_sdk->SynDeviceTime(loginHandle); }
+
+int32_t CNetSdkDeviceSdk::QueryRecrodFile(const RECORD_QUERY_PARAM* cond, QueryCallback fn, void* user)
+{
+    if (!m_sdk->HasFunction("Qarn_QueryRecrodFile"))
+        return -1;
+    return m_sdk->QueryRecrodFile(cond, fn, user);
+}
+
+int32_t CNetSdkDeviceSdk::PlaybackByRecordFile(int32_t loginHandle, int32_t channel, const RECORD_FILE_INFO* file,
+                                               PosCallback pos, DataCallback data, void* user)
+{
+    return m_sdk->PlaybackByRecordFile(loginHandle, channel, file, pos, data, user);
+}
+
+int32_t CNetSdkDeviceSdk::DownLoadByRecordFile(int32_t loginHandle, int32_t channel, const RECORD_FILE_INFO* file,
+                                               const char* savePath, PosCallback pos, void* user)
+{
+    return m_sdk->DownLoadByRecordFile(loginHandle, channel, file, savePath, pos, user);
+}
+
+int32_t CNetSdkDeviceSdk::PlaybackByTime(int32_t loginHandle, int32_t channel, int32_t begin, int32_t end,
+                                         PosCallback pos, DataCallback data, void* user)
+{
+    return m_sdk->PlaybackByTime(loginHandle, channel, begin, end, pos, data, user);
+}
+
+bool CNetSdkDeviceSdk::PlaybackControl(int32_t handle, int32_t cmd, int32_t value)
+{
+    return m_sdk->PlaybackControl(handle, cmd, value);
+}
+
+bool CNetSdkDeviceSdk::PausePlayback(int32_t handle, bool pause) { return m_sdk->PausePlayback(handle, 0, 0, pause); }
+
+bool CNetSdkDeviceSdk::StopPlayback(int32_t handle) { return m_sdk->StopPlayback(handle, 0, 0); }
+
+bool CNetSdkDeviceSdk::StopDownLoad(int32_t handle) { return m_sdk->StopDownLoad(handle, 0, 0); }
+
+bool CNetSdkDeviceSdk::SeekPlayBack(int32_t handle, int32_t positionA, int32_t positionB)
+{
+    return m_sdk->SeekPlayBack(handle, positionA, positionB, 0, 0);
+}

@@ -25,6 +25,21 @@ public:
     void SetMessageCallback(int32_t kind, void* fn, void* user) override;
     void SynDeviceTime(int32_t loginHandle) override;
 
+    // -1 when the library lacks Qarn_QueryRecrodFile: the binding would answer 0 ("the query
+    // runs") and no callback would ever come.
+    int32_t QueryRecrodFile(const RECORD_QUERY_PARAM* cond, QueryCallback fn, void* user) override;
+    int32_t PlaybackByRecordFile(int32_t loginHandle, int32_t channel, const RECORD_FILE_INFO* file, PosCallback pos,
+                                 DataCallback data, void* user) override;
+    int32_t DownLoadByRecordFile(int32_t loginHandle, int32_t channel, const RECORD_FILE_INFO* file,
+                                 const char* savePath, PosCallback pos, void* user) override;
+    int32_t PlaybackByTime(int32_t loginHandle, int32_t channel, int32_t begin, int32_t end, PosCallback pos,
+                           DataCallback data, void* user) override;
+    bool PlaybackControl(int32_t handle, int32_t cmd, int32_t value) override;
+    bool PausePlayback(int32_t handle, bool pause) override;
+    bool StopPlayback(int32_t handle) override;
+    bool StopDownLoad(int32_t handle) override;
+    bool SeekPlayBack(int32_t handle, int32_t positionA, int32_t positionB) override;
+
 private:
     CNetSdk* const m_sdk;
 };

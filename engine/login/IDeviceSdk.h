@@ -27,4 +27,29 @@ public:
     virtual bool SearchDevice(SEARCH_DEVICE_INFO* out, int32_t* count, int32_t waitMs) = 0;
     virtual void SetMessageCallback(int32_t kind, void* fn, void* user) = 0;
     virtual void SynDeviceTime(int32_t loginHandle) = 0;
+
+    // Record search, playback and downloads (the playback module). An adapter without them
+    // behaves like a library that lacks the functions: handles 0, false, and a query that is
+    // refused (-1) rather than one that would never call back.
+    virtual int32_t QueryRecrodFile(const RECORD_QUERY_PARAM*, QueryCallback, void*) { return -1; }
+    virtual int32_t PlaybackByRecordFile(int32_t /*loginHandle*/, int32_t /*channel*/, const RECORD_FILE_INFO*,
+                                         PosCallback, DataCallback, void*)
+    {
+        return 0;
+    }
+    virtual int32_t DownLoadByRecordFile(int32_t /*loginHandle*/, int32_t /*channel*/, const RECORD_FILE_INFO*,
+                                         const char* /*savePath*/, PosCallback, void*)
+    {
+        return 0;
+    }
+    virtual int32_t PlaybackByTime(int32_t /*loginHandle*/, int32_t /*channel*/, int32_t /*begin*/, int32_t /*end*/,
+                                   PosCallback, DataCallback, void*)
+    {
+        return 0;
+    }
+    virtual bool PlaybackControl(int32_t /*handle*/, int32_t /*cmd*/, int32_t /*value*/) { return false; }
+    virtual bool PausePlayback(int32_t /*handle*/, bool /*pause*/) { return false; }
+    virtual bool StopPlayback(int32_t /*handle*/) { return false; }
+    virtual bool StopDownLoad(int32_t /*handle*/) { return false; }
+    virtual bool SeekPlayBack(int32_t /*handle*/, int32_t /*positionA*/, int32_t /*positionB*/) { return false; }
 };

@@ -52,6 +52,11 @@ void CNetSdk::Unload()
     }
 }
 
+bool CNetSdk::HasFunction(const char* name) const
+{
+    return m_library && m_library->IsOpen() && m_library->Symbol(name) != nullptr;
+}
+
 bool CNetSdk::InitSDK(int sdkType) { QARN_CALL_BOOL(InitSDK, sdkType); }
 
 void CNetSdk::UnInitSDK() { QARN_CALL_VOID(UnInitSDK); }

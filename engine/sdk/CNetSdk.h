@@ -23,6 +23,9 @@ public:
     bool InitSucceeded() const { return m_initResult; }
     // Unloads the library; every method returns 0 afterwards.
     void Unload();
+    // True when the loaded library exports `name` (e.g. "Qarn_QueryRecrodFile"): for callers
+    // that cannot tell "missing" from a 0 result.
+    bool HasFunction(const char* name) const;
 
     bool InitSDK(int sdkType);
     void UnInitSDK();
