@@ -1,5 +1,6 @@
 #include "engine/render/CWndInfo.h"
 
+#include "engine/render/DDrawRander.h"
 #include "engine/render/VideoRender.h"
 
 #include <QDebug>
@@ -266,8 +267,11 @@ int64_t CWndInfo::FramesDropped() const { std::lock_guard lock(m_lock); return m
 
 namespace {
 
-std::unique_ptr<VideoRender> DefaultRenderer(int /*type*/, CWndInfo* /*owner*/)
+// Type 0 draws through the display surfaces; no other type is ever selected.
+std::unique_ptr<VideoRender> DefaultRenderer(int type, CWndInfo* /*owner*/)
 {
+    if (type == CWndInfo::DirectDraw)
+        return std::make_unique<DDrawRander>();
     return nullptr;
 }
 
