@@ -35,7 +35,12 @@ void CProjectCommandHandler::Release()
 
 CProjectCommandHandler::CProjectCommandHandler() : m_runner(this) {}
 
-CProjectCommandHandler::~CProjectCommandHandler() = default;
+CProjectCommandHandler::~CProjectCommandHandler()
+{
+    // The runner's thread calls back into this object: end it while the object is whole. After
+    // the shutdown's own Stop there is no task left, so nothing is closed twice.
+    m_runner.Stop();
+}
 
 bool CProjectCommandHandler::IsWindowOccupied(int window)
 {

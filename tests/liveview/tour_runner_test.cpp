@@ -229,6 +229,34 @@ TEST_F(TourRunnerTest, StopClosesTourWindowsOnlyAndEndsTheSleepingThread)
     EXPECT_EQ(Count(cmds, CMD_LIVE_CLOSE_WINDOW), 2);  // one per tour window, not per channel
 }
 
+TEST_F(TourRunnerTest, TheThreadRunsOnePassPerSecondOfTheProcessClock)
+{
+    auto task = MakeTask({{{1, 0, 3}, {1, 1, 2}}});
+    CProcessMonitorProject& runner = m_handler.Runner();
+    runner.SetTask(task.get(), false);
+    runner.Start();
+    auto waitPass = [&](int passes) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (runner.PassCount() < passes && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        EXPECT_GE(runner.PassCount(), passes);
+        EXPECT_TRUE(m_clock.WaitForSleepers(1, 30000));  // asleep again on the manual clock
+    };
+    waitPass(1);
+    EXPECT_EQ(Shows(0), "1:0");
+    std::vector<std::string> seen;
+    for (int second = 1; second <= 5; ++second) {
+        const int passes = runner.PassCount();
+        EXPECT_EQ(passes, second);  // no pass without the clock moving
+        m_clock.Advance(1000);
+        waitPass(passes + 1);
+        seen.push_back(Shows(0));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:0", "1:0", "1:1", "1:1", "1:0"}));
+    runner.Stop();
+    EXPECT_EQ(Shows(0), "");
+}
+
 TEST_F(TourRunnerTest, TourOpenNeverReplacesAWindowSomeoneElseHolds)
 {
     OperatorOpens(3, 7, 1);
