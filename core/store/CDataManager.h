@@ -17,6 +17,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -187,6 +189,9 @@ public:
     // Writes m_sysConfig into both files; false when a file could not be written.
     bool WriteConfig();
     int GetStorageConfig(STORAGE_CONFIG* out) const;
+    // The snapshot file type of the running program (0 JPEG, nonzero BMP); never stored.
+    int GetCaptureFormat() const { return m_captureFormat.load(); }
+    void SetCaptureFormat(int format) { m_captureFormat.store(format); }
 
     bool IsAdmin() const;
     bool HasRight(int bit) const;
@@ -234,6 +239,8 @@ public:
     QString m_userName;
     QString m_configDir;
     SYSTEM_CONFIG m_sysConfig;
+    // Set by the settings page, read by the live-video module's thread.
+    std::atomic<int> m_captureFormat{0};
     std::map<int, int> m_decoderScreens;
     std::map<int, CGridPanelItem*> m_tvWallDecoders; // items owned by the TV-wall page
 

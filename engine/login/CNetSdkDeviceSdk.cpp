@@ -82,3 +82,14 @@ bool CNetSdkDeviceSdk::SeekPlayBack(int32_t handle, int32_t positionA, int32_t p
 {
     return m_sdk->SeekPlayBack(handle, positionA, positionB, 0, 0);
 }
+
+int32_t CNetSdkDeviceSdk::StartRealPlay(int32_t loginHandle, int32_t channel, int32_t streamType, int32_t window,
+                                        RealDataCallback fn, void* user)
+{
+    return m_sdk->StartRealPlay(loginHandle, channel, streamType, window, fn, user);
+}
+
+bool CNetSdkDeviceSdk::StopRealPlay(int32_t realHandle, int32_t loginHandle, int32_t channel)
+{
+    return m_sdk->StopRealPlay(realHandle, loginHandle, channel) != 0;
+}

@@ -52,4 +52,14 @@ public:
     virtual bool StopPlayback(int32_t /*handle*/) { return false; }
     virtual bool StopDownLoad(int32_t /*handle*/) { return false; }
     virtual bool SeekPlayBack(int32_t /*handle*/, int32_t /*positionA*/, int32_t /*positionB*/) { return false; }
+
+    // Live streams (the real-play sessions). Not every stand-in needs them, so they are not
+    // pure: an adapter view without live video opens nothing (handle 0) and closes nothing.
+    // `fn` runs on the adapter's stream thread until StopRealPlay of the handle has returned.
+    virtual int32_t StartRealPlay(int32_t /*loginHandle*/, int32_t /*channel*/, int32_t /*streamType*/,
+                                  int32_t /*window*/, RealDataCallback /*fn*/, void* /*user*/)
+    {
+        return 0;
+    }
+    virtual bool StopRealPlay(int32_t /*realHandle*/, int32_t /*loginHandle*/, int32_t /*channel*/) { return false; }
 };

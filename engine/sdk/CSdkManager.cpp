@@ -67,6 +67,15 @@ void CSdkManager::Release()
     }
 }
 
+CSdkManager* CSdkManager::Adopt(std::unique_ptr<CSdkManager> registry)
+{
+    std::unique_ptr<CSdkManager> doomed;
+    std::lock_guard lock(g_instanceMutex);
+    doomed = std::move(g_instance);
+    g_instance = std::move(registry);
+    return g_instance.get();
+}
+
 void CSdkManager::SetWarningPresenter(WarningPresenter presenter)
 {
     g_presenter = std::move(presenter);

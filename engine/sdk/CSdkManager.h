@@ -22,6 +22,9 @@ class CSdkManager : public CSdkInfoList {
 public:
     static CSdkManager* Instance();
     static void Release();
+    // Makes `registry` the process's registry (a test's, read from a run tree of its choice);
+    // a registry already in place is released first. Only while no engine thread runs.
+    static CSdkManager* Adopt(std::unique_ptr<CSdkManager> registry);
 
     // Reads <appDir>/SDK/SDKInfo.xml. An empty appDir means the program's folder.
     explicit CSdkManager(const QString& appDir = QString());
