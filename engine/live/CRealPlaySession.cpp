@@ -2,6 +2,7 @@
 
 #include "core/store/CDataManager.h"
 #include "core/util/CClock.h"
+#include "core/util/CIdRegistry.h"
 #include "engine/decode/CDecodeChannel.h"
 #include "engine/decode/CDecodeChannelManage.h"
 #include "engine/live/LiveFileName.h"
@@ -42,6 +43,12 @@ void SetSvacRecords(CDecodeChannel* channel, int showType, const char* password,
     std::memcpy(decode.password, password, std::min(passwordLength, sizeof decode.password - 1));
     decode.roi = roi ? 1 : 0;
     channel->SetParam(PLAYAPI_PARAM_DECODE, &decode);
+}
+
+// The widget behind a window id of the commands; null for 0 and for a window that is gone.
+QWidget* WindowOf(int32_t id)
+{
+    return id == 0 ? nullptr : CIdRegistry::Instance().Window(static_cast<uint32_t>(id));
 }
 
 }  // namespace
@@ -85,7 +92,8 @@ bool CRealPlaySession::Open(int32_t window, int32_t partner, int)
         return false;
     }
 
-    channel->AddWindow(window, partner);
+    if (QWidget* w = WindowOf(window))
+        channel->AddWindow(w, WindowOf(partner));
     bool ok = channel->OpenStream(device->DevFac, 1) && channel->Play();
     if (ok) {
         SVAC_INFO svac{};
@@ -120,7 +128,7 @@ int CRealPlaySession::Close(int32_t window, int32_t partner, bool* stoppedRecord
     if (window != 0) {
         if (!channel)
             return 0;
-        const int left = channel->RemoveWindow(window, partner);
+        const int left = channel->RemoveWindow(WindowOf(window), WindowOf(partner));
         if (left > 0)
             return left;
     }
@@ -147,8 +155,9 @@ int CRealPlaySession::Close(int32_t window, int32_t partner, bool* stoppedRecord
 
 void CRealPlaySession::AddWindow(int32_t window, int32_t partner)
 {
-    if (CDecodeChannel* channel = PortChannel(); channel && channel->IsOpen())
-        channel->AddWindow(window, partner);
+    QWidget* w = WindowOf(window);
+    if (CDecodeChannel* channel = PortChannel(); w && channel && channel->IsOpen())
+        channel->AddWindow(w, WindowOf(partner));
 }
 
 void CRealPlaySession::Reset()
@@ -201,7 +210,7 @@ bool CRealPlaySession::StartRecord(int fileType)
     CDecodeChannel* channel = PortChannel();
     if (!channel)
         return false;
-    m_recording = channel->StartDataRecord(path.toUtf8().constData(), fileType);
+    m_recording = channel->StartDataRecord(path, fileType);
     if (m_recording) {
         m_recordFileName = name;
         m_recordStart = static_cast<uint32_t>(nowMs / 1000);
@@ -265,13 +274,13 @@ bool CRealPlaySession::GetVolume(int* level)
 void CRealPlaySession::SetDrawRect(int32_t window, int left, int top, int right, int bottom)
 {
     if (CDecodeChannel* channel = PortChannel(); channel && channel->IsOpen())
-        channel->SetDrawRect(window, left, top, right, bottom);
+        channel->SetDrawRect(WindowOf(window), left, top, right, bottom);
 }
 
 void CRealPlaySession::SetZoomRect(int32_t window, int left, int top, int right, int bottom, bool enable)
 {
     if (CDecodeChannel* channel = PortChannel(); channel && channel->IsOpen())
-        channel->SetZoomRect(window, left, top, right, bottom, enable);
+        channel->SetZoomRect(WindowOf(window), left, top, right, bottom, enable);
 }
 
 bool CRealPlaySession::SetSvacParam(int showType, const uint8_t* block, int32_t window, int32_t partner)
@@ -280,9 +289,9 @@ bool CRealPlaySession::SetSvacParam(int showType, const uint8_t* block, int32_t 
     if (!channel || !block)
         return false;
     if (window != 0 && partner == 0)
-        channel->RemoveWindow(0, window);
-    else if (window != 0)
-        channel->AddWindow(window, partner);
+        channel->RemoveWindow(nullptr, WindowOf(window));
+    else if (QWidget* w = WindowOf(window))
+        channel->AddWindow(w, WindowOf(partner));
     const char* password = reinterpret_cast<const char*>(block);
     SetSvacRecords(channel, showType, password, strnlen(password, 16), block[16] != 0);
     return true;

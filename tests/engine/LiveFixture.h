@@ -115,7 +115,9 @@ protected:
         EXPECT_TRUE(m_simulator->AddDevice(spec, error)) << error;
         DEVICE_INFO d{};
         CopyFixedText(d.DevName, storedName ? storedName : name.c_str());
-        CopyFixedText(d.Adress, "127.0.0.1");
+        // The store keeps one device per address: a second device on the loopback goes by name.
+        const bool byName = m_devices++ > 0;
+        CopyFixedText(d.Adress, byName ? "localhost" : "127.0.0.1");
         CopyFixedText(d.UserName, "admin");
         CopyFixedText(d.PassWord, "admin");
         d.Port = m_simulator->Port(name);
@@ -123,8 +125,10 @@ protected:
         d.AlarmChannel = 4;
         d.DevType = DEVICE_TYPE_DVR;
         d.DevFac = kQarnFactory;
-        d.bIp = DEVICE_LOGIN_IP;
-        return m_store->AddDevice(&d);
+        d.bIp = byName ? DEVICE_LOGIN_DOMAIN : DEVICE_LOGIN_IP;
+        const int id = m_store->AddDevice(&d);
+        EXPECT_GT(id, 0) << name;
+        return id;
     }
 
     // A video cell: a widget of the test's grid and its id as the commands carry it.
@@ -230,4 +234,5 @@ protected:
     std::unique_ptr<CTestShell> m_shell;
     std::unique_ptr<CFakeLiveViewServices> m_liveView;
     std::vector<std::unique_ptr<QWidget>> m_windows;
+    int m_devices = 0;
 };

@@ -81,7 +81,8 @@ protected:
     {
         DEVICE_INFO d{};
         CopyFixedText(d.DevName, name);
-        CopyFixedText(d.Adress, "127.0.0.1");
+        // One device per address; nothing connects to these.
+        CopyFixedText(d.Adress, ("127.0.0." + std::to_string(++m_devices)).c_str());
         d.Port = 1;
         d.TotalChannel = 4;
         d.DevFac = factory;
@@ -112,6 +113,7 @@ protected:
     QTemporaryDir m_root;
     CDataManager* m_store = nullptr;
     std::unique_ptr<CTestShell> m_shell;
+    int m_devices = 0;
 };
 
 TEST_F(RealPlayModuleTest, OpenOfAnUnknownDeviceFailsAtOnce)
