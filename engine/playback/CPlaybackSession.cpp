@@ -256,7 +256,9 @@ bool CPlaybackSession::Stop()
 {
     qDebug("---in----stop playback--");
     const int32_t handle = m_handle.load();
-    if (handle != 0 && CDataManager::Instance()->GetDevice(m_deviceId.load())) {
+    // Stopped even when the device has left the store meanwhile: a stream left running would
+    // call back into a session that is about to be deleted.
+    if (handle != 0) {
         qDebug("stop playback--");
         if (IDeviceSdk* sdk = Adapter()) {
             if (!m_download) {

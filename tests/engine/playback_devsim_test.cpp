@@ -190,10 +190,16 @@ TEST_F(PlaybackDevsim, PlaybackByTimePausesSeeksSpeedsUpAndReachesItsEnd)
         return FakePlaybackChannel::TimeOf(c.keyTimes.back()) == end - 1;
     }, 15000));
 
-    // The last picture (975 per mille) stands still: after 30 s the playback is finished.
-    auto finished = AdvanceForEvent([](const PROCESS_MSG& n) {
-        return n.Get(MsgPlaybackEvent::Value) == kPlaybackFinished;
-    }, 45);
+    // The last picture (975 per mille) stands still: after 30 s the playback is finished. Each
+    // second brings one position notice.
+    std::optional<PROCESS_MSG> finished;
+    for (int second = 0; second < 45 && !finished; ++second) {
+        m_clock.Advance(1000);
+        auto n = Event([](const PROCESS_MSG&) { return true; });
+        ASSERT_TRUE(n);
+        if (n->Get(MsgPlaybackEvent::Value) == kPlaybackFinished)
+            finished = n;
+    }
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->Get(MsgPlaybackEvent::Event), PLAYBACK_EVENT_POSITION);
     EXPECT_EQ(finished->Get(MsgPlaybackEvent::PlaybackKind), PLAYBACK_BY_TIME);

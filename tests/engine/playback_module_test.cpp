@@ -139,17 +139,6 @@ protected:
     {
         return n.Get(MsgPlaybackEvent::Event) == event && n.Get(MsgPlaybackEvent::Value) == value;
     }
-    // Moves the clock a second at a time until `done` (asked once per step) holds.
-    bool AdvanceUntil(const std::function<bool()>& done, int maxSeconds = 60)
-    {
-        for (int i = 0; i < maxSeconds; ++i) {
-            if (done())
-                return true;
-            m_clock.Advance(1000);
-        }
-        return done();
-    }
-
     static constexpr int32_t kBegin = 1700000000;
 
     QTemporaryDir m_root;
@@ -202,10 +191,10 @@ TEST_F(PlaybackModuleTest, QueryResultsOfOneTaskAddUpBatchByBatch)
         std::vector<RECORD_FILE_INFO> old(static_cast<size_t>(c.before), File(kBegin, kBegin + 10));
         if (c.before)
             CTaskParamManager::Instance()->AppendQueryResult(task, old.data(), c.before);
+        const int asked = m_sdk.WithStreams([](FakePlaybackSdk& s) { return s.queries; }) + 1;
         PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_QUERY, MSG_KIND_REQUEST);
         m.Set(MsgPlayback::TaskId, task);
         m_shell->SendCommand(m);
-        const int asked = m_sdk.WithStreams([](FakePlaybackSdk& s) { return s.queries; }) + 1;
         ASSERT_TRUE(m_sdk.WaitQuery(asked));
         EXPECT_EQ(m_sdk.WithStreams([](FakePlaybackSdk& s) { return s.lastQuery.loginHandle; }), kLogin);
         std::vector<RECORD_FILE_INFO> found(static_cast<size_t>(std::max(c.count, 0)), File(kBegin + 20, kBegin + 30));
@@ -306,6 +295,19 @@ TEST_F(PlaybackModuleTest, PlaybackByFileFeedsItsWindowAndSeeksToThePosition)
     EXPECT_EQ(Command(CMD_PB_SEEK, task, PLAYBACK_BY_FILE, 1, 100), -1);
     EXPECT_TRUE(m_sdk.LastStream().stopped);
     EXPECT_EQ(Module().FindSession(m_device, 0)->Handle(), 0);
+}
+
+TEST_F(PlaybackModuleTest, StopEndsTheStreamEvenWhenTheDeviceIsGone)
+{
+    const int task = FileTask(0, 1);
+    const QString target = m_root.filePath("gone.rec");
+    EXPECT_EQ(Command(CMD_PB_START, task, DOWNLOAD_BY_FILE, 1, 0, target), 0);  // by time within the file
+    const int32_t handle = m_sdk.LastStream().handle;
+    EXPECT_FALSE(m_sdk.LastStream().byFile);
+    m_store->DeleteDevice(m_device);
+    EXPECT_EQ(Command(CMD_PB_STOP, task, DOWNLOAD_BY_FILE), 0);
+    EXPECT_TRUE(m_sdk.StreamOf(handle).stopped) << "no adapter callback may reach the deleted session";
+    EXPECT_EQ(Module().SessionCount(), 0u);
 }
 
 TEST_F(PlaybackModuleTest, PauseTogglesAndSpeedStepsReachTheAdapter)
@@ -420,12 +422,9 @@ TEST_F(PlaybackModuleTest, StalledDownloadIsFinishedAboveNinetyFivePercentElseFa
             m_clock.Advance(1000);
         m_shell->Settle();
         EXPECT_FALSE(Event([&](const PROCESS_MSG& e) { return e.Get(MsgPlaybackEvent::TaskId) == task; }, 50));
-        std::optional<PROCESS_MSG> stall;
-        EXPECT_TRUE(AdvanceUntil([&] {
-            stall = Event([&](const PROCESS_MSG& e) { return e.Get(MsgPlaybackEvent::TaskId) == task; }, 50);
-            return stall && (stall->Get(MsgPlaybackEvent::Event) != PLAYBACK_EVENT_POSITION ||
-                             stall->Get(MsgPlaybackEvent::Value) == kPlaybackFinished);
-        }, 5));
+        // The 30th second fires the watchdog.
+        m_clock.Advance(1000);
+        auto stall = Event([&](const PROCESS_MSG& e) { return e.Get(MsgPlaybackEvent::TaskId) == task; });
         ASSERT_TRUE(stall);
         EXPECT_EQ(stall->Get(MsgPlaybackEvent::Event), c.event);
         EXPECT_EQ(stall->Get(MsgPlaybackEvent::Value), c.value);
@@ -461,47 +460,37 @@ TEST_F(PlaybackModuleTest, PictureDownloadOpensTheDesktopViewerThroughTheService
 TEST_F(PlaybackModuleTest, PositionIsReportedOnceASecondAndAStillPictureNearTheEndFinishes)
 {
     const int task = TimeTask(1);
-    EXPECT_EQ(Command(CMD_PB_START, task, PLAYBACK_BY_TIME), 0);
     FakePlaybackChannel& channel = m_channels.Channel(kPlaybackPortBase + 1);
     channel.SetShownTime(kBegin + 25);
-    std::optional<PROCESS_MSG> n;
-    ASSERT_TRUE(AdvanceUntil([&] {
-        n = Event([](const PROCESS_MSG& e) { return e.Get(MsgPlaybackEvent::Event) == PLAYBACK_EVENT_POSITION; }, 50);
-        return n.has_value();
-    }, 5));
+    EXPECT_EQ(Command(CMD_PB_START, task, PLAYBACK_BY_TIME), 0);
+    // The first pass reports at once; every further report waits for the next second.
+    auto n = Event([](const PROCESS_MSG&) { return true; });
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->Get(MsgPlaybackEvent::Event), PLAYBACK_EVENT_POSITION);
     EXPECT_EQ(n->Get(MsgPlaybackEvent::Value), 250);
     EXPECT_EQ(n->Get(MsgPlaybackEvent::PlaybackKind), PLAYBACK_BY_TIME);
+    EXPECT_EQ(n->Get(MsgPlaybackEvent::TaskId), task);
+    m_shell->Settle();
+    EXPECT_FALSE(Event([](const PROCESS_MSG&) { return true; }, 50));
 
-    // The picture stands at 95 % (the device sent its last frame): after over 30 s it is the end,
-    // reported once.
+    // The picture stands at 95 % (the device sent its last frame): once it has stood there for
+    // over 30 s the playback is finished, reported once.
     channel.SetShownTime(kBegin + 95);
-    int secondsAtEnd = -1;
-    int finished = 0;
-    for (int i = 0; i < 60 && finished == 0; ++i) {
+    std::vector<int> values;
+    for (int second = 1; second <= 40; ++second) {
         m_clock.Advance(1000);
-        while (auto e = Event([](const PROCESS_MSG&) { return true; }, 100)) {
-            if (e->Get(MsgPlaybackEvent::Value) == 950 && secondsAtEnd < 0)
-                secondsAtEnd = 0;
-            finished += e->Get(MsgPlaybackEvent::Value) == kPlaybackFinished;
-        }
-        if (secondsAtEnd >= 0)
-            ++secondsAtEnd;
+        auto e = Event([](const PROCESS_MSG&) { return true; });
+        ASSERT_TRUE(e) << "second " << second;
+        values.push_back(e->Get(MsgPlaybackEvent::Value));
     }
-    EXPECT_EQ(finished, 1);
-    EXPECT_GE(secondsAtEnd, 29);
-    // Reported once: the picture still standing there is its position again.
-    for (int i = 0; i < 5; ++i) {
-        m_clock.Advance(1000);
-        while (auto e = Event([](const PROCESS_MSG&) { return true; }, 100))
-            EXPECT_EQ(e->Get(MsgPlaybackEvent::Value), 950);
-    }
+    std::vector<int> expected(40, 950);
+    expected[31] = kPlaybackFinished;  // 31 s after the first report at 950
+    EXPECT_EQ(values, expected);
 
     // A picture past the span's end is the end at once.
     channel.SetShownTime(kBegin + 100);
-    ASSERT_TRUE(AdvanceUntil([&] {
-        n = Event([](const PROCESS_MSG& e) { return Is(e, PLAYBACK_EVENT_POSITION, kPlaybackFinished); }, 50);
-        return n.has_value();
-    }, 5));
+    m_clock.Advance(1000);
+    EXPECT_TRUE(Event([](const PROCESS_MSG& e) { return Is(e, PLAYBACK_EVENT_POSITION, kPlaybackFinished); }));
     EXPECT_EQ(Command(CMD_PB_STOP, task, PLAYBACK_BY_TIME), 0);
     EXPECT_TRUE(channel.With([](FakePlaybackChannel& c) { return !c.open && c.stops >= 1; }));
 }
