@@ -140,6 +140,14 @@ protected:
         m_windows.push_back(std::move(w));
         return id;
     }
+    // Keeps a widget of the test (a grid) until the engine has let go of its windows.
+    template <class W>
+    W* Keep(std::unique_ptr<W> widget)
+    {
+        W* raw = widget.get();
+        m_windows.push_back(std::move(widget));
+        return raw;
+    }
     QWidget* Widget(int32_t id) const { return CIdRegistry::Instance().Window(static_cast<uint32_t>(id)); }
 
     PROCESS_MSG OpenCommand(int device, int channel, int32_t window, int source = 1, int stream = 1, int index = 0)

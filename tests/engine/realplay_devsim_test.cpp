@@ -6,71 +6,16 @@
 
 #if defined(ORVANE_ENGINE_E2E)
 
-#include "engine/render/CWndInfo.h"
-#include "engine/render/VideoRender.h"
+#include "panelux/CPanelux.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QLabel>
-#include <QPointer>
 
 #include <algorithm>
 #include <atomic>
 
 namespace {
-
-// Paints each frame into a label over the cell (BT.601 limited range to RGB), so a grab of the
-// cell shows what the frame delivery drew.
-class LabelRender final : public VideoRender {
-public:
-    ~LabelRender() override { Close(); }
-    int Open(int, void* window, int, int, bool windowIsWidget) override
-    {
-        if (!windowIsWidget || !window)
-            return -1;
-        auto* widget = static_cast<QWidget*>(window);
-        m_label = new QLabel(widget);
-        m_label->setScaledContents(true);
-        m_label->setGeometry(widget->rect());
-        m_label->show();
-        return 0;
-    }
-    int Close() override
-    {
-        delete m_label.data();
-        return 0;
-    }
-    int Render(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, const VIDEO_RECT*) override
-    {
-        if (!m_label)
-            return -1;
-        QImage image(width, height, QImage::Format_RGB32);
-        for (int row = 0; row < height; ++row) {
-            auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
-            for (int x = 0; x < width; ++x) {
-                const int c = y[row * width + x] - 16;
-                const int d = u[(row / 2) * (width / 2) + x / 2] - 128;
-                const int e = v[(row / 2) * (width / 2) + x / 2] - 128;
-                const auto clip = [](int value) { return std::clamp(value, 0, 255); };
-                out[x] = qRgb(clip((298 * c + 409 * e + 128) >> 8), clip((298 * c - 100 * d - 208 * e + 128) >> 8),
-                              clip((298 * c + 516 * d + 128) >> 8));
-            }
-        }
-        m_label->setPixmap(QPixmap::fromImage(image));
-        return 0;
-    }
-    int UpdatePosition() override { return 0; }
-    void GetSize(int* width, int* height) override
-    {
-        *width = m_label ? m_label->width() : 0;
-        *height = m_label ? m_label->height() : 0;
-    }
-    static std::unique_ptr<VideoRender> Make(int, CWndInfo*) { return std::make_unique<LabelRender>(); }
-
-private:
-    QPointer<QLabel> m_label;
-};
 
 class RealPlayDevsimTest : public LiveFixture {
 protected:
@@ -116,13 +61,15 @@ protected:
 
 TEST_F(RealPlayDevsimTest, OpenLogsInAndShowsTheDevsimPictureInTheCell)
 {
-    CWndInfo::SetRendererFactory(&LabelRender::Make);
-    struct Restore {
-        ~Restore() { CWndInfo::SetRendererFactory(nullptr); }
-    } restore;
     const int id = AddSimDevice("dvr1", 4);
-    const int32_t cell = NewWindow(352, 288);
-    Widget(cell)->show();
+    CPanelux* grid = Keep(std::make_unique<CPanelux>(nullptr, WND_TYPE_LIVE, 4));
+    grid->resize(704, 576);
+    grid->SetShowWndNo(4);
+    grid->show();
+    QCoreApplication::processEvents();
+    const int32_t cell = static_cast<int32_t>(CIdRegistry::Instance().RegisterWindow(static_cast<QWidget*>(grid->GetHWND(0))));
+    ASSERT_NE(cell, 0);
+    ASSERT_TRUE(Widget(cell)->isVisible());
     PROCESS_MSG open = OpenCommand(id, 1, cell, 1, 2, 5);
     m_shell->SendCommand(open);
     // The device was not logged in: the module logs it in first, then opens.
