@@ -184,8 +184,10 @@ int32_t CPlaybackSession::StartByFile(bool download, const FILE_PLAY_TASK& task,
     }
 
     m_kind = DOWNLOAD_BY_FILE;
-    if (!fileKnown)
+    if (!fileKnown) {
+        Reset();
         return 0;
+    }
     const RECORD_FILE_INFO& file = task.files[static_cast<size_t>(task.fileIndex)];
     int32_t handle = 0;
     if (!byTimeInFile) {
@@ -197,10 +199,12 @@ int32_t CPlaybackSession::StartByFile(bool download, const FILE_PLAY_TASK& task,
         handle = sdk->PlaybackByTime(device->LoginHandle, task.channel, file.beginTime, file.endTime, &PosCallback,
                                      &DataCallback, this);
     }
-    if (handle != 0) {
-        m_handle = handle;
-        StartPositionThread();
+    if (handle == 0) {
+        Reset();  // closes the target file again
+        return 0;
     }
+    m_handle = handle;
+    StartPositionThread();
     return handle;
 }
 
@@ -245,10 +249,12 @@ int32_t CPlaybackSession::StartByTime(bool download, const TIME_PLAY_TASK& task,
     m_kind = DOWNLOAD_BY_TIME;
     const int32_t handle = sdk->PlaybackByTime(device->LoginHandle, task.channel, task.beginTime, task.endTime,
                                                &PosCallback, &DataCallback, this);
-    if (handle != 0) {
-        m_handle = handle;
-        StartPositionThread();
+    if (handle == 0) {
+        Reset();  // closes the target file again
+        return 0;
     }
+    m_handle = handle;
+    StartPositionThread();
     return handle;
 }
 
@@ -345,7 +351,8 @@ bool CPlaybackSession::Pause()
 
 bool CPlaybackSession::RestartByFile(int positionPerMille, const FILE_PLAY_TASK& task, int flag)
 {
-    if (m_handle == 0 || flag == 0)
+    // A download is not restarted: starting it again here would turn it into a playback.
+    if (m_handle == 0 || flag == 0 || m_download)
         return false;
     const bool byTimeInFile = m_byTimeInFile;
     Stop();
@@ -354,7 +361,7 @@ bool CPlaybackSession::RestartByFile(int positionPerMille, const FILE_PLAY_TASK&
 
 bool CPlaybackSession::RestartByTime(int positionPerMille, const TIME_PLAY_TASK& task, int flag)
 {
-    if (m_handle == 0 || flag == 0)
+    if (m_handle == 0 || flag == 0 || m_download)
         return false;
     Stop();
     return StartByTime(false, task, positionPerMille) != 0;

@@ -210,6 +210,49 @@ TEST_F(PlaybackDevsim, PlaybackByTimePausesSeeksSpeedsUpAndReachesItsEnd)
     EXPECT_EQ(dynamic_cast<CPlayBackMdl*>(m_shell->Router().Module(MODULE_PLAYBACK))->SessionCount(), 0u);
 }
 
+TEST_F(PlaybackDevsim, PlaybackOfARecordFileRestartsWhereTheOperatorPoints)
+{
+    const std::time_t hour = PastHour();
+    const int query = m_shell->Hub().NewRequestId();
+    ASSERT_EQ(Query(query, hour, hour + 3600), 0);
+    VG_Record_Result_Info found;
+    ASSERT_EQ(CTaskParamManager::Instance()->GetQueryResult(query, &found), 0);
+    ASSERT_GE(found.count, 1);
+    const RECORD_FILE_INFO file = found.entries->front();
+
+    const int task = m_shell->Hub().NewRequestId();
+    FILE_PLAY_TASK t;
+    t.taskId = task;
+    t.deviceId = m_device;
+    t.channel = kChannel;
+    t.window = kWindow;
+    t.windowHandle = 21;
+    t.files = {file};
+    CTaskParamManager::Instance()->SetFilePlayTask(task, &t);
+    FakePlaybackChannel& channel = m_channels.Channel(kPlaybackPortBase + kWindow);
+    ASSERT_EQ(Command(CMD_PB_START, task, PLAYBACK_BY_FILE), 0);
+    ASSERT_TRUE(channel.WaitFor([](FakePlaybackChannel& c) { return !c.keyTimes.empty(); }));
+    EXPECT_EQ(FakePlaybackChannel::TimeOf(channel.With([](FakePlaybackChannel& c) { return c.keyTimes.front(); })),
+              file.beginTime);
+
+    // Three quarters in: the device seeks by the file's size and sends from there.
+    const std::time_t target = file.beginTime + (file.endTime - file.beginTime) * 3 / 4;
+    const size_t before = channel.With([](FakePlaybackChannel& c) { return c.keyTimes.size(); });
+    ASSERT_EQ(Command(CMD_PB_SEEK, task, PLAYBACK_BY_FILE, 1, 750), 0);
+    ASSERT_TRUE(channel.WaitFor([&](FakePlaybackChannel& c) {
+        return c.keyTimes.size() > before && FakePlaybackChannel::TimeOf(c.keyTimes.back()) >= target;
+    }));
+    channel.With([&](FakePlaybackChannel& c) {
+        for (size_t i = before; i < c.keyTimes.size(); ++i) {
+            const std::time_t t = FakePlaybackChannel::TimeOf(c.keyTimes[i]);
+            // The file's start may come first, before the device has read the seek.
+            EXPECT_TRUE(t == file.beginTime || t >= target) << i;
+        }
+        return 0;
+    });
+    ASSERT_EQ(Command(CMD_PB_STOP, task, PLAYBACK_BY_FILE), 0);
+}
+
 // The bytes devsim sends for a download of `seconds` of a channel from `begin`.
 std::vector<uint8_t> ExpectedDownload(devsim::IMediaSource& media, int channel, std::time_t begin, int seconds)
 {

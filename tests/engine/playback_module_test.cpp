@@ -258,8 +258,12 @@ TEST_F(PlaybackModuleTest, StartAnswersByTaskKindDeviceAndChannel)
     EXPECT_EQ(Command(CMD_PB_STOP, first, PLAYBACK_BY_FILE), -1);  // gone with its session
     EXPECT_EQ(Command(CMD_PB_START, FileTask(2, 2), DOWNLOAD_BY_FILE, 0, 0, target), 0);
 
-    // The adapter refusing the stream: -1, and the window's channel is closed again.
+    // The adapter refusing the stream: -1, and the window's channel (or the target file) is
+    // closed again.
     m_sdk.openSucceeds = false;
+    const int refused = TimeTask(0, 3);
+    EXPECT_EQ(Command(CMD_PB_START, refused, DOWNLOAD_BY_TIME, 0, 0, m_root.filePath("refused.rec")), -1);
+    EXPECT_TRUE(Module().FindSession(m_device, 3)->TargetFileName().isEmpty());
     EXPECT_EQ(Command(CMD_PB_START, TimeTask(3, 1), PLAYBACK_BY_TIME), -1);
     FakePlaybackChannel& channel = m_channels.Channel(kPlaybackPortBase + 3);
     EXPECT_TRUE(channel.With([](FakePlaybackChannel& c) { return !c.open && c.windows.empty() && c.closes == 1; }));
@@ -289,6 +293,13 @@ TEST_F(PlaybackModuleTest, PlaybackByFileFeedsItsWindowAndSeeksToThePosition)
     const auto seeks = m_sdk.WithStreams([](FakePlaybackSdk& s) { return s.seeks; });
     ASSERT_EQ(seeks.size(), 2u);
     EXPECT_EQ(seeks[1], std::make_pair(again.handle, 400));
+
+    // A download is not restarted (that would make it a playback).
+    const int download = FileTask(3, 3);
+    EXPECT_EQ(Command(CMD_PB_START, download, DOWNLOAD_BY_FILE, 0, 0, m_root.filePath("r.rec")), 0);
+    EXPECT_EQ(Command(CMD_PB_SEEK, download, DOWNLOAD_BY_FILE, 1, 500), -1);
+    EXPECT_FALSE(m_sdk.LastStream().stopped);
+    EXPECT_TRUE(m_sdk.LastStream().download);
 
     // A seek the adapter refuses stops the playback again.
     m_sdk.seekSucceeds = false;
