@@ -180,13 +180,19 @@ int DDrawRander::Render(const uint8_t* y, const uint8_t* u, const uint8_t* v, in
     }
     if (locked != ddraw::DD_OK)
         return 0;
-    m_packer(y, u, v, bits, pitch, m_video->Width(), m_video->Height());
+    // The planar surface reads the frame where it lies (the window's ring, held under the
+    // window's lock for this whole call): the blit is then the only pass over the picture.
+    const bool inPlace = m_video->FourCC() == ddraw::kFourCCYV12 && m_video->UsePlanes(y, u, v, width) == ddraw::DD_OK;
+    if (!inPlace)
+        m_packer(y, u, v, bits, pitch, m_video->Width(), m_video->Height());
     m_video->Unlock();
 
     ddraw::DDRECT part{};
     if (source != nullptr)
         part = {source->left, source->top, source->right, source->bottom};
     m_rgb->Blt(nullptr, m_video.get(), source != nullptr ? &part : nullptr);
+    if (inPlace)
+        m_video->UsePlanes(nullptr, nullptr, nullptr, 0);
 
     if (m_drawRectEnabled) {
         QImage* dc = nullptr;

@@ -38,6 +38,11 @@ public:
     // the primary takes XRGB32 sources and shows them in the clipper's window, `target` then
     // being in monitor coordinates.
     int Blt(const DDRECT* target, CDirectDrawSurface* source, const DDRECT* sourceRect);
+    // Planar YV12 surfaces only: the next blits read the caller's planes (Y rows of yPitch
+    // bytes, U and V rows of yPitch / 2) instead of the surface's memory, which saves copying a
+    // decoded picture that already lies in memory in this layout. The planes must stay valid
+    // until the blit; null planes return to the surface's own memory.
+    int UsePlanes(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t yPitch);
     int Restore();
     int SetClipper(std::shared_ptr<CDirectDrawClipper> clipper);
     // A painter's view of an XRGB32 surface's memory (no copy), valid until ReleaseDC.
@@ -61,11 +66,17 @@ private:
     int32_t m_pitch = 0;
     std::shared_ptr<std::vector<uint8_t>> m_memory;
     bool m_locked = false;
+    const uint8_t* m_planes[3] = {nullptr, nullptr, nullptr};
+    int32_t m_planePitch = 0;
     uint32_t m_restoredGeneration = 0;
     std::shared_ptr<CDirectDrawClipper> m_clipper;
     std::unique_ptr<CPrimaryPresenter> m_presenter;
     std::unique_ptr<QImage> m_dc;
-    SwsContext* m_scaler = nullptr;  // converts into this surface; kept between blits
+    // Blits into this surface: the YUV scaler with its picture at the target size, and the
+    // converter to RGB; kept between blits.
+    SwsContext* m_scaler = nullptr;
+    SwsContext* m_converter = nullptr;
+    std::vector<uint8_t> m_scaled;
 };
 
 }  // namespace ddraw

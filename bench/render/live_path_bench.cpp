@@ -1,0 +1,305 @@
+// The live picture path under load: N windows of devsim streams (704x576 main or 352x288 sub,
+// 25 fps) in a 1920x1080 grid, offscreen, for a fixed time, through the real path: play library
+// -> decode channel -> NewPlayer -> DDrawRander -> widget. In the same run, plain libavcodec
+// decodes the same streams. Reports CPU per displayed frame against CPU per plainly decoded
+// frame, frames displayed against frames received, and peak memory.
+//
+//   live_path_bench [--seconds S] [--windows 1,16,36] [--size main|sub|both]
+#include "TestStreamEncoder.h"
+
+#include "engine/decode/CDecodeChannelManage.h"
+#include "engine/decode/CPlaySdks.h"
+#include "engine/play/CPlaySdk.h"
+#include "engine/render/CWndInfo.h"
+#include "engine/render/NewPlayer.h"
+#include "media/CTestPattern.h"
+#include "media/CVideoEncoder.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace {
+
+constexpr int kLoopPictures = 250;  // 10 s of stream, repeated
+constexpr int kFps = 25;
+
+struct Stream {
+    const char* name;
+    int width;
+    int height;
+    int kbps;
+    std::vector<std::vector<uint8_t>> framed;   // what an adapter hands over, picture by picture
+    std::vector<std::vector<uint8_t>> payloads; // Annex B, for plain decoding
+};
+
+Stream MakeStream(const char* name, int width, int height, int kbps)
+{
+    Stream s{name, width, height, kbps, {}, {}};
+    const devsim::CTestPattern pattern(width, height, kFps, kLoopPictures, 0);
+    devsim::VideoEncoderSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.fps = kFps;
+    settings.gopLength = kFps;
+    settings.bitrateKbps = kbps;
+    std::string error;
+    auto encoder = devsim::CVideoEncoder::Open(settings, &error);
+    if (!encoder) {
+        std::fprintf(stderr, "no encoder: %s\n", error.c_str());
+        return s;
+    }
+    std::vector<devsim::EncodedPicture> encoded;
+    for (int i = 0; i < kLoopPictures; ++i) {
+        devsim::YuvPicture picture = pattern.Render(i);
+        encoder->Encode(picture.Planes(), encoded, &error);
+    }
+    encoder->Flush(encoded, &error);
+    testing_playapi::StreamSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.fps = kFps;
+    for (const auto& e : encoded) {
+        testing_playapi::EncodedPicture p;
+        p.key = e.key;
+        p.payload = e.bytes;
+        s.framed.push_back(testing_playapi::FramePicture(spec, p));
+        s.payloads.push_back(e.bytes);
+    }
+    return s;
+}
+
+double ProcessCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakMemoryMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+class OneLibrary final : public CPlaySdks::Source {
+public:
+    explicit OneLibrary(CPlaySdk* sdk) : m_sdk(sdk) {}
+    CPlaySdk* Get(int index) override { return index == 0 ? m_sdk : nullptr; }
+    int IndexFor(int) override { return -1; }
+    std::vector<CPlaySdk*> All() override { return {m_sdk}; }
+
+private:
+    CPlaySdk* m_sdk;
+};
+
+struct LiveResult {
+    double cpuSeconds = 0;
+    int64_t fed = 0;
+    int64_t delivered = 0;
+    int64_t displayed = 0;
+    int64_t dropped = 0;
+    double seconds = 0;
+};
+
+LiveResult RunLive(const Stream& stream, int windows, double seconds)
+{
+    QWidget screen;
+    screen.resize(1920, 1080);
+    auto* grid = new QGridLayout(&screen);  // owned by the widget
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(2);
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(windows))));
+    std::vector<QWidget*> cells;
+    for (int i = 0; i < windows; ++i) {
+        auto* cell = new QWidget(&screen);  // owned by the parent widget
+        grid->addWidget(cell, i / columns, i % columns);
+        cells.push_back(cell);
+    }
+    screen.show();
+    QApplication::processEvents();
+
+    CDecodeChannelManage pool;
+    pool.CreateChannels(CDecodeChannelManage::kMaxChannels);
+    std::vector<CDecodeChannel*> channels;
+    for (int i = 0; i < windows; ++i) {
+        CDecodeChannel* channel = pool.GetChannel(i);
+        channel->OpenStream(0, 1);
+        channel->AddWindow(cells[static_cast<size_t>(i)]);
+        channel->Play();
+        channels.push_back(channel);
+    }
+    QApplication::processEvents();
+
+    // One feeder stands in for the adapters' stream threads: every 40 ms each channel gets its
+    // next picture, as a device sends it.
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> fed{0};
+    std::thread feeder([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int64_t k = 0; !stop.load(); ++k) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * k));
+            const auto& frame = stream.framed[static_cast<size_t>(k % static_cast<int64_t>(stream.framed.size()))];
+            for (CDecodeChannel* channel : channels) {
+                if (channel->InputData(reinterpret_cast<const char*>(frame.data()), static_cast<int32_t>(frame.size())))
+                    fed.fetch_add(1);
+            }
+        }
+    });
+
+    auto totals = [&] {
+        int64_t drawn = 0, dropped = 0;
+        for (CWndInfo* w : NewPlayer::Instance()->findChildren<CWndInfo*>()) {
+            drawn += w->FramesDrawn();
+            dropped += w->FramesDropped();
+        }
+        return std::pair{drawn, dropped};
+    };
+    auto runFor = [](double s) {
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(s * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+
+    runFor(1.0);  // warm-up: first key frames, surfaces made
+    const auto [drawn0, dropped0] = totals();
+    const int64_t fed0 = fed.load();
+    const double cpu0 = ProcessCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    runFor(seconds);
+    LiveResult r;
+    r.cpuSeconds = ProcessCpuSeconds() - cpu0;
+    r.seconds = static_cast<double>(wall.elapsed()) / 1000.0;
+    const auto [drawn1, dropped1] = totals();
+    r.fed = fed.load() - fed0;
+    r.displayed = drawn1 - drawn0;
+    r.dropped = dropped1 - dropped0;
+    r.delivered = r.displayed + r.dropped;
+
+    stop = true;
+    feeder.join();
+    for (CDecodeChannel* channel : channels) {
+        channel->Stop();
+        channel->CloseStream();
+    }
+    QApplication::processEvents();
+    return r;
+}
+
+// CPU seconds per picture of plain libavcodec on the same payloads (one thread, low delay, as
+// the play library decodes).
+double PlainDecodeCpuPerFrame(const Stream& stream, int loops)
+{
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    ctx->thread_count = 1;
+    ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    avcodec_open2(ctx, codec, nullptr);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    int64_t decoded = 0;
+    const double cpu0 = ThreadCpuSeconds();
+    for (int l = 0; l < loops; ++l) {
+        for (const auto& payload : stream.payloads) {
+            av_new_packet(packet, static_cast<int>(payload.size()));
+            std::memcpy(packet->data, payload.data(), payload.size());
+            avcodec_send_packet(ctx, packet);
+            av_packet_unref(packet);
+            while (avcodec_receive_frame(ctx, frame) == 0) {
+                ++decoded;
+                av_frame_unref(frame);
+            }
+        }
+    }
+    const double cpu = ThreadCpuSeconds() - cpu0;
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
+    return decoded > 0 ? cpu / static_cast<double>(decoded) : 0.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    double seconds = 10.0;
+    std::vector<int> windowCounts{1, 16, 36};
+    QString size = QStringLiteral("both");
+    const QStringList args = QApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--seconds")
+            seconds = args[i + 1].toDouble();
+        else if (args[i] == "--windows") {
+            windowCounts.clear();
+            for (const QString& n : args[i + 1].split(','))
+                windowCounts.push_back(n.toInt());
+        } else if (args[i] == "--size")
+            size = args[i + 1];
+    }
+
+    auto library = std::make_unique<CDynamicLibrary>();
+    if (!library->Open(PLAYAPI_LIBRARY_PATH)) {
+        std::fprintf(stderr, "cannot load %s\n", PLAYAPI_LIBRARY_PATH);
+        return 1;
+    }
+    CPlaySdk sdk(0, std::move(library));
+    OneLibrary source(&sdk);
+    CPlaySdksOverride useLibrary(source);
+    NewPlayer::Instance();
+
+    std::vector<Stream> streams;
+    if (size == "main" || size == "both")
+        streams.push_back(MakeStream("704x576", 704, 576, 1024));
+    if (size == "sub" || size == "both")
+        streams.push_back(MakeStream("352x288", 352, 288, 512));
+
+    std::printf("%-8s %4s %8s %10s %10s %10s %8s %12s %12s %6s %8s\n", "stream", "win", "seconds", "received",
+                "delivered", "displayed", "dropped", "live ms/frm", "plain ms/frm", "ratio", "peak MB");
+    for (const Stream& stream : streams) {
+        if (stream.framed.empty())
+            return 1;
+        const double plain = PlainDecodeCpuPerFrame(stream, 4);
+        for (int windows : windowCounts) {
+            const LiveResult r = RunLive(stream, windows, seconds);
+            const double live = r.displayed > 0 ? r.cpuSeconds / static_cast<double>(r.displayed) : 0.0;
+            std::printf("%-8s %4d %8.1f %10lld %10lld %10lld %8lld %12.3f %12.3f %6.2f %8ld\n", stream.name, windows,
+                        r.seconds, static_cast<long long>(r.fed), static_cast<long long>(r.delivered),
+                        static_cast<long long>(r.displayed), static_cast<long long>(r.dropped), live * 1000,
+                        plain * 1000, plain > 0 ? live / plain : 0.0, PeakMemoryMb());
+            std::fflush(stdout);
+        }
+    }
+    NewPlayer::Release();
+    return 0;
+}
