@@ -39,7 +39,10 @@ void NewPlayer::Release()
 NewPlayer::NewPlayer()
 {
     connect(this, &NewPlayer::sig_addWindow, this, &NewPlayer::slot_AddWindow);
-    connect(this, &NewPlayer::sig_RemovWindow, this, &NewPlayer::slot_RemWindow);
+    // Always queued: a removal made on the GUI thread (the engine stopping at shutdown) must not
+    // overtake an add or play that a module thread queued before it, or the late add would
+    // register a window that nothing removes any more.
+    connect(this, &NewPlayer::sig_RemovWindow, this, &NewPlayer::slot_RemWindow, Qt::QueuedConnection);
     connect(this, &NewPlayer::sig_PlayWnd, this, &NewPlayer::slot_PlayWnd);
     connect(this, &NewPlayer::sig_PauseWnd, this, &NewPlayer::slot_PauseWnd);
 }

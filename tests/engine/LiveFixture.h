@@ -10,6 +10,7 @@
 #include "core/util/CClock.h"
 #include "core/util/CIdRegistry.h"
 #include "engine/decode/CDecodeChannelManage.h"
+#include "engine/decode/RenderKey.h"
 #include "engine/modules/CRealPlayMdl.h"
 #include "engine/sdk/CSdkManager.h"
 #include "support/CFakeLiveViewServices.h"
@@ -48,6 +49,7 @@ protected:
 
     void SetUp() override
     {
+        m_baseKeys = RENDER_KEY::LiveCount();
         ASSERT_TRUE(m_root.isValid());
         ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
         ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
@@ -77,9 +79,9 @@ protected:
     {
         m_liveView.reset();
         m_shell.reset();  // the engine stops: every session closes
-        // Let the frame delivery take the windows off before the widgets go.
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The frame delivery takes the windows off on the GUI thread; every key of the test must
+        // be gone before the widgets are.
+        EXPECT_TRUE(WaitUntil([&] { return RENDER_KEY::LiveCount() == m_baseKeys; }, 10000)) << "a window key leaked";
         m_windows.clear();
         CDecodeChannelManage::Release();
         CSdkManager::Release();
@@ -243,4 +245,5 @@ protected:
     std::unique_ptr<CFakeLiveViewServices> m_liveView;
     std::vector<std::unique_ptr<QWidget>> m_windows;
     int m_devices = 0;
+    size_t m_baseKeys = 0;
 };

@@ -77,6 +77,22 @@ protected:
     size_t m_baseKeys = 0;
 };
 
+TEST_F(NewPlayerTest, RemovalOnTheGuiThreadDoesNotOvertakeAnAddQueuedByAModuleThread)
+{
+    RENDER_KEY* key = RENDER_KEY::Create(&m_widget);
+    RenderKeyAddRef(key);
+    std::thread module([&] {
+        m_player->AddWindow(key);
+        m_player->PlayWindow(key);
+    });
+    module.join();  // both are queued to the GUI thread, neither has run
+    m_player->StopWindow(key);
+    m_player->RemoveWindow(key);
+    RenderKeyRelease(key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_player->WindowCount(), 0) << "the late add left a window behind";
+}
+
 TEST_F(NewPlayerTest, AFrameBeforeTheWindowIsRegisteredIsDropped)
 {
     RENDER_KEY* key = RENDER_KEY::Create(&m_widget);
