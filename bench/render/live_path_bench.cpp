@@ -25,6 +25,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -214,35 +215,45 @@ LiveResult RunLive(const Stream& stream, int windows, double seconds)
     return r;
 }
 
-// CPU seconds per picture of plain libavcodec on the same payloads (one thread, low delay, as
-// the play library decodes).
-double PlainDecodeCpuPerFrame(const Stream& stream, int loops)
+// CPU seconds per picture of plain libavcodec on the same payloads: one decoder per window, fed
+// in turn as the windows' pictures arrive (one thread each, low delay, as the play library
+// decodes), so the decoders share the caches as the live path's do.
+double PlainDecodeCpuPerFrame(const Stream& stream, int windows)
 {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->thread_count = 1;
-    ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    avcodec_open2(ctx, codec, nullptr);
+    std::vector<AVCodecContext*> contexts;
+    for (int i = 0; i < windows; ++i) {
+        AVCodecContext* ctx = avcodec_alloc_context3(codec);
+        ctx->thread_count = 1;
+        ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        avcodec_open2(ctx, codec, nullptr);
+        contexts.push_back(ctx);
+    }
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
+    // At least 2000 pictures in all, whole loops of the stream.
+    const int loops = std::max(1, 2000 / (windows * static_cast<int>(stream.payloads.size())) + 1);
     int64_t decoded = 0;
     const double cpu0 = ThreadCpuSeconds();
     for (int l = 0; l < loops; ++l) {
         for (const auto& payload : stream.payloads) {
-            av_new_packet(packet, static_cast<int>(payload.size()));
-            std::memcpy(packet->data, payload.data(), payload.size());
-            avcodec_send_packet(ctx, packet);
-            av_packet_unref(packet);
-            while (avcodec_receive_frame(ctx, frame) == 0) {
-                ++decoded;
-                av_frame_unref(frame);
+            for (AVCodecContext* ctx : contexts) {
+                av_new_packet(packet, static_cast<int>(payload.size()));
+                std::memcpy(packet->data, payload.data(), payload.size());
+                avcodec_send_packet(ctx, packet);
+                av_packet_unref(packet);
+                while (avcodec_receive_frame(ctx, frame) == 0) {
+                    ++decoded;
+                    av_frame_unref(frame);
+                }
             }
         }
     }
     const double cpu = ThreadCpuSeconds() - cpu0;
     av_packet_free(&packet);
     av_frame_free(&frame);
-    avcodec_free_context(&ctx);
+    for (AVCodecContext* ctx : contexts)
+        avcodec_free_context(&ctx);
     return decoded > 0 ? cpu / static_cast<double>(decoded) : 0.0;
 }
 
@@ -289,8 +300,8 @@ int main(int argc, char** argv)
     for (const Stream& stream : streams) {
         if (stream.framed.empty())
             return 1;
-        const double plain = PlainDecodeCpuPerFrame(stream, 4);
         for (int windows : windowCounts) {
+            const double plain = PlainDecodeCpuPerFrame(stream, windows);
             const LiveResult r = RunLive(stream, windows, seconds);
             const double live = r.displayed > 0 ? r.cpuSeconds / static_cast<double>(r.displayed) : 0.0;
             std::printf("%-8s %4d %8.1f %10lld %10lld %10lld %8lld %12.3f %12.3f %6.2f %8ld\n", stream.name, windows,
