@@ -50,7 +50,10 @@ CWndInfo::~CWndInfo()
 
 void CWndInfo::AllocateRing()
 {
-    m_ring.assign(static_cast<size_t>(m_frameSize) * static_cast<size_t>(m_depth), 0);
+    // The renderer's scaler reads whole vectors past a row's last pixel: a little spare memory
+    // after the last frame keeps those reads inside the ring.
+    constexpr size_t kReadSlack = 512;
+    m_ring.assign(static_cast<size_t>(m_frameSize) * static_cast<size_t>(m_depth) + kReadSlack, 0);
     m_queued = 0;
     m_writeIndex = 0;
     m_readIndex = 0;

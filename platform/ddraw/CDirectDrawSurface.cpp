@@ -20,6 +20,9 @@ namespace {
 constexpr int32_t kRowAlign = 64;
 
 int32_t AlignUp(int32_t v) { return (v + kRowAlign - 1) / kRowAlign * kRowAlign; }
+// swscale's vector code reads and writes whole vectors past the last pixel of a row; this much
+// spare memory after every buffer keeps that inside it.
+constexpr size_t kTailSlack = 512;
 
 // The whole surface, or the rectangle clipped to it; false when nothing of it is inside.
 bool Clip(const DDRECT* rect, int32_t width, int32_t height, DDRECT* out)
@@ -62,7 +65,7 @@ CDirectDrawSurface::CDirectDrawSurface(std::shared_ptr<DisplayState> display, co
         bytes = static_cast<size_t>(m_pitch) * static_cast<size_t>(m_desc.height);
         break;
     }
-    m_memory = std::make_shared<std::vector<uint8_t>>(bytes, 0);
+    m_memory = std::make_shared<std::vector<uint8_t>>(bytes + kTailSlack, 0);
 }
 
 CDirectDrawSurface::~CDirectDrawSurface()
@@ -226,8 +229,8 @@ int CDirectDrawSurface::Blt(const DDRECT* target, CDirectDrawSurface* source, co
         const int32_t cpitch = AlignUp((w + 1) / 2);
         const size_t ybytes = static_cast<size_t>(ypitch) * static_cast<size_t>(h);
         const size_t cbytes = static_cast<size_t>(cpitch) * static_cast<size_t>((h + 1) / 2);
-        if (m_scaled.size() < ybytes + 2 * cbytes)
-            m_scaled.resize(ybytes + 2 * cbytes);
+        if (m_scaled.size() < ybytes + 2 * cbytes + kTailSlack)
+            m_scaled.resize(ybytes + 2 * cbytes + kTailSlack);
         uint8_t* mid[4] = {m_scaled.data(), m_scaled.data() + ybytes, m_scaled.data() + ybytes + cbytes, nullptr};
         int midStride[4] = {ypitch, cpitch, cpitch, 0};
         m_scaler = sws_getCachedContext(m_scaler, from.Width(), from.Height(), srcFormat, w, h, AV_PIX_FMT_YUV420P,

@@ -1,0 +1,141 @@
+// Display surfaces: the states a renderer relies on (locks, device contexts, lost surfaces and
+// restoring them, clippers) and the blits' results.
+#include "platform/ddraw/CDirectDraw.h"
+#include "platform/ddraw/CDirectDrawClipper.h"
+#include "platform/ddraw/CDirectDrawSurface.h"
+#include "platform/ddraw/CPrimaryPresenter.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace ddraw;
+
+class SurfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CDirectDraw::SetDriverProfile({});
+        ASSERT_EQ(CDirectDraw::Create(nullptr, &m_dd), DD_OK);
+    }
+    std::unique_ptr<CDirectDrawSurface> Make(uint32_t fourCC, int w, int h)
+    {
+        DDSURFACEDESC d;
+        d.width = w;
+        d.height = h;
+        d.fourCC = fourCC;
+        std::unique_ptr<CDirectDrawSurface> s;
+        EXPECT_EQ(m_dd->CreateSurface(d, &s), DD_OK);
+        return s;
+    }
+    std::unique_ptr<CDirectDraw> m_dd;
+};
+
+TEST_F(SurfaceTest, CreationChecksSizesAndTheFormatsTheDriverOffers)
+{
+    std::unique_ptr<CDirectDrawSurface> s;
+    DDSURFACEDESC d;
+    d.width = 16;
+    d.height = 16;
+    d.fourCC = kFourCCUYVY;
+    EXPECT_EQ(m_dd->CreateSurface(d, &s), DDERR_INVALIDPIXELFORMAT) << "the default driver offers YV12 only";
+    d.fourCC = kFourCCYV12;
+    EXPECT_EQ(m_dd->CreateSurface(d, &s), DD_OK);
+    EXPECT_GE(s->Pitch(), 16);
+    for (auto [w, h] : {std::pair{0, 4}, std::pair{4, -1}, std::pair{20000, 4}}) {
+        d.width = w;
+        d.height = h;
+        EXPECT_EQ(m_dd->CreateSurface(d, &s), DDERR_INVALIDPARAMS) << w << "x" << h;
+    }
+    DDSURFACEDESC primary;
+    primary.primary = true;
+    ASSERT_EQ(m_dd->CreateSurface(primary, &s), DD_OK);
+    EXPECT_TRUE(s->IsPrimary());
+    EXPECT_GT(s->Width(), 0);
+    EXPECT_NE(s->Presenter(), nullptr);
+    EXPECT_FALSE(CDirectDraw::EnumerateMonitors().empty());
+    DeviceGuid unknown{};
+    unknown[0] = 0x5A;
+    std::unique_ptr<CDirectDraw> other;
+    EXPECT_EQ(CDirectDraw::Create(&unknown, &other), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(CDirectDraw::Create(&CDirectDraw::EnumerateMonitors().front().guid, &other), DD_OK);
+}
+
+TEST_F(SurfaceTest, LocksContextsAndLostSurfaces)
+{
+    auto rgb = Make(kFormatXRGB32, 8, 8);
+    auto yuv = Make(kFourCCYV12, 8, 8);
+    uint8_t* bits = nullptr;
+    int32_t pitch = 0;
+    ASSERT_EQ(rgb->Lock(&bits, &pitch), DD_OK);
+    EXPECT_GE(pitch, 32);
+    EXPECT_EQ(rgb->Lock(&bits, &pitch), DDERR_SURFACEBUSY);
+    EXPECT_EQ(rgb->Blt(nullptr, yuv.get(), nullptr), DDERR_SURFACEBUSY);
+    QImage* dc = nullptr;
+    EXPECT_EQ(rgb->GetDC(&dc), DDERR_SURFACEBUSY);
+    EXPECT_EQ(rgb->Unlock(), DD_OK);
+    EXPECT_EQ(rgb->Unlock(), DDERR_NOTLOCKED);
+    EXPECT_EQ(yuv->GetDC(&dc), DDERR_INVALIDPARAMS) << "only RGB surfaces have a device context";
+    ASSERT_EQ(rgb->GetDC(&dc), DD_OK);
+    EXPECT_EQ(dc->width(), 8);
+    EXPECT_EQ(rgb->ReleaseDC(dc), DD_OK);
+
+    m_dd->LoseSurfaces();
+    EXPECT_EQ(rgb->Lock(&bits, &pitch), DDERR_SURFACELOST);
+    EXPECT_EQ(rgb->Blt(nullptr, yuv.get(), nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(rgb->Restore(), DD_OK);
+    EXPECT_EQ(yuv->Restore(), DD_OK);
+    EXPECT_EQ(rgb->Blt(nullptr, yuv.get(), nullptr), DD_OK);
+}
+
+TEST_F(SurfaceTest, BlitsConvertScaleAndCropIntoTheTargetRectangle)
+{
+    // A 16 x 16 YV12 picture, grey on the left half and white on the right.
+    auto yuv = Make(kFourCCYV12, 16, 16);
+    uint8_t* bits = nullptr;
+    int32_t pitch = 0;
+    ASSERT_EQ(yuv->Lock(&bits, &pitch), DD_OK);
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c)
+            bits[r * pitch + c] = c < 8 ? 126 : 235;
+    std::memset(bits + pitch * 16, 128, static_cast<size_t>(pitch * 8));
+    yuv->Unlock();
+
+    auto rgb = Make(kFormatXRGB32, 40, 20);
+    const DDRECT right{20, 0, 40, 20};
+    const DDRECT whitePart{8, 0, 16, 16};
+    ASSERT_EQ(rgb->Blt(&right, yuv.get(), &whitePart), DD_OK);
+    QImage* dc = nullptr;
+    ASSERT_EQ(rgb->GetDC(&dc), DD_OK);
+    EXPECT_EQ(dc->pixel(5, 10), qRgb(0, 0, 0)) << "outside the target rectangle nothing is written";
+    EXPECT_GE(qRed(dc->pixel(30, 10)), 250) << "the white part fills the target";
+    rgb->ReleaseDC(dc);
+
+    // The primary shows blits only inside its clipper's window.
+    DDSURFACEDESC pd;
+    pd.primary = true;
+    std::unique_ptr<CDirectDrawSurface> primary;
+    ASSERT_EQ(m_dd->CreateSurface(pd, &primary), DD_OK);
+    EXPECT_EQ(primary->Blt(nullptr, rgb.get(), nullptr), DDERR_NOCLIPPER);
+    EXPECT_EQ(primary->Blt(nullptr, yuv.get(), nullptr), DDERR_INVALIDPIXELFORMAT);
+    QWidget window;
+    window.resize(60, 40);
+    window.show();
+    std::shared_ptr<CDirectDrawClipper> clipper;
+    ASSERT_EQ(m_dd->CreateClipper(&clipper), DD_OK);
+    clipper->SetHWnd(&window);
+    primary->SetClipper(clipper);
+    const QPoint at = window.mapToGlobal(QPoint(10, 10)) - m_dd->Origin();
+    const DDRECT target{at.x(), at.y(), at.x() + 40, at.y() + 20};
+    ASSERT_EQ(primary->Blt(&target, rgb.get(), nullptr), DD_OK);
+    const QImage shot = window.grab().toImage();
+    EXPECT_GE(qRed(shot.pixel(45, 20)), 250);
+    EXPECT_EQ(primary->Presenter()->Paints(), 1);
+}
+
+}  // namespace
