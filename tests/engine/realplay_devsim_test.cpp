@@ -142,6 +142,55 @@ TEST_F(RealPlayDevsimTest, SourcesShareOneSessionAndClosingOneKeepsTheOthers)
     EXPECT_EQ(CloseWindow(id, 0, a, 1), -1) << "no session of that channel any more";
 }
 
+TEST_F(RealPlayDevsimTest, ClosedChannelKeepsItsSessionAndOpensAgain)
+{
+    const int id = AddSimDevice("dvr1", 4);
+    const int32_t a = NewWindow(), partner = NewWindow();
+    ASSERT_EQ(Open(id, 3, a), 0);
+
+    PROCESS_MSG svac = PROCESS_MSG::Make(CMD_LIVE_SVAC_PARAM, MSG_KIND_REQUEST);
+    svac.Set(MsgLiveSvacParam::DeviceId, id);
+    svac.Set(MsgLiveSvacParam::Channel, 3);
+    svac.Set(MsgLiveSvacParam::ShowType, 3);
+    svac.Set(MsgLiveSvacParam::WindowId, a);
+    svac.Set(MsgLiveSvacParam::PartnerWindowId, partner);
+    svac.SetText("secret");
+    auto reply = Request(svac);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->reply.result, 0);
+
+    EXPECT_EQ(ChannelRequest(CMD_LIVE_CLOSE_CHANNEL, id, 3), 0);
+    EXPECT_EQ(Live().SessionCount(), 1u) << "the closed session stays for the next open";
+    EXPECT_FALSE(Live().HasOpenSession(id, 3));
+    EXPECT_EQ(Live().SessionPort(id, 3), -1);
+    CHANNEL_STATUS status{};
+    ASSERT_TRUE(m_store->GetChannelStatus(MakeChannelKey(id, 3), &status));
+    EXPECT_EQ(status.open, 0);
+    reply = Request(svac);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->reply.result, -1) << "no port any more";
+    EXPECT_TRUE(WaitUntil([&] { return m_simulator->Device("dvr1")->OpenStreams().load() == 0; }));
+
+    EXPECT_EQ(Open(id, 3, a), 0);
+    EXPECT_TRUE(DataFlows(id, 3, Live().SessionReceivedBytes(id, 3)));
+}
+
+TEST_F(RealPlayDevsimTest, SnapshotOfADeviceNotLoggedInLogsItInFirst)
+{
+    const int id = AddSimDevice("dvr1", 4);
+    PROCESS_MSG m = PROCESS_MSG::Make(CMD_LIVE_SNAPSHOT, MSG_KIND_NOTICE);
+    m.Set(MsgLiveSnapshot::DeviceId, id);
+    m.Set(MsgLiveSnapshot::Channel, 0);
+    m.Set(MsgLiveSnapshot::CaptureKind, 1);
+    m_shell->SendCommand(m);
+    auto shot = WaitNotice(NOTICE_SNAPSHOT, [](const PROCESS_MSG&) { return true; }, 20000);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(State(id), DEVICE_STATE_LOGGED_IN);
+    EXPECT_EQ(shot->result, -1) << "logged in, but no channel of it plays";
+    EXPECT_EQ(shot->Get(MsgSnapshot::CaptureKind), 1);
+    EXPECT_TRUE(shot->Text().empty());
+}
+
 TEST_F(RealPlayDevsimTest, ManualRecordingPlaysBackAndSnapshotIsWritten)
 {
     const int id = AddSimDevice("dvr1", 4, "Gate");
