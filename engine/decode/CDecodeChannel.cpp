@@ -29,7 +29,8 @@ void CDecodeChannel::AddWindow(QWidget* window, QWidget* secondary)
     std::lock_guard lock(m_mutex);
     NewPlayer* player = NewPlayer::Instance();
     auto add = [player](std::map<QWidget*, RENDER_KEY*>& map, QWidget* w) {
-        if (map.count(w) != 0)
+        // A null window could never be drawn into; it gets no key.
+        if (w == nullptr || map.count(w) != 0)
             return;
         RENDER_KEY* key = RENDER_KEY::Create(w);
         RenderKeyAddRef(key);  // the map's reference
@@ -38,8 +39,7 @@ void CDecodeChannel::AddWindow(QWidget* window, QWidget* secondary)
         player->PlayWindow(key);
     };
     add(m_mainWindows, window);
-    if (secondary != nullptr)
-        add(m_secondaryWindows, secondary);
+    add(m_secondaryWindows, secondary);
 }
 
 int CDecodeChannel::RemoveWindow(QWidget* window, QWidget* secondary)

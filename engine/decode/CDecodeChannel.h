@@ -40,7 +40,8 @@ public:
     // ---- Windows (the channel's own) --------------------------------------------------------
 
     // Adds a window showing the main picture and, when `secondary` is not null, one showing the
-    // secondary picture of SVAC two-window display. A window already present is left alone.
+    // secondary picture of SVAC two-window display. A window already present, or null, is left
+    // alone.
     virtual void AddWindow(QWidget* window, QWidget* secondary = nullptr);
     // Removes the windows found; returns the number of main windows left.
     virtual int RemoveWindow(QWidget* window, QWidget* secondary = nullptr);

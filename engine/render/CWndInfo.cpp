@@ -1,6 +1,7 @@
 #include "engine/render/CWndInfo.h"
 
 #include "engine/render/DDrawRander.h"
+#include "engine/render/QImageRender.h"
 #include "engine/render/VideoRender.h"
 
 #include <QDebug>
@@ -12,7 +13,7 @@
 
 namespace {
 
-std::unique_ptr<VideoRender> DefaultRenderer(int type, CWndInfo* owner);
+std::unique_ptr<VideoRender> DefaultRenderer(int type, CWndInfo* /*owner*/);
 
 std::atomic<CWndInfo::RendererFactory> g_factory{nullptr};
 
@@ -270,11 +271,13 @@ int64_t CWndInfo::FramesDropped() const { std::lock_guard lock(m_lock); return m
 
 namespace {
 
-// Type 0 draws through the display surfaces; no other type is ever selected.
+// Type 0 draws through the display surfaces; nothing selects another type.
 std::unique_ptr<VideoRender> DefaultRenderer(int type, CWndInfo* /*owner*/)
 {
     if (type == CWndInfo::DirectDraw)
         return std::make_unique<DDrawRander>();
+    if (type == CWndInfo::Image)
+        return std::make_unique<QImageRender>();
     return nullptr;
 }
 

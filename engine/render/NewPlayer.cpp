@@ -6,23 +6,28 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
 std::mutex g_instanceMutex;
-NewPlayer* g_instance = nullptr;  // owned through Release()
+// Read on every decoded frame, so the common case takes no lock.
+std::atomic<NewPlayer*> g_instance{nullptr};  // owned through Release()
 }  // namespace
 
 NewPlayer* NewPlayer::Instance()
 {
+    if (NewPlayer* player = g_instance.load(std::memory_order_acquire))
+        return player;
     std::lock_guard lock(g_instanceMutex);
-    if (g_instance == nullptr) {
-        g_instance = new NewPlayer;
+    if (g_instance.load() == nullptr) {
+        auto* player = new NewPlayer;
         // Windows, timers and renderers belong to the GUI thread whoever asked first.
-        if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr && g_instance->thread() != app->thread())
-            g_instance->moveToThread(app->thread());
+        if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr && player->thread() != app->thread())
+            player->moveToThread(app->thread());
+        g_instance.store(player, std::memory_order_release);
     }
-    return g_instance;
+    return g_instance.load();
 }
 
 void NewPlayer::Release()
@@ -30,8 +35,7 @@ void NewPlayer::Release()
     NewPlayer* doomed = nullptr;
     {
         std::lock_guard lock(g_instanceMutex);
-        doomed = g_instance;
-        g_instance = nullptr;
+        doomed = g_instance.exchange(nullptr);
     }
     delete doomed;
 }

@@ -107,6 +107,7 @@ TEST_F(DecodeChannelTest, WindowsKeepOneKeyEachAndLeaveNothingBehind)
     CDecodeChannel* channel = m_pool->GetChannel(5);
     channel->AddWindow(&m_main, &m_second);
     channel->AddWindow(&m_main);
+    channel->AddWindow(nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(RENDER_KEY::LiveCount(), m_baseKeys + 2);
     EXPECT_EQ(NewPlayer::Instance()->WindowCount(), 2);

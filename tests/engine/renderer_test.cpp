@@ -10,6 +10,8 @@
 #include "engine/render/DDrawRander.h"
 #include "engine/render/NewPlayer.h"
 #include "engine/render/PixelPackers.h"
+#include "engine/render/QImageRender.h"
+#include "engine/render/Yuv420ToRgb24.h"
 #include "media/CTestPattern.h"
 #include "media/CVideoEncoder.h"
 #include "platform/ddraw/CPrimaryPresenter.h"
@@ -379,3 +381,82 @@ TEST(RendererEndToEnd, DevsimPictureDecodedByThePlayLibraryReachesAPlainWidget)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The unselected picture renderer and its converter ---------------------------------------
+
+TEST(Yuv420ToRgb24, StudioRangeColoursInBlueGreenRedOrderTopDownAndBottomUp)
+{
+    struct Case {
+        const char* name;
+        uint8_t y, u, v;
+        uint8_t b, g, r;
+    };
+    const Case cases[] = {
+        {"black", 16, 128, 128, 0, 0, 0},
+        {"white", 235, 128, 128, 255, 255, 255},
+        {"below black clamps", 0, 128, 128, 0, 0, 0},
+        {"above white clamps", 255, 128, 128, 255, 255, 255},
+        {"red", 81, 90, 240, 0, 0, 254},
+    };
+    for (const Case& c : cases) {
+        const uint8_t y[2] = {c.y, c.y};
+        const uint8_t u[1] = {c.u};
+        const uint8_t v[1] = {c.v};
+        uint8_t out[6] = {};
+        Yuv420ToRgb24(y, u, v, out, 2, 1);
+        EXPECT_NEAR(out[0], c.b, 1) << c.name;
+        EXPECT_NEAR(out[1], c.g, 1) << c.name;
+        EXPECT_NEAR(out[2], c.r, 1) << c.name;
+    }
+    // Three rows, odd width: the first picture row is black, the others white.
+    const uint8_t y[9] = {16, 16, 16, 235, 235, 235, 235, 235, 235};
+    const uint8_t uv[4] = {128, 128, 128, 128};
+    uint8_t down[27] = {};
+    uint8_t up[27] = {};
+    Yuv420ToRgb24(y, uv, uv, down, 3, 3);
+    Yuv420ToRgb24(y, uv, uv, up, 3, -3);
+    EXPECT_EQ(down[0], 0);
+    EXPECT_GE(down[26], 254);
+    EXPECT_EQ(up[26], 0) << "bottom-up: the first row is written last";
+    EXPECT_GE(up[0], 254);
+}
+
+class BufferWindow : public QWidget {
+    Q_OBJECT
+public slots:
+    void slot_BufferChange(ulong buffer, int width, int height)
+    {
+        this->buffer = buffer;
+        this->width = width;
+        this->height = height;
+    }
+
+public:
+    ulong buffer = 0;
+    int width = 0;
+    int height = 0;
+};
+
+TEST(QImageRenderTest, TellsTheWindowItsBufferAndFillsItWithEachFrame)
+{
+    BufferWindow window;
+    QImageRender renderer;
+    ASSERT_EQ(renderer.Open(0, &window, 4, 2, true), 0);
+    EXPECT_EQ(window.width, 4);
+    EXPECT_EQ(window.buffer, static_cast<ulong>(reinterpret_cast<quintptr>(renderer.Buffer().data())));
+    const auto frame = SplitFrame(8, 4);
+    ASSERT_EQ(renderer.Render(frame.data(), frame.data() + 32, frame.data() + 40, 8, 4, nullptr), 0);
+    EXPECT_EQ(window.width, 8) << "a new size gives a new buffer";
+    EXPECT_EQ(window.height, 4);
+    const QRgb left = ToRgb(kRed.y, kRed.u, kRed.v);
+    EXPECT_NEAR(renderer.Buffer()[2], qRed(left), 2);
+    int w = 0, h = 0;
+    renderer.GetSize(&w, &h);
+    EXPECT_EQ(w * h, 32);
+}
+
+}  // namespace
+
+#include "renderer_test.moc"
