@@ -76,6 +76,7 @@ bool CKorvanetPlayback::Control(int32_t control, int32_t value)
 
 void CKorvanetPlayback::Stop()
 {
+    m_stopping = true;
     m_fd.Shutdown();
     if (m_thread.joinable()) {
         if (m_thread.get_id() == std::this_thread::get_id()) {
@@ -95,7 +96,8 @@ void CKorvanetPlayback::ReceiveLoop()
 {
     FrameHeader header{};
     std::vector<uint8_t> payload;
-    while (RecvMessage(m_fd.Get(), header, payload)) {
+    bool ended = false;
+    while (!ended && RecvMessage(m_fd.Get(), header, payload)) {
         if (header.type == kMediaFrame && payload.size() > sizeof(int32_t)) {
             int32_t dataType;
             std::memcpy(&dataType, payload.data(), sizeof dataType);
@@ -109,7 +111,7 @@ void CKorvanetPlayback::ReceiveLoop()
                     m_pos(m_handle, m_total, written ? static_cast<int32_t>(m_done) : -2, m_user);
                 }
                 if (!written) {
-                    break;
+                    return;
                 }
             } else if (m_data != nullptr) {
                 m_data(m_handle, dataType, data, length, m_user);
@@ -121,13 +123,18 @@ void CKorvanetPlayback::ReceiveLoop()
                 m_pos(m_handle, position.total, position.position, m_user);
             }
         } else if (header.type == kStreamEnd) {
-            if (m_file != nullptr) {
-                std::fflush(m_file);
-            }
+            // A file is complete only once its bytes are out of the buffer.
+            const bool flushed = m_file == nullptr || std::fflush(m_file) == 0;
             if (m_pos != nullptr) {
-                m_pos(m_handle, m_total, -1, m_user);
+                m_pos(m_handle, m_total, flushed ? -1 : -2, m_user);
             }
+            ended = true;
         }
+    }
+    // A download whose connection ended before the device said the file was complete is not
+    // complete: say so, rather than leave the caller waiting for an end that never comes.
+    if (!ended && !m_stopping && m_file != nullptr && m_pos != nullptr) {
+        m_pos(m_handle, m_total, -2, m_user);
     }
 }
 
