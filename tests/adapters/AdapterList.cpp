@@ -4,15 +4,48 @@ std::vector<AdapterUnderTest> AdaptersUnderTest()
 {
     std::vector<AdapterUnderTest> adapters;
 #ifdef QARNSDK_LIBRARY
-    adapters.push_back({"Qarnsdk", QARNSDK_LIBRARY, "korvanet", 0, true, true, true});
+    AdapterUnderTest qarn;
+    qarn.name = "Qarnsdk";
+    qarn.libraryPath = QARNSDK_LIBRARY;
+    qarn.family = "korvanet";
+    qarn.sdkType = 0;
+    qarn.searchesPictures = true;
+    qarn.controlsPlayback = true;
+    qarn.downloadsWhole = true;
+    qarn.discoveryPortVariable = "KORVANET_DISCOVERY_PORT";
+    qarn.messagesNameChannels = true;  // disk messages are not passed on
+    adapters.push_back(qarn);
 #endif
 #ifdef YUTTOSDK_LIBRARY
     // IP cameras over RTSP: no record search, talk or device messages; every login reports an
     // IPC; a login is checked and closed (streams hold their own sessions); no clock setting.
-    adapters.push_back({"Yuttosdk", YUTTOSDK_LIBRARY, "rtsp", 6, false, false, false, 2, false, false});
+    AdapterUnderTest yutto;
+    yutto.name = "Yuttosdk";
+    yutto.libraryPath = YUTTOSDK_LIBRARY;
+    yutto.family = "rtsp";
+    yutto.sdkType = 6;
+    yutto.searchesRecords = false;
+    yutto.talks = false;
+    yutto.reportsAlarms = false;
+    yutto.deviceType = 2;
+    yutto.loginKeepsSession = false;
+    yutto.syncsTime = false;
+    adapters.push_back(yutto);
 #endif
 #ifdef BRENNSDK_LIBRARY
-    adapters.push_back({"Brennsdk", BRENNSDK_LIBRARY, "dravonet", 3, true, true, true, 0, true, false});
+    // The LAN search and disk alarms as for Qarnsdk; downloads end by the stream watchdog, and
+    // the dravonet simulator does not log playbacks.
+    AdapterUnderTest brenn;
+    brenn.name = "Brennsdk";
+    brenn.libraryPath = BRENNSDK_LIBRARY;
+    brenn.family = "dravonet";
+    brenn.sdkType = 3;
+    brenn.deviceType = 0;
+    brenn.syncsTime = false;
+    brenn.discoveryPortVariable = "DRAVONET_DISCOVERY_PORT";
+    brenn.foundDeviceType = 1;
+    brenn.reportsDiskAlarms = true;
+    adapters.push_back(brenn);
 #endif
     return adapters;
 }

@@ -16,6 +16,15 @@ struct AdapterUnderTest {
     int deviceType = 1;        // DEVICE_TYPE its logins report for the suite's device
     bool loginKeepsSession = true;  // a login holds a session on the device until logout
     bool syncsTime = true;
+
+    // Optional parts the later suites check; an adapter opts in once devsim serves them for it.
+    bool searchesPictures = false;      // record types above 10 find snapshots
+    bool controlsPlayback = false;      // pause, seek and speed show in devsim's playback log
+    bool downloadsWhole = false;        // a download ends with position -1 once every byte is written
+    std::string discoveryPortVariable;  // environment variable naming the discovery port; empty: no LAN search
+    int foundDeviceType = 1;            // DEVICE_TYPE a LAN search reports for the suite's device
+    bool reportsDiskAlarms = false;     // disk full and disk error reach the message callback
+    bool messagesNameChannels = false;  // a device message names one channel (else it carries whole arrays)
 };
 
 // Every adapter built in this tree (AdapterList.cpp).

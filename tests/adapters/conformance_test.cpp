@@ -15,58 +15,11 @@
 #include <mutex>
 #include <thread>
 
-#include "AdapterUnderTest.h"
-#include "CAdapterLibrary.h"
-#include "tools/devsim/core/CDeviceSimulator.h"
-#include "tools/devsim/core/CPlaceholderMediaSource.h"
+#include "ConformanceFixture.h"
 
 namespace {
 
-// Bounds every wait for something the simulator does; passing tests never reach it.
-constexpr auto kPatience = std::chrono::seconds(10);
-
-// Counts events from callback threads and lets the test wait for a count.
-// For state that the simulator changes without telling: checks often, gives up after kPatience.
-bool EventuallyTrue(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-class CEventLog {
-public:
-    void Add(std::function<void()> record = {})
-    {
-        std::lock_guard lock(m_mutex);
-        if (record) {
-            record();
-        }
-        ++m_count;
-        m_changed.notify_all();
-    }
-    bool WaitFor(int count)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, kPatience, [&] { return m_count >= count; });
-    }
-    int Count()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_count;
-    }
-    std::mutex& Mutex() { return m_mutex; }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_count = 0;
-};
+using namespace conformance;
 
 struct StreamSink {
     CEventLog blocks;
@@ -124,51 +77,6 @@ void OnTalk(int32_t, char*, int32_t, uint8_t, void* user)
 {
     static_cast<TalkSink*>(user)->blocks.Add();
 }
-
-class AdapterConformance : public ::testing::TestWithParam<AdapterUnderTest> {
-protected:
-    static void SetUpTestSuite() {}
-
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(m_lib.Load(GetParam().libraryPath, error)) << error;
-        m_simulator = std::make_unique<devsim::CDeviceSimulator>(
-            std::make_shared<devsim::CPlaceholderMediaSource>());
-        devsim::DeviceSpec spec;
-        spec.name = "dev";
-        spec.family = GetParam().family;
-        spec.channels = 4;
-        spec.alarmInputs = 2;
-        spec.alarmOutputs = 1;
-        spec.accounts = {{"admin", "right"}};
-        spec.fps = 25;
-        spec.recordDays = 2;
-        ASSERT_TRUE(m_simulator->AddDevice(spec, error)) << error;
-        m_port = m_simulator->Port("dev");
-        ASSERT_TRUE(m_lib.Qarn_InitSDK(GetParam().sdkType));
-    }
-
-    void TearDown() override
-    {
-        if (m_lib.Qarn_UnInitSDK != nullptr) {
-            m_lib.Qarn_UnInitSDK();
-        }
-        m_simulator.reset();
-    }
-
-    int32_t Login(const char* password = "right", LOGIN_RESULT_INFO* info = nullptr)
-    {
-        LOGIN_RESULT_INFO local{};
-        return m_lib.Qarn_LoginDevice("127.0.0.1", m_port, "admin", password, info ? info : &local, 0);
-    }
-
-    devsim::CSimDevice& Device() { return *m_simulator->Device("dev"); }
-
-    CAdapterLibrary m_lib;
-    std::unique_ptr<devsim::CDeviceSimulator> m_simulator;
-    uint16_t m_port = 0;
-};
 
 TEST_P(AdapterConformance, LoginReportsTheDeviceAndKeepsWhatItDoesNotReport)
 {
@@ -467,11 +375,6 @@ TEST_P(AdapterConformance, SilentDeviceTimesOutInsteadOfHanging)
     LOGIN_RESULT_INFO info{};
     EXPECT_EQ(m_lib.Qarn_LoginDevice("127.0.0.1", ntohs(address.sin_port), "admin", "right", &info, 0), 0);
     ::close(silent);
-}
-
-std::string AdapterName(const ::testing::TestParamInfo<AdapterUnderTest>& info)
-{
-    return info.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, AdapterConformance, ::testing::ValuesIn(AdaptersUnderTest()),

@@ -85,6 +85,28 @@ TEST(CSimDevice, RecordsCoverThePastDaysByHourAndType)
     EXPECT_TRUE(device.FindRecords(1, 0, end, end - 3600, 10).empty());
 }
 
+TEST(CSimDevice, PicturesAreTakenTenMinutesIntoEachRecordedHour)
+{
+    const std::time_t wall = 1'700'000'000 / 3600 * 3600 + 1800;
+    CSimDevice device(SmallDvr(), [&] { return wall; });
+    const std::time_t end = wall / 3600 * 3600;
+    auto motion = device.FindPictures(1, 2, end - 24 * 3600, end, 1000);
+    ASSERT_EQ(motion.size(), 8u);
+    for (const auto& picture : motion) {
+        EXPECT_EQ(picture.type, 2);
+        EXPECT_EQ(picture.begin % 3600, 600);
+        EXPECT_EQ(picture.begin, picture.end);
+        EXPECT_NE(picture.name.find(".jpg"), std::string::npos);
+    }
+    // A range that starts after an hour's snapshot does not find it; the bound holds.
+    auto late = device.FindPictures(1, 0, end - 2 * 3600 + 601, end, 1000);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late.front().begin, end - 3600 + 600);
+    EXPECT_EQ(device.FindPictures(1, 0, end - 24 * 3600, end, 3).size(), 3u);
+    EXPECT_TRUE(device.FindPictures(9, 0, end - 3600, end, 10).empty());
+    EXPECT_TRUE(device.FindPictures(1, 0, end - 3600, end, 0).empty());
+}
+
 TEST(CDeviceSimulator, ControlCommandsRaiseAlarmsAndDrop)
 {
     devsim::CDeviceSimulator simulator;

@@ -10,6 +10,11 @@ namespace {
 
 // Keeps a PTZ log of a long-running simulator from growing without end.
 constexpr size_t kPtzLogLimit = 4096;
+constexpr size_t kPlaybackLogLimit = 1024;
+constexpr size_t kDownloadLogLimit = 4;
+// A snapshot is taken this long after the start of each recorded hour.
+constexpr std::time_t kPictureOffset = 600;
+constexpr int kPictureKb = 48;
 
 constexpr std::time_t kHour = 3600;
 // Size of recorded data per second, as the device reports file sizes (KB).
@@ -80,6 +85,22 @@ bool CSimDevice::SetAlarm(int kind, int channel, bool active)
         }
     }
     return true;
+}
+
+void CSimDevice::AnnounceAlarm(int kind, int channel, bool active)
+{
+    std::vector<Listener> listeners;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [id, listener] : m_listeners) {
+            listeners.push_back(listener);
+        }
+    }
+    for (const auto& listener : listeners) {
+        if (listener.onAlarm) {
+            listener.onAlarm(kind, channel, active);
+        }
+    }
 }
 
 std::array<uint8_t, 32> CSimDevice::AlarmStates(int kind) const
@@ -254,6 +275,64 @@ std::vector<SimRecord> CSimDevice::FindRecords(int channel, int type, std::time_
         found.push_back(std::move(record));
     }
     return found;
+}
+
+std::vector<SimRecord> CSimDevice::FindPictures(int channel, int type, std::time_t begin,
+                                                std::time_t end, int maxCount) const
+{
+    std::vector<SimRecord> found;
+    const std::time_t first = begin - kPictureOffset;
+    for (SimRecord& record : FindRecords(channel, type, first, end, maxCount + 1)) {
+        const std::time_t taken = record.begin + kPictureOffset;
+        if (taken < begin || taken >= end || static_cast<int>(found.size()) >= maxCount) {
+            continue;
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "ch%02d_%lld.jpg", channel + 1,
+                      static_cast<long long>(record.begin / kHour));
+        record.name = name;
+        record.begin = taken;
+        record.end = taken;
+        record.sizeKb = kPictureKb;
+        found.push_back(std::move(record));
+    }
+    return found;
+}
+
+int CSimDevice::NewPlaybackSession()
+{
+    std::lock_guard lock(m_mutex);
+    return ++m_lastPlayback;
+}
+
+void CSimDevice::RecordPlayback(const SimPlaybackEvent& event)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_playbackLog.size() >= kPlaybackLogLimit) {
+        m_playbackLog.erase(m_playbackLog.begin());
+    }
+    m_playbackLog.push_back(event);
+}
+
+std::vector<SimPlaybackEvent> CSimDevice::PlaybackLog() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_playbackLog;
+}
+
+void CSimDevice::RecordDownload(std::vector<uint8_t> bytes)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_downloads.size() >= kDownloadLogLimit) {
+        m_downloads.erase(m_downloads.begin());
+    }
+    m_downloads.push_back(std::move(bytes));
+}
+
+std::vector<std::vector<uint8_t>> CSimDevice::Downloads() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_downloads;
 }
 
 std::string CSimDevice::Status() const

@@ -51,6 +51,20 @@ struct SimRecord {
     int sizeKb = 0;
 };
 
+// One thing that happened to a playback the device served: its start, or a control it obeyed,
+// with the state the playback was in afterwards.
+struct SimPlaybackEvent {
+    int session = 0;        // the device's playbacks count from 1
+    int control = -1;       // -1 opened; 0 pause, 1 resume, 2 seek, 3 faster, 4 slower
+    int value = 0;          // the control's value
+    int channel = 0;
+    std::time_t begin = 0;  // the time range played
+    std::time_t end = 0;
+    bool paused = false;
+    double speed = 1.0;
+    int64_t nextFrame = 0;  // index of the next frame the device sends (frames sent so far, unless sought)
+};
+
 class CSimDevice {
 public:
     struct Listener {
@@ -69,6 +83,9 @@ public:
     // Alarms: false when kind or channel is out of range (the channel must be below 32, or below
     // the alarm input count for input alarms). A repeated state is not announced again.
     bool SetAlarm(int kind, int channel, bool active);
+    // Tells the listeners of an alarm message as a faulty device might send it: any kind and
+    // channel number, nothing kept. For tests of clients that must not trust the numbers.
+    void AnnounceAlarm(int kind, int channel, bool active);
     std::array<uint8_t, 32> AlarmStates(int kind) const;
 
     ListenerId AddListener(Listener listener);
@@ -131,6 +148,18 @@ public:
     // type 0 = all; a type above 10 (pictures) finds nothing. At most maxCount, oldest first.
     std::vector<SimRecord> FindRecords(int channel, int type, std::time_t begin, std::time_t end,
                                        int maxCount) const;
+    // Snapshots of the same days: one per channel and hour, taken ten minutes past it, of that
+    // hour's record type (begin == end). type as for FindRecords.
+    std::vector<SimRecord> FindPictures(int channel, int type, std::time_t begin, std::time_t end,
+                                        int maxCount) const;
+
+    // What the device's playbacks did, oldest first (the last 1024 events).
+    int NewPlaybackSession();
+    void RecordPlayback(const SimPlaybackEvent& event);
+    std::vector<SimPlaybackEvent> PlaybackLog() const;
+    // The bytes of every download the device served to its end, oldest first (the last 4).
+    void RecordDownload(std::vector<uint8_t> bytes);
+    std::vector<std::vector<uint8_t>> Downloads() const;
 
     std::string Status() const;
 
@@ -149,6 +178,9 @@ private:
     std::map<int, std::vector<uint8_t>> m_config;
     std::set<int> m_refusedWrites;
     std::time_t m_clockOffset = 0;
+    int m_lastPlayback = 0;
+    std::vector<SimPlaybackEvent> m_playbackLog;
+    std::vector<std::vector<uint8_t>> m_downloads;
 
     std::atomic<uint64_t> m_talkBytes{0};
     mutable std::mutex m_talkMutex;

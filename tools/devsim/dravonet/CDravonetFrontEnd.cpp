@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -181,7 +183,13 @@ std::vector<uint8_t> CDravonetFrontEnd::AnswerDiscovery(const std::vector<uint8_
     SearchEntry entry{};
     korvanet::wire::CopyText(entry.address, sizeof entry.address, "127.0.0.1");
     entry.port = Port();
-    korvanet::wire::CopyText(entry.mac, sizeof entry.mac, "02:42:00:00:00:08");
+    // Each device its own locally administered address, as on a real network.
+    const auto hash = std::hash<std::string>{}(m_device.Spec().name);
+    char mac[32];
+    std::snprintf(mac, sizeof mac, "02:42:%02x:%02x:%02x:%02x", static_cast<unsigned>(hash & 0xff),
+                  static_cast<unsigned>((hash >> 8) & 0xff), static_cast<unsigned>((hash >> 16) & 0xff),
+                  static_cast<unsigned>((hash >> 24) & 0xff));
+    korvanet::wire::CopyText(entry.mac, sizeof entry.mac, mac);
     korvanet::wire::CopyText(entry.model, sizeof entry.model, ModelText(m_device.Spec()).c_str());
     std::vector<uint8_t> answer(sizeof entry);
     std::memcpy(answer.data(), &entry, sizeof entry);

@@ -457,7 +457,9 @@ void CKorvanetFrontEnd::ServeRecordFind(const std::shared_ptr<Connection>& conne
     // The answer must stay under the payload limit whatever the client asks for.
     const int limit = std::clamp(find.maxEntries, 0,
                                  static_cast<int>((kMaxPayload - 4) / sizeof(RecordEntry)));
-    auto records = m_device.FindRecords(c.channel, c.recordType, begin, end, limit);
+    // Types above 10 ask for the snapshots of the type less 10.
+    auto records = c.recordType > 10 ? m_device.FindPictures(c.channel, c.recordType - 10, begin, end, limit)
+                                     : m_device.FindRecords(c.channel, c.recordType, begin, end, limit);
     std::vector<uint8_t> answer(4 + records.size() * sizeof(RecordEntry), 0);
     PutInt(answer, 0, static_cast<int32_t>(records.size()));
     for (size_t i = 0; i < records.size(); ++i) {
@@ -661,6 +663,12 @@ void CKorvanetFrontEnd::ServePlayback(const std::shared_ptr<Connection>& connect
     int64_t index = 0;
     double speed = 1.0;
     bool paused = false;
+    SimPlaybackEvent event;
+    event.session = m_device.NewPlaybackSession();
+    event.channel = c.channel;
+    event.begin = begin;
+    event.end = end;
+    m_device.RecordPlayback(event);
     auto due = std::chrono::steady_clock::now();
     std::vector<uint8_t> block;
     FrameHeader header{};
@@ -706,6 +714,12 @@ void CKorvanetFrontEnd::ServePlayback(const std::shared_ptr<Connection>& connect
             case 4: speed = std::max(speed / 2.0, 1.0 / 16.0); break;
             default: break;
             }
+            event.control = control.control;
+            event.value = control.value;
+            event.paused = paused;
+            event.speed = speed;
+            event.nextFrame = index;
+            m_device.RecordPlayback(event);
         }
     }
     if (alive && index >= lastFrame) {
@@ -754,14 +768,19 @@ void CKorvanetFrontEnd::ServeDownload(const std::shared_ptr<Connection>& connect
     }
     const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
     std::vector<uint8_t> block;
+    std::vector<uint8_t> served;  // what a client that keeps every frame ends up with
+    served.reserve(static_cast<size_t>(totalBytes));
     bool sent = true;
     for (int64_t i = 0; i < frames && sent; ++i) {
         const SimFrame& frame = loop->frames[static_cast<size_t>(i % static_cast<int64_t>(loop->frames.size()))];
         AppendFramed(block, *loop, frame, begin + i / fps);
         sent = connection->Send(kMediaFrame, kOk, 0, block.data(), static_cast<uint32_t>(block.size()),
                                 frame.data->data(), static_cast<uint32_t>(frame.data->size()));
+        served.insert(served.end(), block.begin() + sizeof(int32_t), block.end());
+        served.insert(served.end(), frame.data->begin(), frame.data->end());
     }
     if (sent) {
+        m_device.RecordDownload(std::move(served));
         connection->Send(kStreamEnd, kOk, 0);
         DrainUntilClosed(connection->fd);
     }
