@@ -105,6 +105,7 @@ bool CRealPlaySession::Open(int32_t window, int32_t partner, int)
                                               &CRealPlaySession::RealDataProc, this);
         if (handle != 0) {
             m_handle = handle;
+            m_factory = device->DevFac;
             pool->SetPortFree(port, 0);
             return true;
         }
@@ -122,8 +123,12 @@ int CRealPlaySession::Close(int32_t window, int32_t partner, bool* stoppedRecord
     if (stoppedRecording)
         *stoppedRecording = false;
     const CDataManager::DevicePtr device = CDataManager::Instance()->GetDevice(m_deviceId);
-    if (!device)
+    // A device that left the store while it streamed is still stopped, through the adapter that
+    // opened the stream: the adapter would otherwise keep calling into this session.
+    if (!device && m_handle == 0)
         return 0;
+    const int factory = device ? device->DevFac : m_factory;
+    const int loginHandle = device ? device->LoginHandle : 0;
     CDecodeChannel* channel = PortChannel();
     if (window != 0) {
         if (!channel)
@@ -137,9 +142,9 @@ int CRealPlaySession::Close(int32_t window, int32_t partner, bool* stoppedRecord
         if (stoppedRecording)
             *stoppedRecording = true;
     }
-    if (IDeviceSdk* sdk = CDeviceSdks::Get(device->DevFac)) {
+    if (IDeviceSdk* sdk = CDeviceSdks::Get(factory)) {
         if (m_handle != 0)
-            sdk->StopRealPlay(m_handle, device->LoginHandle, m_channel);
+            sdk->StopRealPlay(m_handle, loginHandle, m_channel);
         if (channel) {
             channel->Stop(0);
             channel->CloseStream();

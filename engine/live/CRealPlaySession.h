@@ -87,6 +87,7 @@ private:
     const int m_deviceId;
     const int m_channel;
     int m_handle = 0;
+    int m_factory = 0;  // the adapter that gave the handle
     int m_streamType = 0;
     // Read by the adapter's stream thread.
     std::atomic<int> m_port{-1};

@@ -175,6 +175,22 @@ TEST_F(RealPlayDevsimTest, ClosedChannelKeepsItsSessionAndOpensAgain)
     EXPECT_TRUE(DataFlows(id, 3, Live().SessionReceivedBytes(id, 3)));
 }
 
+TEST_F(RealPlayDevsimTest, StreamOfADeviceThatLeftTheStoreIsStillStopped)
+{
+    const int id = AddSimDevice("dvr1", 4);
+    ASSERT_EQ(Open(id, 0, NewWindow()), 0);
+    ASSERT_TRUE(DataFlows(id, 0));
+    m_store->DeleteDevice(id);
+    PROCESS_MSG close = PROCESS_MSG::Make(CMD_LIVE_CLOSE_DEVICE, MSG_KIND_REQUEST);
+    close.Set(MsgLiveCloseDevice::DeviceId, id);
+    auto reply = Request(close);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->reply.result, 0);
+    EXPECT_EQ(Live().SessionCount(), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return m_simulator->Device("dvr1")->OpenStreams().load() == 0; }))
+        << "the adapter still streams into a session that is gone";
+}
+
 TEST_F(RealPlayDevsimTest, SnapshotOfADeviceNotLoggedInLogsItInFirst)
 {
     const int id = AddSimDevice("dvr1", 4);
