@@ -487,6 +487,7 @@ bool CSdkAdapter::SearchDevice(SEARCH_DEVICE_INFO* out, int32_t* count, int32_t)
 
 void CSdkAdapter::SetMessageCallback(int32_t kind, void* fn, void* user)
 {
+    std::lock_guard lock(m_deliveryGuard);
     if (kind == CALLBACK_DEV_MESSAGE) {
         m_messageUser = user;
         m_messageCallback = reinterpret_cast<DevMessageCallback>(fn);
@@ -505,6 +506,7 @@ int32_t CSdkAdapter::MessageTrampoline(int32_t loginHandle, const char* record, 
 
 void CSdkAdapter::OnMessage(int32_t loginHandle, const char* record, int32_t length)
 {
+    std::lock_guard delivery(m_deliveryGuard);
     DevMessageCallback fn = m_messageCallback;
     void* user = m_messageUser;
     if (fn == nullptr || record == nullptr || length < 9) {
@@ -549,6 +551,7 @@ void CSdkAdapter::DisconnectTrampoline(int32_t loginHandle, intptr_t value1, int
 
 void CSdkAdapter::OnDisconnect(int32_t loginHandle, intptr_t value1, intptr_t value2)
 {
+    std::lock_guard delivery(m_deliveryGuard);
     DisconnectCallback fn = m_disconnectCallback;
     void* user = m_disconnectUser;
     if (fn != nullptr) {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -85,14 +84,14 @@ private:
 
     // Fields in the order the adapter object has always had them.
     std::mutex m_realPlayGuard;
-    std::atomic<DevMessageCallback> m_messageCallback{nullptr};
-    std::atomic<void*> m_messageUser{nullptr};
+    DevMessageCallback m_messageCallback = nullptr;  // both callbacks under m_deliveryGuard
+    void* m_messageUser = nullptr;
     std::map<int32_t, RealPlayEntry> m_realPlays;
     std::mutex m_alarmGuard;
     std::map<int32_t, AlarmState> m_alarmStates;
     CMyThread m_queryThread;
-    std::atomic<DisconnectCallback> m_disconnectCallback{nullptr};
-    std::atomic<void*> m_disconnectUser{nullptr};
+    DisconnectCallback m_disconnectCallback = nullptr;
+    void* m_disconnectUser = nullptr;
     QueryCallback m_queryCallback = nullptr;
     void* m_queryUser = nullptr;
     int32_t m_sdkType = 0;
@@ -101,6 +100,12 @@ private:
     // login, so devices of different firmware behind one library each get their own.
     std::mutex m_layoutGuard;
     std::map<int32_t, bool> m_layouts;
+
+    // Held while a device message or a disconnection is delivered and while either callback is
+    // changed: once SetMessageCallback returns, the callback it replaced has finished and is never
+    // called again, so the caller may free what its user value points to. Taken before the
+    // alarm-state guard.
+    std::mutex m_deliveryGuard;
 
     // The running search: its condition copy and whether its callback is still due.
     std::mutex m_queryGuard;

@@ -1,6 +1,7 @@
 // Qarnsdk's own mappings onto Korvanet, seen from the device side.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -181,6 +182,54 @@ TEST_F(QarnsdkTest, LogoutForgetsTheLoginsAlarmStates)
         EXPECT_EQ(sink.arrays[1][1], 1);
     }
     m_lib.Qarn_SetMessageCallback(CALLBACK_DEV_MESSAGE, nullptr, nullptr);
+}
+
+TEST_F(QarnsdkTest, RemovingTheMessageCallbackWaitsForADeliveryInFlight)
+{
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool open = false;
+        std::atomic<bool> removed{false};
+        bool removedWhileRunning = false;
+        int calls = 0;
+    } gate;
+    auto onMessage = [](int32_t, int32_t, char*, int32_t, void* user) {
+        auto* g = static_cast<Gate*>(user);
+        std::unique_lock lock(g->mutex);
+        ++g->calls;
+        g->entered = true;
+        g->changed.notify_all();
+        g->changed.wait_for(lock, std::chrono::seconds(10), [&] { return g->open; });
+        g->removedWhileRunning = g->removed;
+    };
+    m_lib.Qarn_SetMessageCallback(CALLBACK_DEV_MESSAGE, reinterpret_cast<void*>(+onMessage), &gate);
+    ASSERT_TRUE(m_simulator->RaiseAlarm("dev", devsim::kSimAlarmMotion, 0, true));
+    {
+        std::unique_lock lock(gate.mutex);
+        ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.entered; }));
+    }
+    // The engine frees the callback's user value once removing returns: it must not return while
+    // the callback still runs.
+    std::thread remover([&] {
+        m_lib.Qarn_SetMessageCallback(CALLBACK_DEV_MESSAGE, nullptr, nullptr);
+        gate.removed = true;
+    });
+    for (int i = 0; i < 100 && !gate.removed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a chance to return too early
+    }
+    EXPECT_FALSE(gate.removed);
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.changed.notify_all();
+    remover.join();
+    EXPECT_TRUE(gate.removed);
+    std::lock_guard lock(gate.mutex);
+    EXPECT_FALSE(gate.removedWhileRunning);
+    EXPECT_EQ(gate.calls, 1);
 }
 
 }  // namespace
