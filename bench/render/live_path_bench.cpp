@@ -2,7 +2,8 @@
 // 25 fps) in a 1920x1080 grid, offscreen, for a fixed time, through the real path: play library
 // -> decode channel -> NewPlayer -> DDrawRander -> widget. In the same run, plain libavcodec
 // decodes the same streams. Reports CPU per displayed frame against CPU per plainly decoded
-// frame, frames displayed against frames received, and peak memory.
+// frame (and against the play library alone, decoding into channels without windows), frames
+// displayed against frames received, and peak memory.
 //
 //   live_path_bench [--seconds S] [--windows 1,16,36] [--size main|sub|both]
 #include "TestStreamEncoder.h"
@@ -130,7 +131,9 @@ struct LiveResult {
     double seconds = 0;
 };
 
-LiveResult RunLive(const Stream& stream, int windows, double seconds)
+// withWindows false: the same streams decoded by the play library into channels that feed no
+// window, which is what the library itself costs.
+LiveResult RunLive(const Stream& stream, int windows, double seconds, bool withWindows = true)
 {
     QWidget screen;
     screen.resize(1920, 1080);
@@ -153,7 +156,8 @@ LiveResult RunLive(const Stream& stream, int windows, double seconds)
     for (int i = 0; i < windows; ++i) {
         CDecodeChannel* channel = pool.GetChannel(i);
         channel->OpenStream(0, 1);
-        channel->AddWindow(cells[static_cast<size_t>(i)]);
+        if (withWindows)
+            channel->AddWindow(cells[static_cast<size_t>(i)]);
         channel->Play();
         channels.push_back(channel);
     }
@@ -295,8 +299,8 @@ int main(int argc, char** argv)
     if (size == "sub" || size == "both")
         streams.push_back(MakeStream("352x288", 352, 288, 512));
 
-    std::printf("%-8s %4s %8s %10s %10s %10s %8s %12s %12s %6s %8s\n", "stream", "win", "seconds", "received",
-                "delivered", "displayed", "dropped", "live ms/frm", "plain ms/frm", "ratio", "peak MB");
+    std::printf("%-8s %4s %8s %10s %10s %10s %8s %12s %12s %12s %6s %8s\n", "stream", "win", "seconds", "received",
+                "delivered", "displayed", "dropped", "live ms/frm", "library ms", "plain ms/frm", "ratio", "peak MB");
     for (const Stream& stream : streams) {
         if (stream.framed.empty())
             return 1;
@@ -304,10 +308,12 @@ int main(int argc, char** argv)
             const double plain = PlainDecodeCpuPerFrame(stream, windows);
             const LiveResult r = RunLive(stream, windows, seconds);
             const double live = r.displayed > 0 ? r.cpuSeconds / static_cast<double>(r.displayed) : 0.0;
-            std::printf("%-8s %4d %8.1f %10lld %10lld %10lld %8lld %12.3f %12.3f %6.2f %8ld\n", stream.name, windows,
-                        r.seconds, static_cast<long long>(r.fed), static_cast<long long>(r.delivered),
+            const LiveResult lib = RunLive(stream, windows, seconds / 2, false);
+            const double library = lib.fed > 0 ? lib.cpuSeconds / static_cast<double>(lib.fed) : 0.0;
+            std::printf("%-8s %4d %8.1f %10lld %10lld %10lld %8lld %12.3f %12.3f %12.3f %6.2f %8ld\n", stream.name,
+                        windows, r.seconds, static_cast<long long>(r.fed), static_cast<long long>(r.delivered),
                         static_cast<long long>(r.displayed), static_cast<long long>(r.dropped), live * 1000,
-                        plain * 1000, plain > 0 ? live / plain : 0.0, PeakMemoryMb());
+                        library * 1000, plain * 1000, plain > 0 ? live / plain : 0.0, PeakMemoryMb());
             std::fflush(stdout);
         }
     }

@@ -6,6 +6,7 @@
 #include "TestStreamEncoder.h"
 
 #include "engine/decode/CDecodeChannelManage.h"
+#include "engine/render/CMonitorManager.h"
 #include "engine/render/CWndInfo.h"
 #include "engine/render/DDrawRander.h"
 #include "engine/render/NewPlayer.h"
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -455,6 +457,23 @@ TEST(QImageRenderTest, TellsTheWindowItsBufferAndFillsItWithEachFrame)
     int w = 0, h = 0;
     renderer.GetSize(&w, &h);
     EXPECT_EQ(w * h, 32);
+}
+
+TEST(MonitorManager, TheDefaultMonitorNeedsNoDeviceAndGivesItsOrigin)
+{
+    QWidget window;
+    window.resize(50, 50);
+    window.show();
+    CMonitorManager* monitors = CMonitorManager::Instance();
+    EXPECT_EQ(monitors->Enumerate(), 0);
+    EXPECT_EQ(monitors->Enumerate(), 0) << "listed once";
+    std::optional<ddraw::DeviceGuid> device;
+    int x = -1, y = -1;
+    EXPECT_EQ(monitors->FindMonitor(&window, &device, &x, &y), 0);
+    EXPECT_FALSE(device.has_value()) << "the first monitor is the default display";
+    EXPECT_EQ(QPoint(x, y), window.screen()->geometry().topLeft());
+    EXPECT_EQ(monitors->MonitorOfWindow(&window), window.screen());
+    CMonitorManager::Release();
 }
 
 }  // namespace
