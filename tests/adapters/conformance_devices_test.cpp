@@ -32,19 +32,28 @@ private:
     std::string m_variable;
 };
 
-// A loopback UDP port on which nothing answers.
-uint16_t SilentUdpPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
+// A loopback UDP port that is held, so no other responder can take it, and never answers.
+class CSilentUdpPort {
+public:
+    CSilentUdpPort() : m_fd(::socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~CSilentUdpPort() { ::close(m_fd); }
+    CSilentUdpPort(const CSilentUdpPort&) = delete;
+    CSilentUdpPort& operator=(const CSilentUdpPort&) = delete;
+    uint16_t Port() const { return m_port; }
+
+private:
+    int m_fd;
+    uint16_t m_port = 0;
+};
 
 TEST_P(AdapterConformance, LanSearchFindsTheDevicesOnLoopback)
 {
@@ -87,7 +96,9 @@ TEST_P(AdapterConformance, LanSearchFindsTheDevicesOnLoopback)
 
     // Nobody answers: the search fails and the count is left alone.
     count = -5;
-    CDiscoveryPort silent(GetParam().discoveryPortVariable, SilentUdpPort());
+    CSilentUdpPort nobody;
+    ASSERT_NE(nobody.Port(), 0);
+    CDiscoveryPort silent(GetParam().discoveryPortVariable, nobody.Port());
     EXPECT_FALSE(m_lib.Qarn_SearchDevice(found.data(), &count, 3000));
     EXPECT_EQ(count, -5);
 }
