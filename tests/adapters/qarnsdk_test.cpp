@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -182,6 +183,43 @@ TEST_F(QarnsdkTest, LogoutForgetsTheLoginsAlarmStates)
         EXPECT_EQ(sink.arrays[1][1], 1);
     }
     m_lib.Qarn_SetMessageCallback(CALLBACK_DEV_MESSAGE, nullptr, nullptr);
+}
+
+TEST_F(QarnsdkTest, LanSearchMapsTheDeviceKinds)
+{
+    struct Case {
+        const char* name;
+        devsim::DeviceKind kind;
+        int32_t deviceType;
+    } cases[] = {
+        {"nvr", devsim::DeviceKind::Nvr, 1},  // the fixture's DVR answers too
+        {"decoder", devsim::DeviceKind::Decoder, 3},
+        {"ipc", devsim::DeviceKind::Ipc, 2},
+        {"hvr", devsim::DeviceKind::Hvr, 4},
+    };
+    std::map<int32_t, int32_t> expected{{m_simulator->Port("dev"), 1}};
+    std::string error;
+    for (const Case& c : cases) {
+        devsim::DeviceSpec spec;
+        spec.name = c.name;
+        spec.kind = c.kind;
+        spec.channels = 4;
+        ASSERT_TRUE(m_simulator->AddDevice(spec, error)) << error;
+        expected[m_simulator->Port(c.name)] = c.deviceType;
+    }
+    ASSERT_TRUE(m_simulator->StartDiscovery(0, error)) << error;
+    ::setenv("KORVANET_DISCOVERY_PORT", std::to_string(m_simulator->DiscoveryPort()).c_str(), 1);
+    std::vector<SEARCH_DEVICE_INFO> found(QARN_SEARCH_DEVICE_MAX);
+    int32_t count = 0;
+    const bool searched = m_lib.Qarn_SearchDevice(found.data(), &count, 0);  // the wait is Korvanet's own
+    ::unsetenv("KORVANET_DISCOVERY_PORT");
+    ASSERT_TRUE(searched);
+    ASSERT_EQ(count, static_cast<int32_t>(expected.size()));
+    std::map<int32_t, int32_t> reported;
+    for (int i = 0; i < count; ++i) {
+        reported[found[static_cast<size_t>(i)].port] = found[static_cast<size_t>(i)].deviceType;
+    }
+    EXPECT_EQ(reported, expected);
 }
 
 TEST_F(QarnsdkTest, RemovingTheMessageCallbackWaitsForADeliveryInFlight)
