@@ -76,6 +76,7 @@ bool CKorvanetPlayback::Control(int32_t control, int32_t value)
 
 void CKorvanetPlayback::Stop()
 {
+    m_stopping = true;
     m_fd.Shutdown();
     if (m_thread.joinable()) {
         if (m_thread.get_id() == std::this_thread::get_id()) {
@@ -130,8 +131,11 @@ void CKorvanetPlayback::ReceiveLoop()
             ended = true;
         }
     }
-    // A connection that ends before the device's end of the file reports nothing more: the
-    // caller's stall watchdog tells a cut download from a finished one by its last progress.
+    // A download whose connection ended before the device said the file was complete is not
+    // complete: say so, rather than leave the caller waiting for an end that never comes.
+    if (!ended && !m_stopping && m_file != nullptr && m_pos != nullptr) {
+        m_pos(m_handle, m_total, -2, m_user);
+    }
 }
 
 }  // namespace korvanet

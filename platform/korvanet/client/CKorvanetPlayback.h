@@ -3,6 +3,7 @@
 // thread, so no callback runs once it has returned.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -49,6 +50,7 @@ private:
     std::FILE* m_file = nullptr;
     int32_t m_total = 0;
     int64_t m_done = 0;
+    std::atomic<bool> m_stopping{false};
 };
 
 }  // namespace korvanet
