@@ -428,6 +428,7 @@ void CLiveDemo::CheckSettled()
             return;
     }
     m_settled = true;
+    m_frameTimer->stop();  // only the first picture of each window is awaited
     Out() << CellsShowing() << " of " << CellsAssigned() << " windows show live video" << Qt::endl;
     emit sig_settled();
 }

@@ -63,6 +63,7 @@ std::optional<LiveDemoOptions> CLiveDemoOptions::Parse(const QStringList& argume
 {
     LiveDemoOptions o;
     bool devicesGiven = false;
+    bool grabTimesGiven = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         const auto value = [&](QString* out) {
@@ -121,9 +122,11 @@ std::optional<LiveDemoOptions> CLiveDemoOptions::Parse(const QStringList& argume
         } else if (a == QLatin1String("--after-ms")) {
             if (!number(0, 600000, &o.afterMs))
                 return std::nullopt;
+            grabTimesGiven = true;
         } else if (a == QLatin1String("--wait-ms")) {
             if (!number(1, 3600000, &o.waitMs))
                 return std::nullopt;
+            grabTimesGiven = true;
         } else {
             *error = QStringLiteral("unknown argument \"%1\"").arg(a);
             return std::nullopt;
@@ -131,6 +134,10 @@ std::optional<LiveDemoOptions> CLiveDemoOptions::Parse(const QStringList& argume
     }
     if (devicesGiven && !o.external.empty()) {
         *error = QStringLiteral("--devices counts embedded devices; with --devsim name each device instead");
+        return std::nullopt;
+    }
+    if (grabTimesGiven && o.screenshot.isEmpty()) {
+        *error = QStringLiteral("--after-ms and --wait-ms time the grab of --screenshot");
         return std::nullopt;
     }
     if (!o.external.empty())

@@ -56,7 +56,7 @@ TEST(LiveDemoOptionsTest, RefusesWhatItCannotShowWithALine)
         "--devices 17",     "--channels 65",       "--channels x",        "--cells",
         "--screenshot",     "--after-ms -1",       "--frobnicate",        "--devsim 127.0.0.1",
         "--devsim :80",     "--devsim 127.0.0.1:0", "--devsim 127.0.0.1:65536",
-        "--devices 2 --devsim 127.0.0.1:80",
+        "--devices 2 --devsim 127.0.0.1:80", "--after-ms 100", "--wait-ms 100",
         // Only this machine: the demo never reaches out to the network.
         "--devsim 10.0.0.1:37777", "--devsim 192.168.1.10:37777", "--devsim example.com:80",
         "--devsim 0.0.0.0:37777",  "--devsim 255.255.255.255:37777", "--devsim [::1]:37777",

@@ -1,6 +1,7 @@
 // Runs the staged demo program as a newcomer would (headless): live video of the embedded
 // devsim in every cell, a clean exit on SIGTERM, and nothing left behind.
 #include <QDir>
+#include <QTcpServer>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -125,6 +126,31 @@ TEST_F(LiveDemoSmokeTest, TerminationStopsTheVideoAndExitsCleanly)
     EXPECT_EQ(m_demo.exitStatus(), QProcess::NormalExit) << Output();
     EXPECT_EQ(m_demo.exitCode(), 0) << Output();
     EXPECT_TRUE(QDir(TempFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST_F(LiveDemoSmokeTest, DeviceThatCannotBeReachedFailsTheRunAndSaysWhich)
+{
+    // A loopback port that nothing listens on any more.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    const QString grab = m_dir.filePath(QStringLiteral("grab.png"));
+    m_demo.setArguments({QStringLiteral("--devsim"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--cells"),
+                         QStringLiteral("4"), QStringLiteral("--channels"), QStringLiteral("2"),
+                         QStringLiteral("--screenshot"), grab, QStringLiteral("--after-ms"), QStringLiteral("0")});
+    m_demo.start();
+    ASSERT_TRUE(m_demo.waitForFinished(kRunLimitMs)) << Output();
+    EXPECT_EQ(m_demo.exitStatus(), QProcess::NormalExit) << Output();
+    EXPECT_EQ(m_demo.exitCode(), 1) << Output();
+    const std::string out = Output();
+    EXPECT_NE(out.find("0 of 2 windows show live video"), std::string::npos) << out;
+    EXPECT_NE(out.find("window 1: devsim 1 (127.0.0.1:"), std::string::npos) << out;
+    EXPECT_NE(out.find("window 2: devsim 1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("window 3:"), std::string::npos) << "a window without a channel is no failure\n" << out;
+    EXPECT_FALSE(QImage(grab).isNull()) << "the grab still shows what there is";
 }
 
 TEST_F(LiveDemoSmokeTest, RefusesANonLoopbackDeviceBeforeStartingAnything)
