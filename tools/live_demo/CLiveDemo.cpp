@@ -130,8 +130,8 @@ int CLiveDemo::StoreDevice(const QString& name, const QString& host, uint16_t po
     DEVICE_INFO d{};
     CopyFixedText(d.DevName, name.toUtf8().constData());
     CopyFixedText(d.Adress, address->toLatin1().constData());
-    CopyFixedText(d.UserName, "admin");
-    CopyFixedText(d.PassWord, "admin");
+    CopyFixedText(d.UserName, m_options.user.toUtf8().constData());
+    CopyFixedText(d.PassWord, m_options.password.toUtf8().constData());
     d.Port = port;
     d.TotalChannel = channels;
     d.AlarmChannel = 4;
@@ -164,6 +164,7 @@ bool CLiveDemo::StartDevices(QString* error)
         spec.name = "dvr" + std::to_string(i);
         spec.channels = m_options.channels;
         spec.serial = "SIM" + std::to_string(100000 + i);
+        spec.accounts.push_back({m_options.user.toStdString(), m_options.password.toStdString()});
         std::string why;
         if (!m_simulator->AddDevice(spec, why)) {
             *error = QStringLiteral("the device simulator cannot start %1: %2")

@@ -33,6 +33,9 @@ QString CLiveDemoOptions::Usage()
         "  --sub                sub streams instead of main streams\n"
         "  --devsim HOST:PORT   a device of a devsim already running on this machine instead of\n"
         "                       the embedded one (repeatable; HOST must be a loopback address)\n"
+        "  --account USER:PASSWORD\n"
+        "                       the account the devices are logged in with; the embedded\n"
+        "                       simulator's devices get it too (default admin:admin, devsim's own)\n"
         "  --screenshot FILE    once every window shows video, save a PNG of the window and quit\n"
         "  --after-ms N         with --screenshot: wait N ms more before the grab (default 300)\n"
         "  --wait-ms N          with --screenshot: give up waiting for video after N ms (default 60000)\n"
@@ -112,6 +115,17 @@ std::optional<LiveDemoOptions> CLiveDemoOptions::Parse(const QStringList& argume
                 *error = QStringLiteral("at most %1 devices").arg(kMaxDevices);
                 return std::nullopt;
             }
+        } else if (a == QLatin1String("--account")) {
+            QString text;
+            if (!value(&text))
+                return std::nullopt;
+            const int colon = text.indexOf(QLatin1Char(':'));
+            if (colon <= 0) {
+                *error = QStringLiteral("--account wants USER:PASSWORD");
+                return std::nullopt;
+            }
+            o.user = text.left(colon);
+            o.password = text.mid(colon + 1);
         } else if (a == QLatin1String("--screenshot")) {
             if (!value(&o.screenshot))
                 return std::nullopt;

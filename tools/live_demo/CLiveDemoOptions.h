@@ -19,6 +19,8 @@ struct LiveDemoOptions {
     int cells = 16;         // shown cells of the grid
     bool subStream = false;
     std::vector<LiveDemoDevice> external;  // --devsim: devices of a simulator already running
+    QString user = QStringLiteral("admin");      // the account every device is logged in with;
+    QString password = QStringLiteral("admin");  // devsim's default one unless --account names another
     QString screenshot;     // empty: run until closed
     int afterMs = 300;      // how long the grab waits once every cell shows video
     int waitMs = 60000;     // how long the grab waits at most for the cells

@@ -39,6 +39,13 @@ TEST(LiveDemoOptionsTest, ReadsEveryOption)
     EXPECT_EQ(o->screenshot, QStringLiteral("a.png"));
     EXPECT_EQ(o->afterMs, 0);
     EXPECT_EQ(o->waitMs, 5000);
+    EXPECT_EQ(o->user, QStringLiteral("admin")) << "devsim's default account";
+    EXPECT_EQ(o->password, QStringLiteral("admin"));
+
+    auto a = Parse(QStringLiteral("--account op:se:cret"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->user, QStringLiteral("op"));
+    EXPECT_EQ(a->password, QStringLiteral("se:cret"));
 
     auto e = Parse(QStringLiteral("--devsim 127.0.0.1:37777 --devsim localhost:37778 --devsim 127.8.9.10:1"));
     ASSERT_TRUE(e);
@@ -57,6 +64,7 @@ TEST(LiveDemoOptionsTest, RefusesWhatItCannotShowWithALine)
         "--screenshot",     "--after-ms -1",       "--frobnicate",        "--devsim 127.0.0.1",
         "--devsim :80",     "--devsim 127.0.0.1:0", "--devsim 127.0.0.1:65536",
         "--devices 2 --devsim 127.0.0.1:80", "--after-ms 100", "--wait-ms 100",
+        "--account admin", "--account :secret", "--account",
         // Only this machine: the demo never reaches out to the network.
         "--devsim 10.0.0.1:37777", "--devsim 192.168.1.10:37777", "--devsim example.com:80",
         "--devsim 0.0.0.0:37777",  "--devsim 255.255.255.255:37777", "--devsim [::1]:37777",
