@@ -2,10 +2,14 @@
 // 25 fps) in a 1920x1080 grid, offscreen, for a fixed time, through the real path: play library
 // -> decode channel -> NewPlayer -> DDrawRander -> widget. In the same run, plain libavcodec
 // decodes the same streams. Reports CPU per displayed frame against CPU per plainly decoded
-// frame (and against the play library alone, decoding into channels without windows), frames
-// displayed against frames received, and peak memory.
+// frame, against plain decoding plus the conversion of every picture to the cell's size (what
+// any display must add), and against the play library alone (decoding into channels without
+// windows); frames displayed against frames received, and peak memory. The output starts with
+// what each reference includes.
 //
-//   live_path_bench [--seconds S] [--windows 1,16,36] [--size main|sub|both]
+//   live_path_bench [--seconds S] [--windows 1,16,36] [--size main|sub|both] [--live-only 1]
+//
+// --live-only 1 runs the live path alone (no references), for profilers.
 #include "TestStreamEncoder.h"
 
 #include "engine/decode/CDecodeChannelManage.h"
@@ -20,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGridLayout>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -37,6 +42,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -131,11 +137,10 @@ struct LiveResult {
     double seconds = 0;
 };
 
-// withWindows false: the same streams decoded by the play library into channels that feed no
-// window, which is what the library itself costs.
-LiveResult RunLive(const Stream& stream, int windows, double seconds, bool withWindows = true)
+// The screen: a 1920x1080 window with the cells in a square-ish grid. Cells fill their own
+// background, as the client's picture areas do.
+std::vector<QWidget*> MakeGrid(QWidget& screen, int windows)
 {
-    QWidget screen;
     screen.resize(1920, 1080);
     auto* grid = new QGridLayout(&screen);  // owned by the widget
     grid->setContentsMargins(0, 0, 0, 0);
@@ -144,11 +149,29 @@ LiveResult RunLive(const Stream& stream, int windows, double seconds, bool withW
     std::vector<QWidget*> cells;
     for (int i = 0; i < windows; ++i) {
         auto* cell = new QWidget(&screen);  // owned by the parent widget
+        cell->setAutoFillBackground(true);
         grid->addWidget(cell, i / columns, i % columns);
         cells.push_back(cell);
     }
     screen.show();
     QApplication::processEvents();
+    return cells;
+}
+
+// The size the renderer draws a cell's picture at: the first cell less its 2-pixel border.
+QSize PictureSizeOfCell(int windows)
+{
+    QWidget screen;
+    const std::vector<QWidget*> cells = MakeGrid(screen, windows);
+    return cells.front()->size() - QSize(4, 4);
+}
+
+// withWindows false: the same streams decoded by the play library into channels that feed no
+// window, which is what the library itself costs.
+LiveResult RunLive(const Stream& stream, int windows, double seconds, bool withWindows = true)
+{
+    QWidget screen;
+    const std::vector<QWidget*> cells = MakeGrid(screen, windows);
 
     CDecodeChannelManage pool;
     pool.CreateChannels(CDecodeChannelManage::kMaxChannels);
@@ -221,9 +244,32 @@ LiveResult RunLive(const Stream& stream, int windows, double seconds, bool withW
 
 // CPU seconds per picture of plain libavcodec on the same payloads: one decoder per window, fed
 // in turn as the windows' pictures arrive (one thread each, low delay, as the play library
-// decodes), so the decoders share the caches as the live path's do.
-double PlainDecodeCpuPerFrame(const Stream& stream, int windows)
+// decodes), so the decoders share the caches as the live path's do. With a picture size, every
+// decoded picture is also converted to BGRA at that size the cheapest way swscale offers, the
+// way the renderer does it (bilinear scale in YUV, then the vectorised YUV to RGB conversion
+// at the target size), into one buffer per window.
+double PlainDecodeCpuPerFrame(const Stream& stream, int windows, QSize picture = QSize())
 {
+    struct Converter {
+        SwsContext* scaler = nullptr;
+        SwsContext* converter = nullptr;
+        std::vector<uint8_t> mid;
+        std::vector<uint8_t> rgb;
+    };
+    const bool convert = picture.isValid() && !picture.isEmpty();
+    const int w = picture.width();
+    const int h = picture.height();
+    const int ypitch = (w + 63) / 64 * 64;
+    const int cpitch = ((w + 1) / 2 + 63) / 64 * 64;
+    const size_t ybytes = static_cast<size_t>(ypitch) * static_cast<size_t>(std::max(h, 0));
+    const size_t cbytes = static_cast<size_t>(cpitch) * static_cast<size_t>((std::max(h, 0) + 1) / 2);
+    std::vector<Converter> converters(static_cast<size_t>(windows));
+    if (convert) {
+        for (Converter& c : converters) {
+            c.mid.assign(ybytes + 2 * cbytes + 512, 0);
+            c.rgb.assign(static_cast<size_t>(w) * 4 * static_cast<size_t>(h) + 512, 0);
+        }
+    }
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     std::vector<AVCodecContext*> contexts;
     for (int i = 0; i < windows; ++i) {
@@ -241,19 +287,42 @@ double PlainDecodeCpuPerFrame(const Stream& stream, int windows)
     const double cpu0 = ThreadCpuSeconds();
     for (int l = 0; l < loops; ++l) {
         for (const auto& payload : stream.payloads) {
-            for (AVCodecContext* ctx : contexts) {
+            for (AVCodecContext*& ctx : contexts) {
                 av_new_packet(packet, static_cast<int>(payload.size()));
                 std::memcpy(packet->data, payload.data(), payload.size());
                 avcodec_send_packet(ctx, packet);
                 av_packet_unref(packet);
                 while (avcodec_receive_frame(ctx, frame) == 0) {
                     ++decoded;
+                    if (convert) {
+                        Converter& c = converters[static_cast<size_t>(&ctx - contexts.data())];
+                        const auto format = static_cast<AVPixelFormat>(frame->format);
+                        // Made once: the stream's size never changes (sws_getCachedContext would
+                        // rebuild the converter for every odd-width picture).
+                        if (c.scaler == nullptr)
+                            c.scaler = sws_getContext(frame->width, frame->height, format, w, h, AV_PIX_FMT_YUV420P,
+                                                      SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+                        if (c.converter == nullptr)
+                            c.converter = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA,
+                                                         SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+                        uint8_t* mid[4] = {c.mid.data(), c.mid.data() + ybytes, c.mid.data() + ybytes + cbytes,
+                                           nullptr};
+                        const int midStride[4] = {ypitch, cpitch, cpitch, 0};
+                        uint8_t* rgb[4] = {c.rgb.data(), nullptr, nullptr, nullptr};
+                        const int rgbStride[4] = {w * 4, 0, 0, 0};
+                        sws_scale(c.scaler, frame->data, frame->linesize, 0, frame->height, mid, midStride);
+                        sws_scale(c.converter, mid, midStride, 0, h, rgb, rgbStride);
+                    }
                     av_frame_unref(frame);
                 }
             }
         }
     }
     const double cpu = ThreadCpuSeconds() - cpu0;
+    for (Converter& c : converters) {
+        sws_freeContext(c.scaler);
+        sws_freeContext(c.converter);
+    }
     av_packet_free(&packet);
     av_frame_free(&frame);
     for (AVCodecContext* ctx : contexts)
@@ -271,6 +340,7 @@ int main(int argc, char** argv)
     double seconds = 10.0;
     std::vector<int> windowCounts{1, 16, 36};
     QString size = QStringLiteral("both");
+    bool liveOnly = false;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--seconds")
@@ -281,6 +351,8 @@ int main(int argc, char** argv)
                 windowCounts.push_back(n.toInt());
         } else if (args[i] == "--size")
             size = args[i + 1];
+        else if (args[i] == "--live-only")
+            liveOnly = args[i + 1].toInt() != 0;
     }
 
     auto library = std::make_unique<CDynamicLibrary>();
@@ -299,21 +371,41 @@ int main(int argc, char** argv)
     if (size == "sub" || size == "both")
         streams.push_back(MakeStream("352x288", 352, 288, 512));
 
-    std::printf("%-8s %4s %8s %10s %10s %10s %8s %12s %12s %12s %6s %8s\n", "stream", "win", "seconds", "received",
-                "delivered", "displayed", "dropped", "live ms/frm", "library ms", "plain ms/frm", "ratio", "peak MB");
+    std::printf(
+        "live ms/frm:   CPU of the whole process (every thread: feeder, play library, decode channels, frame\n"
+        "               delivery, renderer, Qt) per picture displayed.\n"
+        "library ms:    the same streams through the play library into decode channels without windows, per\n"
+        "               picture fed: assembly, decode, its packing copy, thread hand-offs, the channel callback.\n"
+        "plain ms/frm:  plain libavcodec on the same bytes in this thread: per picture one packet allocated and\n"
+        "               filled, send/receive, one decoder per window fed in turn, one thread each, low delay,\n"
+        "               the same flags as the play library, nothing displayed or copied.\n"
+        "+conv ms/frm:  plain decode plus, per picture, the conversion to BGRA at the cell's picture size (WxH\n"
+        "               column) the way the renderer does it; the least any displaying client spends.\n"
+        "ratio:         live / plain;  ratio conv: live / (+conv).\n\n");
+    std::printf("%-8s %4s %9s %8s %9s %10s %10s %8s %12s %11s %12s %12s %6s %10s %8s\n", "stream", "win", "cell",
+                "seconds", "received", "delivered", "displayed", "dropped", "live ms/frm", "library ms", "plain ms/frm",
+                "+conv ms/frm", "ratio", "ratio conv", "peak MB");
     for (const Stream& stream : streams) {
         if (stream.framed.empty())
             return 1;
         for (int windows : windowCounts) {
-            const double plain = PlainDecodeCpuPerFrame(stream, windows);
+            const QSize cell = PictureSizeOfCell(windows);
+            const double plain = liveOnly ? 0.0 : PlainDecodeCpuPerFrame(stream, windows);
+            const double plainConv = liveOnly ? 0.0 : PlainDecodeCpuPerFrame(stream, windows, cell);
             const LiveResult r = RunLive(stream, windows, seconds);
             const double live = r.displayed > 0 ? r.cpuSeconds / static_cast<double>(r.displayed) : 0.0;
-            const LiveResult lib = RunLive(stream, windows, seconds / 2, false);
-            const double library = lib.fed > 0 ? lib.cpuSeconds / static_cast<double>(lib.fed) : 0.0;
-            std::printf("%-8s %4d %8.1f %10lld %10lld %10lld %8lld %12.3f %12.3f %12.3f %6.2f %8ld\n", stream.name,
-                        windows, r.seconds, static_cast<long long>(r.fed), static_cast<long long>(r.delivered),
-                        static_cast<long long>(r.displayed), static_cast<long long>(r.dropped), live * 1000,
-                        library * 1000, plain * 1000, plain > 0 ? live / plain : 0.0, PeakMemoryMb());
+            double library = 0.0;
+            if (!liveOnly) {
+                const LiveResult lib = RunLive(stream, windows, seconds / 2, false);
+                library = lib.fed > 0 ? lib.cpuSeconds / static_cast<double>(lib.fed) : 0.0;
+            }
+            const QString cellText = QStringLiteral("%1x%2").arg(cell.width()).arg(cell.height());
+            std::printf("%-8s %4d %9s %8.1f %9lld %10lld %10lld %8lld %12.3f %11.3f %12.3f %12.3f %6.2f %10.2f %8ld\n",
+                        stream.name, windows, qPrintable(cellText), r.seconds, static_cast<long long>(r.fed),
+                        static_cast<long long>(r.delivered), static_cast<long long>(r.displayed),
+                        static_cast<long long>(r.dropped), live * 1000, library * 1000, plain * 1000,
+                        plainConv * 1000, plain > 0 ? live / plain : 0.0, plainConv > 0 ? live / plainConv : 0.0,
+                        PeakMemoryMb());
             std::fflush(stdout);
         }
     }

@@ -233,22 +233,36 @@ int CDirectDrawSurface::Blt(const DDRECT* target, CDirectDrawSurface* source, co
             m_scaled.resize(ybytes + 2 * cbytes + kTailSlack);
         uint8_t* mid[4] = {m_scaled.data(), m_scaled.data() + ybytes, m_scaled.data() + ybytes + cbytes, nullptr};
         int midStride[4] = {ypitch, cpitch, cpitch, 0};
-        m_scaler = sws_getCachedContext(m_scaler, from.Width(), from.Height(), srcFormat, w, h, AV_PIX_FMT_YUV420P,
-                                        SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-        m_converter = sws_getCachedContext(m_converter, w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA,
-                                           SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        ContextFor(m_scaler, m_scalerParams, {from.Width(), from.Height(), srcFormat, w, h, AV_PIX_FMT_YUV420P});
+        ContextFor(m_converter, m_converterParams, {w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA});
         if (m_scaler == nullptr || m_converter == nullptr)
             return DDERR_GENERIC;
         sws_scale(m_scaler, srcData, srcStride, 0, from.Height(), mid, midStride);
         sws_scale(m_converter, mid, midStride, 0, h, dstData, dstStride);
         return DD_OK;
     }
-    m_converter = sws_getCachedContext(m_converter, from.Width(), from.Height(), srcFormat, to.Width(), to.Height(),
-                                       AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    ContextFor(m_converter, m_converterParams,
+               {from.Width(), from.Height(), srcFormat, to.Width(), to.Height(), AV_PIX_FMT_BGRA});
     if (m_converter == nullptr)
         return DDERR_GENERIC;
     sws_scale(m_converter, srcData, srcStride, 0, from.Height(), dstData, dstStride);
     return DD_OK;
+}
+
+SwsContext* CDirectDrawSurface::ContextFor(SwsContext*& context, ScalerParams& made, const ScalerParams& wanted)
+{
+    // Not sws_getCachedContext: swscale changes a context's flags while it sets it up (it forces
+    // full horizontal chroma interpolation for an odd RGB width), after which the cache never
+    // recognises the context again and builds a new one for every picture.
+    if (context != nullptr && made == wanted)
+        return context;
+    sws_freeContext(context);
+    context = sws_getContext(wanted.srcWidth, wanted.srcHeight, static_cast<AVPixelFormat>(wanted.srcFormat),
+                             wanted.dstWidth, wanted.dstHeight, static_cast<AVPixelFormat>(wanted.dstFormat),
+                             SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    made = context != nullptr ? wanted : ScalerParams{};
+    ++m_scalerBuilds;
+    return context;
 }
 
 int CDirectDrawSurface::BltToPrimary(const DDRECT* target, CDirectDrawSurface* source, const DDRECT* sourceRect)

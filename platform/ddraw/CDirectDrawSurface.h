@@ -55,10 +55,23 @@ public:
     int32_t Height() const { return m_desc.height; }
     int32_t Pitch() const { return m_pitch; }
     bool IsLost() const;
+    // swscale contexts made for blits into this surface since creation (diagnostics, tests).
+    int64_t ScalerBuilds() const { return m_scalerBuilds; }
     // The primary's presenter (null for off-screen surfaces).
     CPrimaryPresenter* Presenter() const { return m_presenter.get(); }
 
 private:
+    // What a swscale context was made for.
+    struct ScalerParams {
+        int srcWidth = 0;
+        int srcHeight = 0;
+        int srcFormat = -1;
+        int dstWidth = 0;
+        int dstHeight = 0;
+        int dstFormat = -1;
+        bool operator==(const ScalerParams&) const = default;
+    };
+    SwsContext* ContextFor(SwsContext*& context, ScalerParams& made, const ScalerParams& wanted);
     int BltToPrimary(const DDRECT* target, CDirectDrawSurface* source, const DDRECT* sourceRect);
 
     std::shared_ptr<DisplayState> m_display;
@@ -76,6 +89,9 @@ private:
     // converter to RGB; kept between blits.
     SwsContext* m_scaler = nullptr;
     SwsContext* m_converter = nullptr;
+    ScalerParams m_scalerParams;
+    ScalerParams m_converterParams;
+    int64_t m_scalerBuilds = 0;
     std::vector<uint8_t> m_scaled;
 };
 

@@ -16,6 +16,11 @@ namespace ddraw {
 // to the source surface's memory (no copy) and paints it from an event filter when the widget's
 // paint event arrives, after the widget's background and before its own painting.
 //
+// A widget that fills its own background with an opaque brush would have every pixel under the
+// picture filled and then painted over again: while it shows a picture, the widget is marked as
+// painting all of itself and the presenter fills only the part of each paint that the picture
+// does not cover, with the same brush.
+//
 // Threads: GUI thread only.
 class CPrimaryPresenter : public QObject {
     Q_OBJECT
@@ -39,6 +44,9 @@ protected:
 
 private:
     void Attach(QWidget* widget);
+    // Takes over the widget's background fill while a picture is shown, and gives it back.
+    void TakeBackground();
+    void ReturnBackground();
 
     QPointer<QWidget> m_widget;
     std::shared_ptr<const std::vector<uint8_t>> m_memory;
@@ -48,6 +56,7 @@ private:
     QRect m_source;
     QRect m_target;
     int64_t m_paints = 0;
+    bool m_ownsBackground = false;
 };
 
 }  // namespace ddraw

@@ -6,6 +6,7 @@
 #include "platform/ddraw/CPrimaryPresenter.h"
 
 #include <QImage>
+#include <QPalette>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,41 @@ TEST_F(SurfaceTest, LocksContextsAndLostSurfaces)
     EXPECT_EQ(rgb->Blt(nullptr, yuv.get(), nullptr), DD_OK);
 }
 
+// swscale changes the flags of a context it makes for an odd RGB width, so a cache keyed on the
+// context's own fields would build a new one for every picture.
+TEST_F(SurfaceTest, BlitsKeepTheirScalersWhileSizesStay)
+{
+    auto yuv = Make(kFourCCYV12, 32, 32);
+    uint8_t* bits = nullptr;
+    int32_t pitch = 0;
+    ASSERT_EQ(yuv->Lock(&bits, &pitch), DD_OK);
+    std::memset(bits, 0, static_cast<size_t>(pitch) * 32 * 3 / 2 + static_cast<size_t>(pitch) * 2);
+    std::memset(bits, 180, static_cast<size_t>(pitch) * 32);
+    std::memset(bits + pitch * 32, 128, static_cast<size_t>(pitch) * 16);
+    yuv->Unlock();
+    struct Case {
+        int width;
+        int height;
+        int64_t contexts;  // scaled: a YUV scaler and a converter; same size: one converter
+    };
+    for (const Case& c : {Case{17, 9, 2}, Case{18, 9, 2}, Case{21, 13, 2}, Case{32, 32, 1}}) {
+        auto rgb = Make(kFormatXRGB32, c.width, c.height);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(rgb->Blt(nullptr, yuv.get(), nullptr), DD_OK);
+        EXPECT_EQ(rgb->ScalerBuilds(), c.contexts) << c.width << "x" << c.height;
+        QImage* dc = nullptr;
+        ASSERT_EQ(rgb->GetDC(&dc), DD_OK);
+        const QRgb last = dc->pixel(c.width - 1, c.height - 1);
+        EXPECT_NEAR(qRed(last), 191, 6) << c.width << "x" << c.height << " the kept context still converts";
+        EXPECT_EQ(qRed(last), qBlue(last));
+        rgb->ReleaseDC(dc);
+        // Another part of the picture is another scale: the contexts follow it.
+        const DDRECT half{0, 0, 16, 16};
+        ASSERT_EQ(rgb->Blt(nullptr, yuv.get(), &half), DD_OK);
+        EXPECT_GT(rgb->ScalerBuilds(), c.contexts);
+    }
+}
+
 TEST_F(SurfaceTest, BlitsConvertScaleAndCropIntoTheTargetRectangle)
 {
     // A 16 x 16 YV12 picture, grey on the left half and white on the right.
@@ -136,6 +172,59 @@ TEST_F(SurfaceTest, BlitsConvertScaleAndCropIntoTheTargetRectangle)
     const QImage shot = window.grab().toImage();
     EXPECT_GE(qRed(shot.pixel(45, 20)), 250);
     EXPECT_EQ(primary->Presenter()->Paints(), 1);
+}
+
+// A widget that fills its own background has it filled by the presenter around the picture only
+// (not under it), so every paint still shows background outside the picture; once the picture
+// goes, Qt fills it again. A widget whose background is its parent's stays with Qt.
+TEST(PresenterTest, TakesOverAnOpaqueBackgroundOnlyWhileAPictureIsShown)
+{
+    QWidget parent;
+    QPalette parentPalette = parent.palette();
+    parentPalette.setColor(QPalette::Window, QColor(0, 0, 200));
+    parent.setPalette(parentPalette);
+    parent.resize(100, 60);
+    auto* filled = new QWidget(&parent);  // owned by the parent
+    filled->setGeometry(0, 0, 50, 30);
+    filled->setAutoFillBackground(true);
+    QPalette pal = filled->palette();
+    pal.setColor(QPalette::Window, QColor(240, 240, 240));
+    filled->setPalette(pal);
+    auto* plain = new QWidget(&parent);  // owned by the parent
+    plain->setGeometry(50, 30, 50, 30);
+    parent.show();
+
+    auto red = std::make_shared<std::vector<uint8_t>>(20 * 10 * 4);
+    for (size_t i = 0; i < red->size(); i += 4) {
+        (*red)[i] = 0;
+        (*red)[i + 1] = 0;
+        (*red)[i + 2] = 255;
+        (*red)[i + 3] = 255;
+    }
+    CPrimaryPresenter onFilled;
+    onFilled.Show(filled, red, 20, 10, 80, QRect(0, 0, 20, 10), QRect(5, 5, 30, 15));
+    EXPECT_TRUE(filled->testAttribute(Qt::WA_OpaquePaintEvent));
+    QImage shot = filled->grab().toImage();
+    EXPECT_EQ(shot.pixel(10, 10), qRgb(255, 0, 0)) << "the picture, stretched";
+    for (QPoint p : {QPoint(0, 0), QPoint(4, 4), QPoint(35, 10), QPoint(20, 20), QPoint(49, 29)})
+        EXPECT_EQ(shot.pixel(p), qRgb(240, 240, 240)) << p.x() << "," << p.y() << " is background";
+    EXPECT_GE(onFilled.Paints(), 1);
+
+    CPrimaryPresenter onPlain;
+    onPlain.Show(plain, red, 20, 10, 80, QRect(0, 0, 20, 10), QRect(0, 0, 20, 10));
+    EXPECT_FALSE(plain->testAttribute(Qt::WA_OpaquePaintEvent));
+
+    onFilled.Clear();
+    EXPECT_FALSE(filled->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(filled->grab().toImage().pixel(10, 10), qRgb(240, 240, 240)) << "no picture, background again";
+
+    // A presenter that goes away gives the background back too.
+    {
+        CPrimaryPresenter again;
+        again.Show(filled, red, 20, 10, 80, QRect(0, 0, 20, 10), QRect(5, 5, 30, 15));
+        EXPECT_TRUE(filled->testAttribute(Qt::WA_OpaquePaintEvent));
+    }
+    EXPECT_FALSE(filled->testAttribute(Qt::WA_OpaquePaintEvent));
 }
 
 }  // namespace
