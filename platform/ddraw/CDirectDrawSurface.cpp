@@ -225,8 +225,14 @@ int CDirectDrawSurface::Blt(const DDRECT* target, CDirectDrawSurface* source, co
         // cell and to full screen).
         const int32_t w = to.Width();
         const int32_t h = to.Height();
-        const int32_t ypitch = AlignUp(w);
-        const int32_t cpitch = AlignUp((w + 1) / 2);
+        // For an odd width swscale converts with full horizontal chroma interpolation in plain
+        // C, several times slower than its vectorised path for even widths. When the target
+        // reaches the surface's right edge, the row's padding has room for one more pixel: the
+        // conversion then runs one column wider into the padding; what is shown is what an
+        // even-width cell gets.
+        const int32_t cw = (w & 1) != 0 && to.right == m_desc.width && m_pitch >= (m_desc.width + 1) * 4 ? w + 1 : w;
+        const int32_t ypitch = AlignUp(cw);
+        const int32_t cpitch = AlignUp((cw + 1) / 2);
         const size_t ybytes = static_cast<size_t>(ypitch) * static_cast<size_t>(h);
         const size_t cbytes = static_cast<size_t>(cpitch) * static_cast<size_t>((h + 1) / 2);
         if (m_scaled.size() < ybytes + 2 * cbytes + kTailSlack)
@@ -234,7 +240,7 @@ int CDirectDrawSurface::Blt(const DDRECT* target, CDirectDrawSurface* source, co
         uint8_t* mid[4] = {m_scaled.data(), m_scaled.data() + ybytes, m_scaled.data() + ybytes + cbytes, nullptr};
         int midStride[4] = {ypitch, cpitch, cpitch, 0};
         ContextFor(m_scaler, m_scalerParams, {from.Width(), from.Height(), srcFormat, w, h, AV_PIX_FMT_YUV420P});
-        ContextFor(m_converter, m_converterParams, {w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA});
+        ContextFor(m_converter, m_converterParams, {cw, h, AV_PIX_FMT_YUV420P, cw, h, AV_PIX_FMT_BGRA});
         if (m_scaler == nullptr || m_converter == nullptr)
             return DDERR_GENERIC;
         sws_scale(m_scaler, srcData, srcStride, 0, from.Height(), mid, midStride);

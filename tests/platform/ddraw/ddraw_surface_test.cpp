@@ -127,6 +127,17 @@ TEST_F(SurfaceTest, BlitsKeepTheirScalersWhileSizesStay)
         ASSERT_EQ(rgb->Blt(nullptr, yuv.get(), &half), DD_OK);
         EXPECT_GT(rgb->ScalerBuilds(), c.contexts);
     }
+
+    // An odd-width target short of the surface's right edge: the pixel next to it is the
+    // surface's own, whatever the conversion does at odd widths.
+    auto rgb = Make(kFormatXRGB32, 24, 9);
+    const DDRECT left{0, 0, 17, 9};
+    ASSERT_EQ(rgb->Blt(&left, yuv.get(), nullptr), DD_OK);
+    QImage* dc = nullptr;
+    ASSERT_EQ(rgb->GetDC(&dc), DD_OK);
+    EXPECT_NEAR(qRed(dc->pixel(16, 4)), 191, 6);
+    EXPECT_EQ(dc->pixel(17, 4), qRgb(0, 0, 0));
+    rgb->ReleaseDC(dc);
 }
 
 TEST_F(SurfaceTest, BlitsConvertScaleAndCropIntoTheTargetRectangle)
