@@ -31,13 +31,14 @@ void PrintHelp()
         "Usage: devsim [--device SPEC]... [--config FILE] [--control-port N] [--discovery-port N]\n"
         "              [--ddns-port N --ddns-account NAME:PASSWORD]\n"
         "\n"
-        "Serves simulated devices on 127.0.0.1 for the client. Each device is one SPEC of\n"
-        "key=value words (quote it); with no device, one DVR named dvr1 is served.\n"
+        "Serves simulated devices on loopback addresses for the client: on 127.0.0.1, or each on\n"
+        "an address of its own in 127.0.0.0/8 (host=). Each device is one SPEC of key=value words\n"
+        "(quote it); with no device, one DVR named dvr1 is served.\n"
         "\n"
         "Device keys:\n%s"
         "\n"
         "Options:\n"
-        "  --device SPEC          add a device, e.g. --device \"name=nvr1 kind=nvr channels=16 port=37777\"\n"
+        "  --device SPEC          add a device, e.g. --device \"name=nvr1 kind=nvr channels=16 host=127.0.0.2\"\n"
         "  --config FILE          one SPEC per line; empty lines and lines starting with # are skipped\n"
         "  --control-port N       TCP control port on 127.0.0.1 (default 0 = any free port)\n"
         "  --discovery-port N     UDP discovery port on 127.0.0.1 (default 37020, where the client's\n"
@@ -46,8 +47,9 @@ void PrintHelp()
         "  --ddns-account A:P     account the DDNS server accepts (with --ddns-port; default ddns:ddns)\n"
         "  --help                 this text\n"
         "\n"
-        "Once running, devsim prints each device's port and the control port. Type a command on\n"
-        "standard input, or send it as one line to the control port (e.g. with nc 127.0.0.1 PORT):\n%s"
+        "Once running, devsim prints each device's address and port, and the control port. Type\n"
+        "a command on standard input, or send it as one line to the control port (e.g. with\n"
+        "nc 127.0.0.1 PORT):\n%s"
         "\n"
         "Examples:\n"
         "  devsim --device \"name=dvr1 port=37777 channels=8\"\n"
@@ -66,8 +68,8 @@ bool AddSpec(devsim::CDeviceSimulator& simulator, const std::string& text)
         std::fprintf(stderr, "devsim: device \"%s\": %s\n", text.c_str(), error.c_str());
         return false;
     }
-    std::printf("device %s %s %s 127.0.0.1:%u channels=%d\n", spec.name.c_str(),
-                spec.family.c_str(), devsim::DeviceKindName(spec.kind),
+    std::printf("device %s %s %s %s:%u channels=%d\n", spec.name.c_str(),
+                spec.family.c_str(), devsim::DeviceKindName(spec.kind), spec.host.c_str(),
                 simulator.Port(spec.name), spec.channels);
     return true;
 }
@@ -170,6 +172,7 @@ int main(int argc, char** argv)
         for (const auto& name : simulator.DeviceNames()) {
             const devsim::DeviceSpec& spec = simulator.Device(name)->Spec();
             devsim::CDdnsResponder::Device where;
+            where.address = spec.host;
             where.port = simulator.Port(name);
             where.userName = spec.accounts.empty() ? "admin" : spec.accounts.front().user;
             where.password = spec.accounts.empty() ? "admin" : spec.accounts.front().password;

@@ -12,13 +12,14 @@ TEST(DeviceSpec, ParsesEveryKey)
     DeviceSpec spec;
     std::string error;
     ASSERT_TRUE(devsim::ParseDeviceSpec(
-        "name=nvr1 family=korvanet kind=nvr port=37777 channels=16 alarms=8 outputs=2 "
+        "name=nvr1 family=korvanet kind=nvr host=127.0.0.5 port=37777 channels=16 alarms=8 outputs=2 "
         "user=admin:secret user=guest:x model=M1 firmware=V3 serial=S9 main=1280x720 "
         "sub=320x240 fps=15 days=2",
         spec, error))
         << error;
     EXPECT_EQ(spec.name, "nvr1");
     EXPECT_EQ(spec.kind, DeviceKind::Nvr);
+    EXPECT_EQ(spec.host, "127.0.0.5");
     EXPECT_EQ(spec.port, 37777);
     EXPECT_EQ(spec.channels, 16);
     EXPECT_EQ(spec.alarmInputs, 8);
@@ -38,6 +39,9 @@ TEST(DeviceSpec, RefusesBadWords)
         "channels=0",       "channels=65",   "kind=toaster", "port=70000",  "user=nopassword",
         "user=:x",          "main=100",      "main=101x100", "fps=0",       "colour=red",
         "justaword",        "alarms=33",     "days=-1",      "channels=4x",
+        // Only addresses of this machine, each with one spelling.
+        "host=10.0.0.1",    "host=0.0.0.0",  "host=localhost", "host=127.1", "host=127.0.0.01",
+        "host=127.0.0.0",   "host=127.255.255.255", "host=::1", "host=",
     };
     for (const char* line : bad) {
         DeviceSpec spec;

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "tools/devsim/net/CTcpServer.h"
+#include "tools/devsim/net/LoopbackHost.h"
 #include "tools/devsim/net/CUdpResponder.h"
 
 #include <sys/socket.h>
@@ -80,6 +81,10 @@ bool CDeviceSimulator::AddDevice(const DeviceSpec& spec, std::string& error)
             return false;
         }
         factory = found->second;
+    }
+    if (in_addr address{}; !ParseLoopbackHost(spec.host, address)) {
+        error = "host " + spec.host + " is not an address of 127.0.0.0/8";
+        return false;
     }
     Entry entry;
     entry.device = std::make_shared<CSimDevice>(spec);
@@ -180,6 +185,13 @@ std::shared_ptr<CSimDevice> CDeviceSimulator::Device(const std::string& name) co
     return found == m_devices.end() ? nullptr : found->second.device;
 }
 
+std::string CDeviceSimulator::Host(const std::string& name) const
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_devices.find(name);
+    return found == m_devices.end() ? std::string() : found->second.device->Spec().host;
+}
+
 uint16_t CDeviceSimulator::Port(const std::string& name) const
 {
     std::lock_guard lock(m_mutex);
@@ -215,7 +227,7 @@ bool CDeviceSimulator::DropDevice(const std::string& name)
 
 const char* CDeviceSimulator::CommandHelp()
 {
-    return "  list                                   devices with family and port\n"
+    return "  list                                   devices with family, address and port\n"
            "  alarm DEVICE KIND CHANNEL on|off       raise or clear an alarm; KIND is input,\n"
            "                                         motion, blind, loss, diskfull, diskerror\n"
            "                                         or 0-5; CHANNEL is 0-based\n"
@@ -244,8 +256,8 @@ std::string CDeviceSimulator::Execute(const std::string& line)
         out << "OK";
         std::lock_guard lock(m_mutex);
         for (const auto& [name, entry] : m_devices) {
-            out << ' ' << name << ':' << entry.device->Spec().family << ":127.0.0.1:"
-                << entry.frontEnd->Port();
+            out << ' ' << name << ':' << entry.device->Spec().family << ':' << entry.device->Spec().host
+                << ':' << entry.frontEnd->Port();
         }
         return out.str();
     }

@@ -1,5 +1,5 @@
 // The device simulator: a set of simulated devices, each served by its family's front end on a
-// loopback port, plus the control socket (alarms, drops, status) and the discovery responder.
+// loopback address and port (each device may have an address of its own in 127.0.0.0/8), plus the control socket (alarms, drops, status) and the discovery responder.
 //
 // Tests embed it in-process (ports 0 = free ports); the devsim program wraps it.
 // All methods are thread-safe.
@@ -33,7 +33,7 @@ public:
     std::vector<std::string> Families() const;
 
     // Creates the device and starts its front end. False (error set) for a duplicate name, an
-    // unknown family or a port that cannot be bound.
+    // unknown family, a host outside 127.0.0.0/8 or an address and port that cannot be bound.
     bool AddDevice(const DeviceSpec& spec, std::string& error);
     // Stops and forgets a device.
     bool RemoveDevice(const std::string& name);
@@ -49,6 +49,8 @@ public:
 
     std::shared_ptr<CSimDevice> Device(const std::string& name) const;
     uint16_t Port(const std::string& name) const;
+    // The address the device is served on; empty for an unknown device.
+    std::string Host(const std::string& name) const;
     std::vector<std::string> DeviceNames() const;
 
     bool RaiseAlarm(const std::string& name, int kind, int channel, bool active);

@@ -1,5 +1,7 @@
 #include "tools/devsim/core/DeviceSpec.h"
 
+#include "tools/devsim/net/LoopbackHost.h"
+
 #include <charconv>
 #include <sstream>
 
@@ -55,7 +57,8 @@ const char* DeviceSpecHelp()
     return "  name=TEXT            device name used by control commands (default dvr1)\n"
            "  family=NAME          protocol front end (korvanet; rtsp for IP cameras)\n"
            "  kind=dvr|nvr|hvr|ipc|decoder\n"
-           "  port=N               loopback TCP port, 0 = any free port (default 0)\n"
+           "  host=127.X.Y.Z       the device's own address, any of 127.0.0.0/8 (default 127.0.0.1)\n"
+           "  port=N               TCP port, 0 = any free port (default 0)\n"
            "  user=NAME:PASSWORD   an account; repeat for more (default admin:admin)\n"
            "  channels=N           video channels, 1-64 (default 4)\n"
            "  alarms=N             alarm inputs, 0-32 (default 4)\n"
@@ -88,6 +91,10 @@ bool ParseDeviceSpec(std::string_view line, DeviceSpec& spec, std::string& error
             spec.family = value;
         } else if (key == "kind") {
             ok = ParseKind(value, spec.kind);
+        } else if (key == "host") {
+            in_addr address{};
+            ok = ParseLoopbackHost(value, address);
+            spec.host = value;
         } else if (key == "port") {
             ok = ParseInt(value, 0, 65535, number);
             spec.port = static_cast<uint16_t>(number);

@@ -19,7 +19,8 @@ struct DeviceSpec {
     std::string name = "dvr1";
     std::string family = "korvanet";       // protocol front end that serves the device
     DeviceKind kind = DeviceKind::Dvr;
-    uint16_t port = 0;                     // 0 = any free loopback port
+    std::string host = "127.0.0.1";        // the address served on, inside 127.0.0.0/8
+    uint16_t port = 0;                     // 0 = any free port
     std::vector<SimAccount> accounts;      // empty = the single account admin/admin
     int channels = 4;                      // video channels (digital ones for an NVR)
     int alarmInputs = 4;
@@ -40,7 +41,7 @@ struct DeviceSpec {
 inline constexpr int kMaxSimChannels = 64;
 
 // Parses "key=value" words separated by spaces, e.g.
-//   name=nvr1 family=korvanet kind=nvr port=37777 channels=16 alarms=4 user=admin:secret
+//   name=nvr1 family=korvanet kind=nvr host=127.0.0.5 port=37777 channels=16 user=admin:secret
 // Unknown keys and out-of-range values are errors (error names the word).
 bool ParseDeviceSpec(std::string_view line, DeviceSpec& spec, std::string& error);
 

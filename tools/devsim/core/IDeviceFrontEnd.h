@@ -19,7 +19,7 @@ class IMediaSource;
 class IDeviceFrontEnd {
 public:
     virtual ~IDeviceFrontEnd() = default;
-    // Starts serving on 127.0.0.1:port (0 = a free port).
+    // Starts serving on the device's host (its spec) and port (0 = a free port).
     virtual bool Start(uint16_t port, std::string& error) = 0;
     // Stops serving: every connection is closed and every thread joined before it returns.
     virtual void Stop() = 0;

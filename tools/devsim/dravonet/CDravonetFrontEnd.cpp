@@ -139,7 +139,7 @@ CDravonetFrontEnd::~CDravonetFrontEnd()
 bool CDravonetFrontEnd::Start(uint16_t port, std::string& error)
 {
     m_server = std::make_unique<CTcpServer>([this](int fd) { Serve(fd); });
-    return m_server->Start(port, error);
+    return m_server->Start(m_device.Spec().host, port, error);
 }
 
 void CDravonetFrontEnd::Stop()
@@ -181,7 +181,7 @@ std::vector<uint8_t> CDravonetFrontEnd::AnswerDiscovery(const std::vector<uint8_
         return {};
     }
     SearchEntry entry{};
-    korvanet::wire::CopyText(entry.address, sizeof entry.address, "127.0.0.1");
+    korvanet::wire::CopyText(entry.address, sizeof entry.address, m_device.Spec().host.c_str());
     entry.port = Port();
     // Each device its own locally administered address, as on a real network.
     const auto hash = std::hash<std::string>{}(m_device.Spec().name);

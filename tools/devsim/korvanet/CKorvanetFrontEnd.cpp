@@ -146,7 +146,7 @@ CKorvanetFrontEnd::~CKorvanetFrontEnd()
 bool CKorvanetFrontEnd::Start(uint16_t port, std::string& error)
 {
     m_server = std::make_unique<CTcpServer>([this](int fd) { Serve(fd); });
-    return m_server->Start(port, error);
+    return m_server->Start(m_device.Spec().host, port, error);
 }
 
 void CKorvanetFrontEnd::Stop()
@@ -193,8 +193,9 @@ std::vector<uint8_t> CKorvanetFrontEnd::AnswerDiscovery(const std::vector<uint8_
         return {};
     }
     std::vector<uint8_t> entry(kDiscoveryEntrySize, 0);
-    const uint32_t address = htonl(0x7F000001);
-    std::memcpy(entry.data() + 64, &address, sizeof address);
+    in_addr address{};
+    inet_pton(AF_INET, m_device.Spec().host.c_str(), &address);
+    std::memcpy(entry.data() + 64, &address.s_addr, sizeof address.s_addr);
     PutInt(entry, 80, Port());
     char mac[32];
     const auto hash = std::hash<std::string>{}(m_device.Spec().name);

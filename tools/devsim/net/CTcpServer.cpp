@@ -1,5 +1,7 @@
 #include "tools/devsim/net/CTcpServer.h"
 
+#include "tools/devsim/net/LoopbackHost.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -21,6 +23,16 @@ CTcpServer::~CTcpServer()
 
 bool CTcpServer::Start(uint16_t port, std::string& error)
 {
+    return Start(kDefaultHost, port, error);
+}
+
+bool CTcpServer::Start(const std::string& host, uint16_t port, std::string& error)
+{
+    sockaddr_in address{};
+    if (!ParseLoopbackHost(host, address.sin_addr)) {
+        error = "not a loopback address: " + host;
+        return false;
+    }
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listenFd < 0) {
         error = std::strerror(errno);
@@ -28,13 +40,11 @@ bool CTcpServer::Start(uint16_t port, std::string& error)
     }
     int one = 1;
     ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
         || ::listen(m_listenFd, 64) != 0) {
-        error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
+        error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
         ::close(m_listenFd);
         m_listenFd = -1;
         return false;

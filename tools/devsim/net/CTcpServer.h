@@ -1,6 +1,6 @@
 // A loopback TCP server: one accept thread, one thread per connection.
 //
-// It binds 127.0.0.1 only. Each accepted connection runs the handler on its own thread until the
+// It binds one loopback address (127.0.0.1 unless told another of 127.0.0.0/8). Each accepted connection runs the handler on its own thread until the
 // handler returns; DropAll shuts every open connection down (the handlers' reads return 0), and
 // Stop also closes the listener and joins every thread.
 #pragma once
@@ -28,6 +28,8 @@ public:
 
     // Binds 127.0.0.1:port (0 = a free port) and starts accepting.
     bool Start(uint16_t port, std::string& error);
+    // Binds host:port; a host outside 127.0.0.0/8 is refused.
+    bool Start(const std::string& host, uint16_t port, std::string& error);
     void Stop();
     uint16_t Port() const { return m_port; }
 

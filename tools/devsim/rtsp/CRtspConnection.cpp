@@ -1,5 +1,9 @@
 #include "tools/devsim/rtsp/CRtspConnection.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -182,9 +186,15 @@ std::string CRtspConnection::Describe(const StreamTarget& target, const RtspVide
                 pps = nal;
         }
     }
+    // The origin names the address the camera was reached on: each camera may have its own.
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    char origin[INET_ADDRSTRLEN] = "127.0.0.1";
+    if (::getsockname(m_socket.Fd(), reinterpret_cast<sockaddr*>(&local), &length) == 0)
+        ::inet_ntop(AF_INET, &local.sin_addr, origin, sizeof origin);
     std::ostringstream sdp;
     sdp << "v=0\r\n"
-        << "o=- " << (RandomWord() & 0x7FFFFFFF) << " 1 IN IP4 127.0.0.1\r\n"
+        << "o=- " << (RandomWord() & 0x7FFFFFFF) << " 1 IN IP4 " << origin << "\r\n"
         << "s=devsim IP camera channel " << target.channel + 1 << (target.sub ? " sub" : " main") << "\r\n"
         << "c=IN IP4 0.0.0.0\r\n"
         << "t=0 0\r\n"

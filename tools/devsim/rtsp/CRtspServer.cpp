@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tools/devsim/net/LoopbackHost.h"
 #include "tools/devsim/rtsp/CRtspConnection.h"
 
 namespace devsim {
@@ -23,8 +24,18 @@ CRtspServer::~CRtspServer()
 
 bool CRtspServer::Start(uint16_t port, std::string& error)
 {
+    return Start(kDefaultHost, port, error);
+}
+
+bool CRtspServer::Start(const std::string& host, uint16_t port, std::string& error)
+{
     if (m_running)
         return true;
+    sockaddr_in addr{};
+    if (!ParseLoopbackHost(host, addr.sin_addr)) {
+        error = "not a loopback address: " + host;
+        return false;
+    }
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listenFd < 0) {
         error = std::strerror(errno);
@@ -32,12 +43,10 @@ bool CRtspServer::Start(uint16_t port, std::string& error)
     }
     const int one = 1;
     ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(m_listenFd, 16) != 0) {
-        error = std::string("cannot listen on 127.0.0.1:") + std::to_string(port) + ": " + std::strerror(errno);
+        error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
         ::close(m_listenFd);
         m_listenFd = -1;
         return false;

@@ -1,4 +1,4 @@
-// The RTSP server of one simulated IP camera on 127.0.0.1: OPTIONS, DESCRIBE, SETUP (RTP/AVP/TCP
+// The RTSP server of one simulated IP camera on a loopback address: OPTIONS, DESCRIBE, SETUP (RTP/AVP/TCP
 // interleaved), PLAY, GET_PARAMETER (keep-alive), SET_PARAMETER (PTZ) and TEARDOWN, with Digest
 // or Basic authentication, streaming its loops paced at their frame rate.
 //
@@ -40,6 +40,8 @@ public:
 
     // Listens on 127.0.0.1:port (0 = a free port).
     bool Start(uint16_t port, std::string& error);
+    // Listens on host:port; a host outside 127.0.0.0/8 is refused.
+    bool Start(const std::string& host, uint16_t port, std::string& error);
     void Stop();
     uint16_t Port() const { return m_port; }
     // Closes every open connection (the camera "drops"); new connections are still accepted.

@@ -46,7 +46,7 @@ bool CRtspFrontEnd::Start(uint16_t port, std::string& error)
     config.onPlay = [this](int, bool, bool playing) { m_device.OpenStreams() += playing ? 1 : -1; };
     config.onFramesSent = [this](size_t frames) { m_device.FramesSent() += frames; };
     m_server = std::make_unique<CRtspServer>(std::move(config));
-    if (!m_server->Start(port, error)) {
+    if (!m_server->Start(spec.host, port, error)) {
         m_server.reset();
         return false;
     }
@@ -145,7 +145,7 @@ std::vector<uint8_t> CRtspFrontEnd::AnswerDiscovery(const std::vector<uint8_t>& 
                   static_cast<unsigned>((hash >> 8) & 0xff), static_cast<unsigned>((hash >> 16) & 0xff),
                   static_cast<unsigned>((hash >> 24) & 0xff));
     answer.mac = mac;
-    answer.ip = "127.0.0.1";
+    answer.ip = spec.host;
     answer.port = Port();
     answer.name = spec.name;
     answer.model = spec.model;
