@@ -13,7 +13,6 @@
 #include "liveview/handles/CRealPlayHandle.h"
 #include "panelux/CPanelux.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
-#include "tools/live_demo/LoopbackSpelling.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,23 +112,12 @@ bool CLiveDemo::StartStore(QString* error)
     return true;
 }
 
-int CLiveDemo::StoreDevice(const QString& name, const QString& host, uint16_t port, int channels, QString* error)
+int CLiveDemo::StoreDevice(const QString& name, const QString& address, const QString& label, uint16_t port,
+                           int channels, QString* error)
 {
-    const QString quad = host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : host;
-    std::optional<QString> address;
-    int variant = 0;
-    for (; variant < kIpv4Spellings; ++variant) {
-        address = SpellIpv4(quad, variant);
-        if (!address || m_addresses.count(*address) == 0)
-            break;
-    }
-    if (!address || variant == kIpv4Spellings) {
-        *error = QStringLiteral("too many devices on %1").arg(host);
-        return 0;
-    }
     DEVICE_INFO d{};
     CopyFixedText(d.DevName, name.toUtf8().constData());
-    CopyFixedText(d.Adress, address->toLatin1().constData());
+    CopyFixedText(d.Adress, address.toLatin1().constData());
     CopyFixedText(d.UserName, m_options.user.toUtf8().constData());
     CopyFixedText(d.PassWord, m_options.password.toUtf8().constData());
     d.Port = port;
@@ -137,14 +125,13 @@ int CLiveDemo::StoreDevice(const QString& name, const QString& host, uint16_t po
     d.AlarmChannel = 4;
     d.DevType = DEVICE_TYPE_DVR;
     d.DevFac = kQarnFactory;
-    d.bIp = variant == 0 ? DEVICE_LOGIN_IP : DEVICE_LOGIN_DOMAIN;
+    d.bIp = DEVICE_LOGIN_IP;
     const int id = CDataManager::Instance()->AddDevice(&d);
     if (id <= 0) {
         *error = QStringLiteral("the store refused device %1").arg(name);
         return 0;
     }
-    m_addresses.insert(*address);
-    m_devices.push_back(Device{id, QStringLiteral("%1 (%2:%3)").arg(name, host).arg(port)});
+    m_devices.push_back(Device{id, QStringLiteral("%1 (%2:%3)").arg(name, label).arg(port)});
     return id;
 }
 
@@ -153,15 +140,18 @@ bool CLiveDemo::StartDevices(QString* error)
     if (!m_options.external.empty()) {
         int n = 0;
         for (const LiveDemoDevice& e : m_options.external) {
-            if (StoreDevice(QStringLiteral("devsim %1").arg(++n), e.host, e.port, m_options.channels, error) == 0)
+            if (StoreDevice(QStringLiteral("devsim %1").arg(++n), e.address, e.host, e.port, m_options.channels, error) == 0)
                 return false;
         }
         return true;
     }
     m_simulator = std::make_unique<devsim::CDeviceSimulator>();
     for (int i = 1; i <= m_options.devices; ++i) {
+        // Each device on an address of its own, as in an installation (the device list keeps
+        // one device per address): 127.0.0.1, 127.0.0.2 and so on.
         devsim::DeviceSpec spec;
         spec.name = "dvr" + std::to_string(i);
+        spec.host = "127.0.0." + std::to_string(i);
         spec.channels = m_options.channels;
         spec.serial = "SIM" + std::to_string(100000 + i);
         spec.accounts.push_back({m_options.user.toStdString(), m_options.password.toStdString()});
@@ -172,7 +162,8 @@ bool CLiveDemo::StartDevices(QString* error)
             return false;
         }
         const uint16_t port = m_simulator->Port(spec.name);
-        if (StoreDevice(QStringLiteral("Sim DVR %1").arg(i), QStringLiteral("127.0.0.1"), port, spec.channels, error) == 0)
+        const QString address = QString::fromStdString(spec.host);
+        if (StoreDevice(QStringLiteral("Sim DVR %1").arg(i), address, address, port, spec.channels, error) == 0)
             return false;
     }
     return true;

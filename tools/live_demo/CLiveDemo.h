@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <set>
 #include <vector>
 
 class CPanelux;
@@ -78,7 +77,9 @@ private:
     bool StartDevices(QString* error);
     bool StartEngine(QString* error);
     void BuildWindow();
-    int StoreDevice(const QString& name, const QString& host, uint16_t port, int channels, QString* error);
+    // Adds a device to the store under `address` (a dotted quad); `label` names it in messages.
+    int StoreDevice(const QString& name, const QString& address, const QString& label, uint16_t port, int channels,
+                    QString* error);
     void SendLogins();
 
     static int OnLogicMessage(const MODULE_MSG* msg, void* user);
@@ -100,7 +101,6 @@ private:
     CPanelux* m_grid = nullptr;  // child of the window
     QTimer* m_frameTimer = nullptr;
     std::vector<Device> m_devices;
-    std::set<QString> m_addresses;  // address texts the store holds
     std::vector<Cell> m_cells;
     bool m_engineUp = false;
     bool m_cellsAssigned = false;

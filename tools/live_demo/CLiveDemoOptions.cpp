@@ -27,12 +27,14 @@ QString CLiveDemoOptions::Usage()
         "Usage: orvane_live_demo [options]\n"
         "Shows live video of simulated devices in a grid of video windows.\n"
         "\n"
-        "  --devices N          simulated DVRs (1-16, default 1)\n"
+        "  --devices N          simulated DVRs (1-36, default 1), each on its own address:\n"
+        "                       127.0.0.1, 127.0.0.2 and so on\n"
         "  --channels N         channels per device (1-64, default 16)\n"
         "  --cells N            windows shown: 1, 4, 9, 16, 25 or 36 (default 16)\n"
         "  --sub                sub streams instead of main streams\n"
         "  --devsim HOST:PORT   a device of a devsim already running on this machine instead of\n"
-        "                       the embedded one (repeatable; HOST must be a loopback address)\n"
+        "                       the embedded one (repeatable; HOST must be a loopback address,\n"
+        "                       one device per address: give devsim's devices host=127.0.0.N)\n"
         "  --account USER:PASSWORD\n"
         "                       the account the devices are logged in with; the embedded\n"
         "                       simulator's devices get it too (default admin:admin, devsim's own)\n"
@@ -59,7 +61,8 @@ std::optional<LiveDemoDevice> CLiveDemoOptions::ParseDevice(const QString& text,
         *error = QStringLiteral("--devsim: \"%1\" is not a loopback address (127.x.x.x or localhost)").arg(host);
         return std::nullopt;
     }
-    return LiveDemoDevice{host, static_cast<uint16_t>(port)};
+    const QString quad = host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : address.toString();
+    return LiveDemoDevice{host, quad, static_cast<uint16_t>(port)};
 }
 
 std::optional<LiveDemoOptions> CLiveDemoOptions::Parse(const QStringList& arguments, QString* error)
@@ -110,6 +113,15 @@ std::optional<LiveDemoOptions> CLiveDemoOptions::Parse(const QStringList& argume
             auto device = ParseDevice(text, error);
             if (!device)
                 return std::nullopt;
+            // The device list keeps one device per address, as an installation has it.
+            for (const LiveDemoDevice& other : o.external) {
+                if (other.address == device->address) {
+                    *error = QStringLiteral("--devsim: %1 and %2 are the same address; the demo keeps one device per "
+                                            "address, so serve each device on its own (devsim's host=127.0.0.N)")
+                                 .arg(other.host, device->host);
+                    return std::nullopt;
+                }
+            }
             o.external.push_back(*device);
             if (static_cast<int>(o.external.size()) > kMaxDevices) {
                 *error = QStringLiteral("at most %1 devices").arg(kMaxDevices);

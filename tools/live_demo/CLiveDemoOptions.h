@@ -10,6 +10,7 @@
 
 struct LiveDemoDevice {
     QString host;       // a loopback address as typed (127.x.x.x or localhost)
+    QString address;    // the dotted quad it stands for: what the device list stores
     uint16_t port = 0;  // 0: a device of the embedded simulator
 };
 
@@ -28,7 +29,9 @@ struct LiveDemoOptions {
 
 class CLiveDemoOptions {
 public:
-    static constexpr int kMaxDevices = 16;
+    // As many devices as the grid has cells; embedded device i (from 0) is served on
+    // 127.0.0.(i+1).
+    static constexpr int kMaxDevices = 36;
     static constexpr int kMaxChannels = 64;
 
     // Parses the arguments after the program name. On failure returns nothing and sets `error`

@@ -1,12 +1,7 @@
-// The demo's command line and the address spellings it stores its devices under.
+// The demo's command line.
 #include "tools/live_demo/CLiveDemoOptions.h"
-#include "tools/live_demo/LoopbackSpelling.h"
-
-#include <QHostAddress>
 
 #include <gtest/gtest.h>
-
-#include <set>
 
 namespace {
 
@@ -47,20 +42,27 @@ TEST(LiveDemoOptionsTest, ReadsEveryOption)
     EXPECT_EQ(a->user, QStringLiteral("op"));
     EXPECT_EQ(a->password, QStringLiteral("se:cret"));
 
-    auto e = Parse(QStringLiteral("--devsim 127.0.0.1:37777 --devsim localhost:37778 --devsim 127.8.9.10:1"));
+    auto e = Parse(QStringLiteral("--devsim 127.0.0.2:37777 --devsim localhost:37778 --devsim 127.8.9.10:1"));
     ASSERT_TRUE(e);
     ASSERT_EQ(e->external.size(), 3u);
     EXPECT_EQ(e->devices, 3);
     EXPECT_EQ(e->external[1].host, QStringLiteral("localhost"));
+    EXPECT_EQ(e->external[1].address, QStringLiteral("127.0.0.1")) << "what the device list stores";
     EXPECT_EQ(e->external[1].port, 37778);
     EXPECT_EQ(e->external[2].host, QStringLiteral("127.8.9.10"));
+    EXPECT_EQ(e->external[2].address, QStringLiteral("127.8.9.10"));
+
+    // As many devices as the largest grid has cells, each on an address of its own.
+    auto most = Parse(QStringLiteral("--devices 36"));
+    ASSERT_TRUE(most);
+    EXPECT_EQ(most->devices, 36);
 }
 
 TEST(LiveDemoOptionsTest, RefusesWhatItCannotShowWithALine)
 {
     const char* bad[] = {
         "--cells 5",        "--cells 0",           "--cells 37",          "--devices 0",
-        "--devices 17",     "--channels 65",       "--channels x",        "--cells",
+        "--devices 37",     "--channels 65",       "--channels x",        "--cells",
         "--screenshot",     "--after-ms -1",       "--frobnicate",        "--devsim 127.0.0.1",
         "--devsim :80",     "--devsim 127.0.0.1:0", "--devsim 127.0.0.1:65536",
         "--devices 2 --devsim 127.0.0.1:80", "--after-ms 100", "--wait-ms 100",
@@ -69,33 +71,14 @@ TEST(LiveDemoOptionsTest, RefusesWhatItCannotShowWithALine)
         "--devsim 10.0.0.1:37777", "--devsim 192.168.1.10:37777", "--devsim example.com:80",
         "--devsim 0.0.0.0:37777",  "--devsim 255.255.255.255:37777", "--devsim [::1]:37777",
         "--devsim 127.0.0.1.evil:80",
+        // The device list keeps one device per address.
+        "--devsim 127.0.0.1:37777 --devsim 127.0.0.1:37778", "--devsim 127.0.0.1:37777 --devsim localhost:37778",
     };
     for (const char* line : bad) {
         QString error;
         EXPECT_FALSE(Parse(QString::fromLatin1(line), &error)) << line;
         EXPECT_FALSE(error.isEmpty()) << line;
     }
-}
-
-TEST(LoopbackSpellingTest, EverySpellingIsDistinctAndResolvesToTheSameAddress)
-{
-    for (const char* quad : {"127.0.0.1", "127.10.200.255", "127.8.9.0"}) {
-        QHostAddress original(QString::fromLatin1(quad));
-        std::set<QString> seen;
-        for (int variant = 0; variant < kIpv4Spellings; ++variant) {
-            const auto text = SpellIpv4(QString::fromLatin1(quad), variant);
-            ASSERT_TRUE(text) << quad << " " << variant;
-            EXPECT_TRUE(seen.insert(*text).second) << text->toStdString();
-            // Parsed the way the login resolves host names.
-            QHostAddress parsed;
-            ASSERT_TRUE(parsed.setAddress(*text)) << text->toStdString();
-            EXPECT_EQ(parsed, original) << text->toStdString();
-        }
-    }
-    EXPECT_EQ(SpellIpv4(QStringLiteral("127.0.0.1"), 0), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(SpellIpv4(QStringLiteral("127.0.0.10"), 1), QStringLiteral("127.0.0.012"));
-    EXPECT_FALSE(SpellIpv4(QStringLiteral("127.0.0.1"), kIpv4Spellings));
-    EXPECT_FALSE(SpellIpv4(QStringLiteral("localhost"), 0));
 }
 
 }  // namespace

@@ -115,6 +115,24 @@ TEST_F(LiveDemoSmokeTest, ScreenshotShowsTheColourBarsInEveryCellAndLeavesNothin
               QStringList({QStringLiteral("grab.png"), QStringLiteral("tmp")}));
 }
 
+TEST_F(LiveDemoSmokeTest, EmbeddedDevicesAreEachServedAndStoredOnTheirOwnAddress)
+{
+    const QString grab = m_dir.filePath(QStringLiteral("grab.png"));
+    m_demo.setArguments({QStringLiteral("--devices"), QStringLiteral("2"), QStringLiteral("--channels"),
+                         QStringLiteral("1"), QStringLiteral("--cells"), QStringLiteral("4"), QStringLiteral("--sub"),
+                         QStringLiteral("--screenshot"), grab, QStringLiteral("--after-ms"), QStringLiteral("0")});
+    m_demo.start();
+    ASSERT_TRUE(m_demo.waitForStarted(30000));
+    ASSERT_TRUE(m_demo.waitForFinished(kRunLimitMs)) << Output();
+    ASSERT_EQ(m_demo.exitStatus(), QProcess::NormalExit) << Output();
+    ASSERT_EQ(m_demo.exitCode(), 0) << Output();
+    const std::string out = Output();
+    EXPECT_NE(out.find("logged in to Sim DVR 1 (127.0.0.1:"), std::string::npos) << out;
+    EXPECT_NE(out.find("logged in to Sim DVR 2 (127.0.0.2:"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 of 2 windows show live video"), std::string::npos) << out;
+    EXPECT_TRUE(QDir(TempFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
 TEST_F(LiveDemoSmokeTest, TerminationStopsTheVideoAndExitsCleanly)
 {
     m_demo.setArguments({QStringLiteral("--cells"), QStringLiteral("1"), QStringLiteral("--sub")});
