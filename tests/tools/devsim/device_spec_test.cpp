@@ -47,7 +47,9 @@ TEST(DeviceSpec, RefusesBadWords)
         DeviceSpec spec;
         std::string error;
         EXPECT_FALSE(devsim::ParseDeviceSpec(line, spec, error)) << line;
-        EXPECT_FALSE(error.empty()) << line;
+        // The error names the word at fault.
+        const std::string key = std::string(line).substr(0, std::string(line).find('='));
+        EXPECT_NE(error.find(key), std::string::npos) << line << ": " << error;
     }
 }
 

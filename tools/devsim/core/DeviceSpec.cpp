@@ -55,7 +55,7 @@ const char* DeviceKindName(DeviceKind kind)
 const char* DeviceSpecHelp()
 {
     return "  name=TEXT            device name used by control commands (default dvr1)\n"
-           "  family=NAME          protocol front end (korvanet; rtsp for IP cameras)\n"
+           "  family=NAME          protocol front end (korvanet, dravonet; rtsp for IP cameras)\n"
            "  kind=dvr|nvr|hvr|ipc|decoder\n"
            "  host=127.X.Y.Z       the device's own address, any of 127.0.0.0/8 (default 127.0.0.1)\n"
            "  port=N               TCP port, 0 = any free port (default 0)\n"
@@ -93,7 +93,10 @@ bool ParseDeviceSpec(std::string_view line, DeviceSpec& spec, std::string& error
             ok = ParseKind(value, spec.kind);
         } else if (key == "host") {
             in_addr address{};
-            ok = ParseLoopbackHost(value, address);
+            if (!ParseLoopbackHost(value, address)) {
+                error = "bad value: " + word + " (a device's address is a dotted quad of 127.0.0.0/8)";
+                return false;
+            }
             spec.host = value;
         } else if (key == "port") {
             ok = ParseInt(value, 0, 65535, number);
