@@ -247,7 +247,7 @@ LiveResult RunLive(const Stream& stream, int windows, double seconds, bool withW
 // decodes), so the decoders share the caches as the live path's do. With a picture size, every
 // decoded picture is also converted to BGRA at that size the cheapest way swscale offers, the
 // way the renderer does it (bilinear scale in YUV, then the vectorised YUV to RGB conversion
-// at the target size), into one buffer per window.
+// at the target size, an odd width one column wider), into one buffer per window.
 double PlainDecodeCpuPerFrame(const Stream& stream, int windows, QSize picture = QSize())
 {
     struct Converter {
@@ -257,7 +257,9 @@ double PlainDecodeCpuPerFrame(const Stream& stream, int windows, QSize picture =
         std::vector<uint8_t> rgb;
     };
     const bool convert = picture.isValid() && !picture.isEmpty();
-    const int w = picture.width();
+    // An odd width is converted one column wider, as the renderer does (swscale's odd-width
+    // RGB output is plain C).
+    const int w = (picture.width() + 1) & ~1;
     const int h = picture.height();
     const int ypitch = (w + 63) / 64 * 64;
     const int cpitch = ((w + 1) / 2 + 63) / 64 * 64;
