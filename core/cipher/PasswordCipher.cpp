@@ -96,7 +96,8 @@ bool DecryptText(const char* hex, char* out, size_t outSize)
     const auto clear = DecodeAndDecipher(hex);
     if (!clear || clear->size() + 1 > outSize)
         return false;
-    std::memcpy(out, clear->data(), clear->size());
+    if (!clear->empty())
+        std::memcpy(out, clear->data(), clear->size());
     out[clear->size()] = '\0';
     return true;
 }

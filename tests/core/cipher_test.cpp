@@ -221,9 +221,9 @@ TEST_F(CipherTest, MalformedTextIsRefusedAndLeavesTheOutputAlone)
 
 TEST_F(CipherTest, BuffersTooSmallAreRefused)
 {
-    char out[16] = {};
+    char out[17] = {};
     EXPECT_FALSE(EncryptText("1234567", out, 16)); // needs 17 with the terminator
-    EXPECT_TRUE(EncryptText("1234567", out, 17));
+    EXPECT_TRUE(EncryptText("1234567", out, sizeof out));
     char clear[5] = {};
     EXPECT_FALSE(DecryptText(Encrypt("12345").c_str(), clear, sizeof clear));
     EXPECT_TRUE(DecryptText(Encrypt("1234").c_str(), clear, sizeof clear));

@@ -15,6 +15,7 @@ if(TARGET playapi_core)
   orvane_own_code(playapi_fuzz_body)
 
   add_executable(playapi_input_replay playapi_input_replay.cpp
+                 $<TARGET_OBJECTS:orvane_leak_suppressions>
                  "${PLAYAPI_TEST_STREAM_DIR}/TestStreamEncoder.cpp")
   target_include_directories(playapi_input_replay PRIVATE "${PLAYAPI_TEST_STREAM_DIR}")
   target_link_libraries(playapi_input_replay PRIVATE playapi_fuzz_body PkgConfig::FFMPEG)

@@ -21,7 +21,9 @@ public:
     {
         std::vector<std::vector<uint8_t>> frames;
         while (const READER_FRAME_INFO* frame = Lirapex_GetNextFrame(m_handle)) {
-            frames.emplace_back(frame->payload, frame->payload + frame->length);
+            // The record is packed: copy the pointer out rather than bind a reference to it.
+            const uint8_t* payload = frame->payload;
+            frames.emplace_back(payload, payload + frame->length);
         }
         return frames;
     }
