@@ -353,6 +353,7 @@ void CDecodeSoftChannel::OnDecodedFrame(const char* buffer, int32_t size, int32_
     const int64_t secondaryBytes = int64_t{width} * height * 3 / 8;
     // The secondary picture is used only when all of it is there.
     const bool hasSecondary = size >= mainBytes + secondaryBytes && secondaryBytes > 0;
+    m_framesDecoded.fetch_add(1, std::memory_order_relaxed);
 
     std::lock_guard lock(m_mutex);
     NewPlayer* player = NewPlayer::Instance();

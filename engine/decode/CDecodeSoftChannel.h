@@ -4,6 +4,8 @@
 
 #include "engine/decode/CDecodeChannel.h"
 
+#include <atomic>
+
 class CDecodeSoftChannel : public CDecodeChannel {
 public:
     explicit CDecodeSoftChannel(int port);
@@ -51,6 +53,8 @@ public:
     static void FileRefCallback(int32_t port, void* user);
 
     bool IsPaused() const { return m_paused; }
+    // Pictures handed on to the windows since the channel was made (diagnostics and tests).
+    int64_t FramesDecoded() const { return m_framesDecoded.load(std::memory_order_relaxed); }
 
 private:
     CPlaySdk* Sdk() const;
@@ -59,6 +63,7 @@ private:
     void UseLibrary(int index);
 
     bool m_paused = false;
+    std::atomic<int64_t> m_framesDecoded{0};
     // The decode-password callback given by the pool, and the library that already has it.
     PlayApi_DecodePasswordCallback m_passwordCallback = nullptr;
     void* m_passwordUser = nullptr;

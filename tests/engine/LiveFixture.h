@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -232,6 +233,28 @@ protected:
             WaitUntil(done, 300);
         }
         return done();
+    }
+    // True when a grab of the widget shows devsim's colour bars: yellow, cyan, magenta and blue
+    // each cover a visible part of it (a bar is an eighth of the picture).
+    static bool ShowsColourBars(QWidget* widget)
+    {
+        if (!widget)
+            return false;
+        const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int yellow = 0, cyan = 0, magenta = 0, blue = 0;
+        for (int y = 0; y < image.height(); y += 2) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); x += 2) {
+                const int r = qRed(row[x]), g = qGreen(row[x]), b = qBlue(row[x]);
+                yellow += r > 140 && g > 140 && b < 90;
+                cyan += g > 140 && b > 140 && r < 90;
+                magenta += r > 140 && b > 140 && g < 90;
+                blue += b > 140 && r < 90 && g < 90;
+            }
+        }
+        const int samples = (image.width() / 2) * (image.height() / 2);
+        const int minimum = samples / 50;
+        return samples > 0 && yellow > minimum && cyan > minimum && magenta > minimum && blue > minimum;
     }
     CRealPlayMdl& Live() { return *dynamic_cast<CRealPlayMdl*>(m_shell->Router().Module(MODULE_REALPLAY)); }
     int State(int device) const { return m_store->GetDeviceState(device); }

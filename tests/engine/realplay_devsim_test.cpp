@@ -90,23 +90,7 @@ TEST_F(RealPlayDevsimTest, OpenLogsInAndShowsTheDevsimPictureInTheCell)
     EXPECT_EQ(status.openers, 1);
 
     // Within 2 s the cell shows devsim's colour bars.
-    const auto countBars = [&] {
-        const QImage image = Widget(cell)->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        int yellow = 0, cyan = 0, magenta = 0, blue = 0;
-        for (int y = 0; y < image.height(); y += 2) {
-            const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); x += 2) {
-                const int r = qRed(row[x]), g = qGreen(row[x]), b = qBlue(row[x]);
-                yellow += r > 140 && g > 140 && b < 90;
-                cyan += g > 140 && b > 140 && r < 90;
-                magenta += r > 140 && b > 140 && g < 90;
-                blue += b > 140 && r < 90 && g < 90;
-            }
-        }
-        const int samples = (image.width() / 2) * (image.height() / 2);
-        const int minimum = samples / 50;  // each bar covers an eighth of the picture
-        return samples > 0 && yellow > minimum && cyan > minimum && magenta > minimum && blue > minimum;
-    };
+    const auto countBars = [&] { return ShowsColourBars(Widget(cell)); };
     EXPECT_TRUE(WaitUntil(countBars, 2000)) << "the cell does not show the test pattern";
 }
 

@@ -1,0 +1,232 @@
+// Playback drawn end to end: devsim's recordings through Qarnsdk, the playback module, the real
+// decode channels of the playback windows (ports 64 + window), the play library, NewPlayer and
+// the renderer into widgets whose grabs must show devsim's colour bars; and a live recording of
+// ours played back from its file on a playback window's channel.
+#include "LiveFixture.h"
+
+#if defined(ORVANE_ENGINE_E2E)
+
+#include "core/task/CTaskParamManager.h"
+#include "engine/decode/CDecodeSoftChannel.h"
+#include "engine/modules/CPlayBackMdl.h"
+#include "engine/playback/CPlaybackSession.h"
+#include "engine/playback/PlaybackTypes.h"
+#include "engine/render/NewPlayer.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+#include <ctime>
+
+namespace {
+
+class PlaybackRenderTest : public LiveFixture {
+protected:
+    void TearDown() override
+    {
+        LiveFixture::TearDown();
+        CTaskParamManager::Release();
+    }
+
+    // Adds a devsim device and logs it in (playback needs a login handle).
+    int LoggedInDevice(const std::string& name)
+    {
+        const int id = AddSimDevice(name, 4);
+        PROCESS_MSG login = PROCESS_MSG::Make(CMD_LOGIN_DEVICE, MSG_KIND_REQUEST);
+        login.Set(MsgLogin::DeviceId, id);
+        auto reply = Request(login);
+        EXPECT_TRUE(reply && reply->reply.result == 0) << "login of " << name;
+        return id;
+    }
+    // A shown playback window of the test.
+    int32_t ShownWindow()
+    {
+        const int32_t id = NewWindow();
+        Widget(id)->show();
+        QCoreApplication::processEvents();
+        return id;
+    }
+    // Stores a time task for `window` (0-3) showing `channel` of `device` over 40 s of a
+    // recorded hour.
+    int TimeTask(int device, int channel, int window, int32_t windowId)
+    {
+        const int task = m_shell->Hub().NewRequestId();
+        TIME_PLAY_TASK t;
+        t.taskId = task;
+        t.beginTime = static_cast<int32_t>(PastHour());
+        t.endTime = t.beginTime + 40;
+        t.deviceId = device;
+        t.channel = channel;
+        t.window = window;
+        t.windowHandle = windowId;
+        CTaskParamManager::Instance()->SetTimePlayTask(task, &t);
+        return task;
+    }
+    int Command(int command, int task, int kind)
+    {
+        PROCESS_MSG m = PROCESS_MSG::Make(command, MSG_KIND_REQUEST);
+        m.Set(MsgPlayback::TaskId, task);
+        m.Set(MsgPlayback::PlaybackKind, kind);
+        auto reply = Request(m);
+        EXPECT_TRUE(reply) << "no reply to " << command;
+        return reply ? reply->reply.result : -99;
+    }
+    static CDecodeSoftChannel* Port(int port)
+    {
+        return dynamic_cast<CDecodeSoftChannel*>(CDecodeChannelManage::Instance()->GetChannel(port));
+    }
+    // Waits until the port has decoded `more` pictures beyond `after`.
+    bool FramesBeyond(int port, int64_t after, int64_t more = 1, int ms = 20000)
+    {
+        return WaitUntil([&] { return Port(port)->FramesDecoded() >= after + more; }, ms);
+    }
+    CPlayBackMdl& Playback() { return *dynamic_cast<CPlayBackMdl*>(m_shell->Router().Module(MODULE_PLAYBACK)); }
+    // A recorded hour of the device, two hours back (whole hours are record files).
+    static std::time_t PastHour() { return (std::time(nullptr) / 3600 - 2) * 3600; }
+};
+
+TEST_F(PlaybackRenderTest, PlaybackByTimeDrawsTheBarsPausesAndStopsCleanly)
+{
+    const int device = LoggedInDevice("dvr1");
+    const int32_t window = ShownWindow();
+    const int task = TimeTask(device, 1, 0, window);
+    const size_t keysBefore = RENDER_KEY::LiveCount();
+    const int windowsBefore = NewPlayer::Instance()->WindowCount();
+    CDecodeSoftChannel* channel = Port(kPlaybackPortBase);
+    ASSERT_NE(channel, nullptr);
+
+    ASSERT_EQ(Command(CMD_PB_START, task, PLAYBACK_BY_TIME), 0);
+    EXPECT_TRUE(channel->IsOpen());
+    EXPECT_EQ(channel->MainWindowCount(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(Widget(window)); })) << "the playback window shows no bars";
+
+    // Each second of the process clock brings the position of the picture shown.
+    std::optional<PROCESS_MSG> position;
+    ASSERT_TRUE(AdvanceUntil([&] {
+        if (!position)
+            position = WaitNotice(NOTICE_PLAYBACK_EVENT, [&](const PROCESS_MSG& n) {
+                return n.Get(MsgPlaybackEvent::TaskId) == task && n.Get(MsgPlaybackEvent::Event) == PLAYBACK_EVENT_POSITION;
+            }, 200);
+        return position.has_value();
+    }, 10));
+    EXPECT_EQ(position->Get(MsgPlaybackEvent::PlaybackKind), PLAYBACK_BY_TIME);
+    EXPECT_GE(position->Get(MsgPlaybackEvent::Value), 0);
+    EXPECT_LE(position->Get(MsgPlaybackEvent::Value), 1000);
+
+    // Paused: the channel takes no more pictures (one already on its way may still land) and
+    // the window keeps the last one.
+    ASSERT_EQ(Command(CMD_PB_PAUSE, task, PLAYBACK_BY_TIME), 0);
+    EXPECT_TRUE(channel->IsPaused());
+    EXPECT_TRUE(Playback().FindSession(device, 1)->IsPaused());
+    const int64_t held = channel->FramesDecoded();
+    EXPECT_FALSE(FramesBeyond(kPlaybackPortBase, held, 4, 1500)) << "pictures still arrive while paused";
+    EXPECT_TRUE(ShowsColourBars(Widget(window)));
+
+    // Resumed, pictures flow again.
+    ASSERT_EQ(Command(CMD_PB_PAUSE, task, PLAYBACK_BY_TIME), 0);
+    EXPECT_FALSE(channel->IsPaused());
+    EXPECT_TRUE(FramesBeyond(kPlaybackPortBase, channel->FramesDecoded(), 10)) << "no pictures after resuming";
+
+    // Stopped: the port is closed and every window key of the playback is gone.
+    ASSERT_EQ(Command(CMD_PB_STOP, task, PLAYBACK_BY_TIME), 0);
+    EXPECT_FALSE(channel->IsOpen());
+    EXPECT_EQ(channel->MainWindowCount(), 0);
+    EXPECT_EQ(Playback().SessionCount(), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return RENDER_KEY::LiveCount() == keysBefore && NewPlayer::Instance()->WindowCount() == windowsBefore; }))
+        << "keys " << RENDER_KEY::LiveCount() << " of " << keysBefore << ", windows "
+        << NewPlayer::Instance()->WindowCount() << " of " << windowsBefore;
+
+    // The port serves the next playback of the window.
+    const int again = TimeTask(device, 2, 0, window);
+    ASSERT_EQ(Command(CMD_PB_START, again, PLAYBACK_BY_TIME), 0);
+    EXPECT_TRUE(FramesBeyond(kPlaybackPortBase, channel->FramesDecoded(), 5));
+    ASSERT_EQ(Command(CMD_PB_STOP, again, PLAYBACK_BY_TIME), 0);
+}
+
+TEST_F(PlaybackRenderTest, TwoPlaybackWindowsDrawAtOnce)
+{
+    const int device = LoggedInDevice("dvr1");
+    const int32_t first = ShownWindow(), second = ShownWindow();
+    const int a = TimeTask(device, 0, 0, first);
+    const int b = TimeTask(device, 3, 1, second);
+    ASSERT_EQ(Command(CMD_PB_START, a, PLAYBACK_BY_TIME), 0);
+    ASSERT_EQ(Command(CMD_PB_START, b, PLAYBACK_BY_TIME), 0);
+    EXPECT_EQ(Playback().SessionCount(), 2u);
+    EXPECT_TRUE(Port(kPlaybackPortBase)->IsOpen());
+    EXPECT_TRUE(Port(kPlaybackPortBase + 1)->IsOpen());
+
+    EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(Widget(first)) && ShowsColourBars(Widget(second)); }))
+        << "first " << ShowsColourBars(Widget(first)) << ", second " << ShowsColourBars(Widget(second));
+    // Both keep going side by side.
+    EXPECT_TRUE(FramesBeyond(kPlaybackPortBase, Port(kPlaybackPortBase)->FramesDecoded(), 10));
+    EXPECT_TRUE(FramesBeyond(kPlaybackPortBase + 1, Port(kPlaybackPortBase + 1)->FramesDecoded(), 10));
+
+    // Stopping one leaves the other playing.
+    ASSERT_EQ(Command(CMD_PB_STOP, a, PLAYBACK_BY_TIME), 0);
+    EXPECT_FALSE(Port(kPlaybackPortBase)->IsOpen());
+    EXPECT_TRUE(FramesBeyond(kPlaybackPortBase + 1, Port(kPlaybackPortBase + 1)->FramesDecoded(), 10));
+    ASSERT_EQ(Command(CMD_PB_STOP, b, PLAYBACK_BY_TIME), 0);
+    EXPECT_FALSE(Port(kPlaybackPortBase + 1)->IsOpen());
+}
+
+std::atomic<int> g_fileEnds{0};
+std::atomic<int> g_fileEndPort{-1};
+
+void OnFileEnd(int32_t port, void* user)
+{
+    g_fileEndPort = port;
+    static_cast<std::atomic<int>*>(user)->fetch_add(1);
+}
+
+TEST_F(PlaybackRenderTest, LiveRecordingPlaysBackFromItsFileInAPlaybackWindow)
+{
+    const int device = AddSimDevice("dvr1", 4, "Gate");
+    ASSERT_EQ(Open(device, 0, NewWindow(), 1, 2), 0);
+    const int livePort = Live().SessionPort(device, 0);
+    ASSERT_GE(livePort, 0);
+    ASSERT_EQ(ChannelRequest(CMD_LIVE_START_RECORD, device, 0), 0);
+    // A few seconds of pictures (devsim sends a key frame each second) go into the file.
+    ASSERT_TRUE(FramesBeyond(livePort, Port(livePort)->FramesDecoded(), 60, 30000));
+    ASSERT_EQ(ChannelRequest(CMD_LIVE_STOP_RECORD, device, 0), 0);
+    auto closed = WaitNotice(NOTICE_RECORD_FILE, [](const PROCESS_MSG& n) { return n.Get(MsgRecordFile::Reason) == 0; },
+                             20000);
+    ASSERT_TRUE(closed);
+    const QString path = QString::fromUtf8(closed->TextAt(kMsgSecondBlock).data(),
+                                           static_cast<int>(closed->TextAt(kMsgSecondBlock).size())) +
+                         "/" +
+                         QString::fromUtf8(closed->TextAt(0).data(), static_cast<int>(closed->TextAt(0).size()));
+    ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+
+    // The playback window's own channel opens the file, as the record search page does.
+    const int32_t window = ShownWindow();
+    CDecodeSoftChannel* channel = Port(kPlaybackPortBase + 2);
+    ASSERT_NE(channel, nullptr);
+    const size_t keysBefore = RENDER_KEY::LiveCount();
+    g_fileEnds = 0;
+    g_fileEndPort = -1;
+    ASSERT_TRUE(channel->OpenFile(0, path));
+    channel->AddWindow(Widget(window));
+    ASSERT_TRUE(channel->Play());
+    ASSERT_TRUE(channel->SetFileEndCallBack(&OnFileEnd, &g_fileEnds));
+
+    EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(Widget(window)); })) << "the recording shows no bars";
+    float seen = 0.0f;
+    EXPECT_TRUE(WaitUntil([&] {
+        seen = std::max(seen, channel->GetPlayPos());
+        return seen > 0.0f || g_fileEnds.load() > 0;
+    })) << "the position never moved";
+    EXPECT_TRUE(WaitUntil([&] { return g_fileEnds.load() > 0; }, 30000)) << "the end of the file was not reported";
+    EXPECT_EQ(g_fileEnds.load(), 1);
+    EXPECT_EQ(g_fileEndPort.load(), kPlaybackPortBase + 2);
+    EXPECT_GE(channel->GetPlayPos(), 0.99f);
+
+    EXPECT_TRUE(channel->Stop());
+    EXPECT_TRUE(channel->CloseFile());
+    EXPECT_FALSE(channel->IsOpen());
+    EXPECT_EQ(channel->MainWindowCount(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return RENDER_KEY::LiveCount() == keysBefore; })) << "the window key leaked";
+}
+
+}  // namespace
+
+#endif
