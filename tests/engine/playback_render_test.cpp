@@ -62,11 +62,32 @@ protected:
         CTaskParamManager::Instance()->SetTimePlayTask(task, &t);
         return task;
     }
-    int Command(int command, int task, int kind)
+    // The first record file of the device channel in the recorded hour, found by a query (402).
+    std::optional<RECORD_FILE_INFO> FirstRecordFile(int device, int channel)
+    {
+        const int task = m_shell->Hub().NewRequestId();
+        RECORD_QUERY_PARAM q{};
+        q.deviceId = device;
+        q.channel = channel;
+        q.beginTime = static_cast<int32_t>(PastHour());
+        q.endTime = q.beginTime + 3600;
+        q.limit = 100;
+        CTaskParamManager::Instance()->SetQueryParam(task, &q);
+        // The adapter takes one query at a time; a refusal while another winds down is retried.
+        if (!WaitUntil([&] { return Command(CMD_PB_QUERY, task, 0) == 0; }))
+            return std::nullopt;
+        VG_Record_Result_Info found;
+        if (CTaskParamManager::Instance()->GetQueryResult(task, &found) != 0 || found.count < 1)
+            return std::nullopt;
+        return found.entries->front();
+    }
+    int Command(int command, int task, int kind, int byTimeOrSeek = 0, int perMille = 0)
     {
         PROCESS_MSG m = PROCESS_MSG::Make(command, MSG_KIND_REQUEST);
         m.Set(MsgPlayback::TaskId, task);
         m.Set(MsgPlayback::PlaybackKind, kind);
+        m.Set(MsgPlayback::ByTimeOrSeek, byTimeOrSeek);
+        m.Set(MsgPlayback::PositionPerMille, perMille);
         auto reply = Request(m);
         EXPECT_TRUE(reply) << "no reply to " << command;
         return reply ? reply->reply.result : -99;
@@ -127,6 +148,23 @@ TEST_F(PlaybackRenderTest, PlaybackByTimeDrawsTheBarsPausesAndStopsCleanly)
     EXPECT_FALSE(channel->IsPaused());
     EXPECT_TRUE(FramesBeyond(kPlaybackPortBase, channel->FramesDecoded(), 10)) << "no pictures after resuming";
 
+    // Restarted half way: once its pictures show, the position reported is that of the half.
+    ASSERT_EQ(Command(CMD_PB_SEEK, task, PLAYBACK_BY_TIME, 1, 500), 0);
+    ASSERT_TRUE(FramesBeyond(kPlaybackPortBase, channel->FramesDecoded(), 3));
+    while (m_shell->WaitForNotice(NOTICE_PLAYBACK_EVENT, 0)) {
+    }
+    position.reset();
+    ASSERT_TRUE(AdvanceUntil([&] {
+        if (!position)
+            position = WaitNotice(NOTICE_PLAYBACK_EVENT, [&](const PROCESS_MSG& n) {
+                return n.Get(MsgPlaybackEvent::TaskId) == task && n.Get(MsgPlaybackEvent::Event) == PLAYBACK_EVENT_POSITION;
+            }, 200);
+        return position.has_value();
+    }, 10));
+    EXPECT_GE(position->Get(MsgPlaybackEvent::Value), 500);
+    EXPECT_LT(position->Get(MsgPlaybackEvent::Value), 1000);
+    EXPECT_TRUE(ShowsColourBars(Widget(window)));
+
     // Stopped: the port is closed and every window key of the playback is gone.
     ASSERT_EQ(Command(CMD_PB_STOP, task, PLAYBACK_BY_TIME), 0);
     EXPECT_FALSE(channel->IsOpen());
@@ -167,6 +205,40 @@ TEST_F(PlaybackRenderTest, TwoPlaybackWindowsDrawAtOnce)
     EXPECT_TRUE(FramesBeyond(kPlaybackPortBase + 1, Port(kPlaybackPortBase + 1)->FramesDecoded(), 10));
     ASSERT_EQ(Command(CMD_PB_STOP, b, PLAYBACK_BY_TIME), 0);
     EXPECT_FALSE(Port(kPlaybackPortBase + 1)->IsOpen());
+}
+
+TEST_F(PlaybackRenderTest, PlaybackOfARecordFileDrawsAndKeepsDrawingAfterARestart)
+{
+    const int device = LoggedInDevice("dvr1");
+    const auto file = FirstRecordFile(device, 2);
+    ASSERT_TRUE(file) << "no record file found";
+    const int32_t window = ShownWindow();
+    const size_t keysBefore = RENDER_KEY::LiveCount();
+    const int task = m_shell->Hub().NewRequestId();
+    FILE_PLAY_TASK t;
+    t.taskId = task;
+    t.deviceId = device;
+    t.channel = 2;
+    t.window = 3;
+    t.windowHandle = window;
+    t.files = {*file};
+    CTaskParamManager::Instance()->SetFilePlayTask(task, &t);
+    CDecodeSoftChannel* channel = Port(kPlaybackPortBase + 3);
+
+    ASSERT_EQ(Command(CMD_PB_START, task, PLAYBACK_BY_FILE), 0);
+    EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(Widget(window)); })) << "the record file shows no bars";
+
+    // Half way: the session stops and starts again on the same window, which keeps one key.
+    ASSERT_EQ(Command(CMD_PB_SEEK, task, PLAYBACK_BY_FILE, 1, 500), 0);
+    EXPECT_TRUE(channel->IsOpen());
+    EXPECT_EQ(channel->MainWindowCount(), 1);
+    EXPECT_TRUE(FramesBeyond(kPlaybackPortBase + 3, channel->FramesDecoded(), 10)) << "no pictures after the restart";
+    EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(Widget(window)) && RENDER_KEY::LiveCount() == keysBefore + 1; }))
+        << "keys " << RENDER_KEY::LiveCount() << " of " << keysBefore << " + 1";
+
+    ASSERT_EQ(Command(CMD_PB_STOP, task, PLAYBACK_BY_FILE), 0);
+    EXPECT_FALSE(channel->IsOpen());
+    EXPECT_TRUE(WaitUntil([&] { return RENDER_KEY::LiveCount() == keysBefore; })) << "a window key leaked";
 }
 
 std::atomic<int> g_fileEnds{0};
