@@ -181,6 +181,56 @@ TEST_F(PlaybackRenderTest, PlaybackByTimeDrawsTheBarsPausesAndStopsCleanly)
     ASSERT_EQ(Command(CMD_PB_STOP, again, PLAYBACK_BY_TIME), 0);
 }
 
+TEST_F(PlaybackRenderTest, FastPlaybackByTimeReachesItsEndAndReportsIt)
+{
+    const int device = LoggedInDevice("dvr1");
+    const int32_t window = ShownWindow();
+    const int task = TimeTask(device, 0, 1, window);
+    CDecodeSoftChannel* channel = Port(kPlaybackPortBase + 1);
+    ASSERT_EQ(Command(CMD_PB_START, task, PLAYBACK_BY_TIME), 0);
+    ASSERT_TRUE(FramesBeyond(kPlaybackPortBase + 1, 0, 1));
+
+    // Sixteen times: the device sends faster (407) and the window's channel shows faster, which
+    // the playback page sets on the channel itself.
+    for (int i = 0; i < 4; ++i) {
+        PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_SPEED, MSG_KIND_REQUEST);
+        m.Set(MsgPlayback::TaskId, task);
+        m.Set(MsgPlayback::PlaybackKind, PLAYBACK_BY_TIME);
+        m.Set(MsgPlayback::SpeedDirection, 1);
+        auto reply = Request(m);
+        ASSERT_TRUE(reply && reply->reply.result == 0);
+        ASSERT_TRUE(channel->Fast());
+    }
+    // The last second of the span comes on screen (39 of 40 s).
+    CPlaybackSession* session = Playback().FindSession(device, 0);
+    int position = 0;
+    ASSERT_TRUE(WaitUntil([&] { return session->GetPosition(&position) && position >= 975; }, 30000))
+        << "the picture stopped at " << position;
+    EXPECT_TRUE(ShowsColourBars(Widget(window)));
+
+    // The picture stands still there: half a minute later the playback has finished.
+    while (m_shell->WaitForNotice(NOTICE_PLAYBACK_EVENT, 0)) {
+    }
+    // Each second of the process clock brings one position notice.
+    std::optional<PROCESS_MSG> finished;
+    int lastValue = -1;
+    for (int second = 0; second < 45 && !finished; ++second) {
+        m_clock.Advance(1000);
+        auto n = WaitNotice(NOTICE_PLAYBACK_EVENT, [&](const PROCESS_MSG& e) {
+            return e.Get(MsgPlaybackEvent::TaskId) == task;
+        }, 20000);
+        ASSERT_TRUE(n) << "no position at second " << second;
+        lastValue = n->Get(MsgPlaybackEvent::Value);
+        if (lastValue == kPlaybackFinished)
+            finished = n;
+    }
+    ASSERT_TRUE(finished) << "last position " << lastValue;
+    EXPECT_EQ(finished->Get(MsgPlaybackEvent::TaskId), task);
+    EXPECT_EQ(finished->Get(MsgPlaybackEvent::Event), PLAYBACK_EVENT_POSITION);
+    ASSERT_EQ(Command(CMD_PB_STOP, task, PLAYBACK_BY_TIME), 0);
+    EXPECT_FALSE(channel->IsOpen());
+}
+
 TEST_F(PlaybackRenderTest, TwoPlaybackWindowsDrawAtOnce)
 {
     const int device = LoggedInDevice("dvr1");
