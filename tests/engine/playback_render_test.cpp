@@ -291,6 +291,37 @@ TEST_F(PlaybackRenderTest, PlaybackOfARecordFileDrawsAndKeepsDrawingAfterARestar
     EXPECT_TRUE(WaitUntil([&] { return RENDER_KEY::LiveCount() == keysBefore; })) << "a window key leaked";
 }
 
+TEST_F(PlaybackRenderTest, PlaybackOfADeviceThatDroppedStillStopsCleanly)
+{
+    const int device = LoggedInDevice("dvr1");
+    const int32_t window = ShownWindow();
+    const size_t keysBefore = RENDER_KEY::LiveCount();
+    const int task = TimeTask(device, 1, 2, window);
+    CDecodeSoftChannel* channel = Port(kPlaybackPortBase + 2);
+    ASSERT_EQ(Command(CMD_PB_START, task, PLAYBACK_BY_TIME), 0);
+    ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(Widget(window)); }));
+
+    ASSERT_TRUE(m_simulator->DropDevice("dvr1"));
+    ASSERT_EQ(Command(CMD_PB_STOP, task, PLAYBACK_BY_TIME), 0);
+    EXPECT_FALSE(channel->IsOpen());
+    EXPECT_EQ(Playback().SessionCount(), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return RENDER_KEY::LiveCount() == keysBefore; })) << "a window key leaked";
+}
+
+TEST_F(PlaybackRenderTest, EngineShutdownEndsARunningPlayback)
+{
+    const int device = LoggedInDevice("dvr1");
+    const int32_t window = ShownWindow();
+    const int task = TimeTask(device, 1, 0, window);
+    ASSERT_EQ(Command(CMD_PB_START, task, PLAYBACK_BY_TIME), 0);
+    ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(Widget(window)); }));
+    m_liveView.reset();
+    m_shell.reset();  // the engine stops with the playback running
+    EXPECT_FALSE(Port(kPlaybackPortBase)->IsOpen());
+    EXPECT_EQ(Port(kPlaybackPortBase)->MainWindowCount(), 0);
+    // The fixture checks that every window key is gone.
+}
+
 std::atomic<int> g_fileEnds{0};
 std::atomic<int> g_fileEndPort{-1};
 
