@@ -308,6 +308,30 @@ TEST_F(PlaybackRenderTest, PlaybackOfADeviceThatDroppedStillStopsCleanly)
     EXPECT_TRUE(WaitUntil([&] { return RENDER_KEY::LiveCount() == keysBefore; })) << "a window key leaked";
 }
 
+TEST_F(PlaybackRenderTest, PlaybackStoppedWhilePausedLeavesTheWindowReadyForTheNext)
+{
+    const int device = LoggedInDevice("dvr1");
+    const int32_t window = ShownWindow();
+    CDecodeSoftChannel* channel = Port(kPlaybackPortBase);
+    const int first = TimeTask(device, 1, 0, window);
+    ASSERT_EQ(Command(CMD_PB_START, first, PLAYBACK_BY_TIME), 0);
+    ASSERT_TRUE(FramesBeyond(kPlaybackPortBase, channel->FramesDecoded(), 3));
+    ASSERT_EQ(Command(CMD_PB_PAUSE, first, PLAYBACK_BY_TIME), 0);
+    ASSERT_EQ(Command(CMD_PB_STOP, first, PLAYBACK_BY_TIME), 0);
+    EXPECT_FALSE(channel->IsPaused());
+
+    // The next playback of the window plays at once: nothing of the pause is left over.
+    const int second = TimeTask(device, 3, 0, window);
+    ASSERT_EQ(Command(CMD_PB_START, second, PLAYBACK_BY_TIME), 0);
+    EXPECT_FALSE(Playback().FindSession(device, 3)->IsPaused());
+    EXPECT_TRUE(FramesBeyond(kPlaybackPortBase, channel->FramesDecoded(), 10)) << "the new playback does not play";
+    EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(Widget(window)); }));
+    // One pause command pauses it (not resumes a pause of the last one).
+    ASSERT_EQ(Command(CMD_PB_PAUSE, second, PLAYBACK_BY_TIME), 0);
+    EXPECT_TRUE(channel->IsPaused());
+    ASSERT_EQ(Command(CMD_PB_STOP, second, PLAYBACK_BY_TIME), 0);
+}
+
 TEST_F(PlaybackRenderTest, EngineShutdownEndsARunningPlayback)
 {
     const int device = LoggedInDevice("dvr1");
