@@ -285,6 +285,12 @@ TEST_F(PlaybackRenderTest, PlaybackOfARecordFileDrawsAndKeepsDrawingAfterARestar
     EXPECT_TRUE(FramesBeyond(kPlaybackPortBase + 3, channel->FramesDecoded(), 10)) << "no pictures after the restart";
     EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(Widget(window)) && RENDER_KEY::LiveCount() == keysBefore + 1; }))
         << "keys " << RENDER_KEY::LiveCount() << " of " << keysBefore << " + 1";
+    // The picture shown is from the second half of the file.
+    CPlaybackSession* session = Playback().FindSession(device, 2);
+    int position = 0;
+    EXPECT_TRUE(WaitUntil([&] { return session->GetPosition(&position) && position >= 500; }))
+        << "the picture is at " << position;
+    EXPECT_LT(position, 1000);
 
     ASSERT_EQ(Command(CMD_PB_STOP, task, PLAYBACK_BY_FILE), 0);
     EXPECT_FALSE(channel->IsOpen());
