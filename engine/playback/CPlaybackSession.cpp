@@ -124,18 +124,38 @@ void CPlaybackSession::ApplySvacTo(IPlaybackChannel* channel, int windowIndex, b
     channel->SetParam(PLAYAPI_PARAM_DECODE, &decode);
 }
 
-int32_t CPlaybackSession::StartByFile(bool download, const FILE_PLAY_TASK& task, bool byTimeInFile, int positionPerMille)
+CDataManager::DevicePtr CPlaybackSession::BeginStart(bool download, int32_t kind, int deviceId, int channel,
+                                                     int taskId)
 {
     m_download = download;
-    m_kind = PLAYBACK_BY_FILE;
-    const auto device = CDataManager::Instance()->GetDevice(task.deviceId);
+    auto device = CDataManager::Instance()->GetDevice(deviceId);
+    if (!device)
+        return nullptr;
+    m_kind = kind;
+    m_deviceId = deviceId;
+    m_channel = channel;
+    m_taskId = taskId;
+    m_factory = device->DevFac;
+    return device;
+}
+
+int32_t CPlaybackSession::Started(int32_t handle)
+{
+    if (handle == 0) {
+        Reset();
+        return 0;
+    }
+    m_handle = handle;
+    StartPositionThread();
+    return handle;
+}
+
+int32_t CPlaybackSession::StartByFile(bool download, const FILE_PLAY_TASK& task, bool byTimeInFile, int positionPerMille)
+{
+    const auto device = BeginStart(download, PLAYBACK_BY_FILE, task.deviceId, task.channel, task.taskId);
     if (!device)
         return 0;
     m_byTimeInFile = byTimeInFile;
-    m_deviceId = task.deviceId;
-    m_channel = task.channel;
-    m_taskId = task.taskId;
-    m_factory = device->DevFac;
     IDeviceSdk* sdk = Adapter();
     if (!sdk)
         return 0;
@@ -173,14 +193,9 @@ int32_t CPlaybackSession::StartByFile(bool download, const FILE_PLAY_TASK& task,
                 }
             }
         }
-        if (handle == 0) {
+        if (handle == 0)
             CloseChannel(channel);
-            Reset();
-            return 0;
-        }
-        m_handle = handle;
-        StartPositionThread();
-        return handle;
+        return Started(handle);
     }
 
     m_kind = DOWNLOAD_BY_FILE;
@@ -199,26 +214,14 @@ int32_t CPlaybackSession::StartByFile(bool download, const FILE_PLAY_TASK& task,
         handle = sdk->PlaybackByTime(device->LoginHandle, task.channel, file.beginTime, file.endTime, &PosCallback,
                                      &DataCallback, this);
     }
-    if (handle == 0) {
-        Reset();  // closes the target file again
-        return 0;
-    }
-    m_handle = handle;
-    StartPositionThread();
-    return handle;
+    return Started(handle);  // a failed start closes the target file again
 }
 
 int32_t CPlaybackSession::StartByTime(bool download, const TIME_PLAY_TASK& task, int positionPerMille)
 {
-    m_download = download;
-    const auto device = CDataManager::Instance()->GetDevice(task.deviceId);
+    const auto device = BeginStart(download, PLAYBACK_BY_TIME, task.deviceId, task.channel, task.taskId);
     if (!device)
         return 0;
-    m_kind = PLAYBACK_BY_TIME;
-    m_deviceId = task.deviceId;
-    m_channel = task.channel;
-    m_taskId = task.taskId;
-    m_factory = device->DevFac;
     IDeviceSdk* sdk = Adapter();
     if (!sdk)
         return 0;
@@ -236,26 +239,17 @@ int32_t CPlaybackSession::StartByTime(bool download, const TIME_PLAY_TASK& task,
                                                    task.endTime, &PosCallback, &DataCallback, this);
         if (handle == 0) {
             CloseChannel(channel);
-            Reset();
-            return 0;
+            return Started(handle);
         }
         qDebug("start playbackby time %d--%d-%d---%d==wnd info %d==%d===%d", device->LoginHandle, task.channel,
                task.beginTime, task.endTime, task.window, task.windowHandle, task.taskId);
-        m_handle = handle;
-        StartPositionThread();
-        return handle;
+        return Started(handle);
     }
 
     m_kind = DOWNLOAD_BY_TIME;
     const int32_t handle = sdk->PlaybackByTime(device->LoginHandle, task.channel, task.beginTime, task.endTime,
                                                &PosCallback, &DataCallback, this);
-    if (handle == 0) {
-        Reset();  // closes the target file again
-        return 0;
-    }
-    m_handle = handle;
-    StartPositionThread();
-    return handle;
+    return Started(handle);  // a failed start closes the target file again
 }
 
 bool CPlaybackSession::Stop()

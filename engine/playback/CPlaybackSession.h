@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapters/contract/QarnCallbacks.h"
+#include "core/store/CDataManager.h"
 #include "core/task/TaskRecords.h"
 #include "engine/playback/PlaybackTypes.h"
 
@@ -82,6 +83,11 @@ private:
     void CheckEnd(int* position, int64_t nowMs);
     static int PositionLoop(void* user);
     void PositionPass(bool* reported);
+    // The fields every start sets; null (and nothing but the download flag set) when the device
+    // is not in the store.
+    CDataManager::DevicePtr BeginStart(bool download, int32_t kind, int deviceId, int channel, int taskId);
+    // Keeps a started stream's handle and starts its position thread; a failed start (0) resets.
+    int32_t Started(int32_t handle);
     void StartPositionThread();
     void StopPositionThread();
 

@@ -87,25 +87,29 @@ int NewPlayer::RemoveWindow(RENDER_KEY* key)
     return 0;
 }
 
-int NewPlayer::StopWindow(RENDER_KEY* key)
+template <class Result, class Fn>
+Result NewPlayer::WithWindow(RENDER_KEY* key, Result missing, Fn&& fn)
 {
     CRenderKeyRef hold(key);
     std::shared_lock lock(m_registryLock);
     auto it = m_windows.find(key);
-    if (it == m_windows.end())
-        return -1;
-    it->second->StopNow();
-    return 0;
+    return it == m_windows.end() ? missing : fn(*it->second);
+}
+
+int NewPlayer::StopWindow(RENDER_KEY* key)
+{
+    return WithWindow(key, -1, [](CWndInfo& window) {
+        window.StopNow();
+        return 0;
+    });
 }
 
 int NewPlayer::SetFrameSize(RENDER_KEY* key, int width, int height)
 {
-    CRenderKeyRef hold(key);
-    std::shared_lock lock(m_registryLock);
-    auto it = m_windows.find(key);
-    if (it == m_windows.end())
-        return 0;
-    it->second->SetFrameSize(width, height);
+    WithWindow(key, false, [&](CWndInfo& window) {
+        window.SetFrameSize(width, height);
+        return true;
+    });
     return 0;
 }
 
@@ -113,30 +117,23 @@ int NewPlayer::InputFrame(RENDER_KEY* key, const char* data, int length)
 {
     if (data == nullptr)
         return 1;
-    CRenderKeyRef hold(key);
-    std::shared_lock lock(m_registryLock);
-    auto it = m_windows.find(key);
-    if (it == m_windows.end())
-        return 1;
-    return it->second->PushFrame(data, length) ? 0 : 1;
+    return WithWindow(key, 1, [&](CWndInfo& window) { return window.PushFrame(data, length) ? 0 : 1; });
 }
 
 void NewPlayer::SetDrawRect(RENDER_KEY* key, int left, int top, int right, int bottom)
 {
-    CRenderKeyRef hold(key);
-    std::shared_lock lock(m_registryLock);
-    auto it = m_windows.find(key);
-    if (it != m_windows.end())
-        it->second->SetDrawRect(left, top, right, bottom);
+    WithWindow(key, false, [&](CWndInfo& window) {
+        window.SetDrawRect(left, top, right, bottom);
+        return true;
+    });
 }
 
 void NewPlayer::SetZoomRect(RENDER_KEY* key, int left, int top, int right, int bottom, bool enable)
 {
-    CRenderKeyRef hold(key);
-    std::shared_lock lock(m_registryLock);
-    auto it = m_windows.find(key);
-    if (it != m_windows.end())
-        it->second->SetZoomRect(left, top, right, bottom, enable);
+    WithWindow(key, false, [&](CWndInfo& window) {
+        window.SetZoomRect(left, top, right, bottom, enable);
+        return true;
+    });
 }
 
 CWndInfo* NewPlayer::FindWindow(RENDER_KEY* key)
@@ -148,28 +145,17 @@ CWndInfo* NewPlayer::FindWindow(RENDER_KEY* key)
 
 int NewPlayer::SetRingDepth(RENDER_KEY* key, int depth)
 {
-    CRenderKeyRef hold(key);
-    std::shared_lock lock(m_registryLock);
-    auto it = m_windows.find(key);
-    if (it == m_windows.end())
-        return -1;
-    return it->second->SetRingDepth(depth);
+    return WithWindow(key, -1, [&](CWndInfo& window) { return window.SetRingDepth(depth); });
 }
 
 bool NewPlayer::StepFrameRateUp(RENDER_KEY* key)
 {
-    CRenderKeyRef hold(key);
-    std::shared_lock lock(m_registryLock);
-    auto it = m_windows.find(key);
-    return it != m_windows.end() && it->second->FrameRateUp();
+    return WithWindow(key, false, [](CWndInfo& window) { return window.FrameRateUp(); });
 }
 
 bool NewPlayer::StepFrameRateDown(RENDER_KEY* key)
 {
-    CRenderKeyRef hold(key);
-    std::shared_lock lock(m_registryLock);
-    auto it = m_windows.find(key);
-    return it != m_windows.end() && it->second->FrameRateDown();
+    return WithWindow(key, false, [](CWndInfo& window) { return window.FrameRateDown(); });
 }
 
 int NewPlayer::WindowCount() const

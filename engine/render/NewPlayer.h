@@ -82,6 +82,11 @@ private:
     NewPlayer();
     ~NewPlayer() override;
 
+    // Runs fn on the key's window under the registry's read lock, holding a reference on the key
+    // for the call; missing when the key is not registered.
+    template <class Result, class Fn>
+    Result WithWindow(RENDER_KEY* key, Result missing, Fn&& fn);
+
     mutable std::shared_mutex m_registryLock;
     std::map<RENDER_KEY*, CWndInfo*> m_windows;  // children of this object
 };
