@@ -1,5 +1,7 @@
 #include "liveview/handles/CRealPlayHandle.h"
 
+#include "engine/router/CCommandBus.h"
+
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
 #include "core/store/CDataManager.h"
@@ -47,13 +49,7 @@ int CRealPlayHandle::Send(PROCESS_MSG& msg)
         std::lock_guard lock(m_senderMutex);
         sender = m_sender;
     }
-    if (sender)
-        return sender(msg);
-    CRuntimeState* hub = CRuntimeState::Instance();
-    if (msg.kind == MSG_KIND_REQUEST)
-        hub->PushRequest(&msg);
-    hub->GetLogic()->PostUiMessage(msg);
-    return 0;
+    return sender ? sender(msg) : CCommandBus::Send(msg);
 }
 
 int CRealPlayHandle::ParkCommand(const PROCESS_MSG& msg)

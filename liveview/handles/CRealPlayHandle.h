@@ -20,8 +20,7 @@ class CRuntimeState;
 class CRealPlayHandle {
 public:
     // Hands a finished command to the engine; the main window installs its command sender.
-    // Without one, the handle does what the sender does: a request is kept in the hub (which
-    // writes its id into the record), then every record goes to the hub's router.
+    // Without one, the handle sends through CCommandBus (the main window's sender, once installed).
     using CommandSender = std::function<int(PROCESS_MSG& msg)>;
 
     static CRealPlayHandle* Instance();
