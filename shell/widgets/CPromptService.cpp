@@ -1,0 +1,123 @@
+#include "shell/widgets/CPromptService.h"
+
+#include "shell/widgets/CTipMessageWidget.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QScreen>
+#include <QSoundEffect>
+#include <QUrl>
+
+namespace {
+
+CPromptService* g_installed = nullptr;
+
+CPromptService& RealService()
+{
+    static CPromptService real;
+    return real;
+}
+
+} // namespace
+
+CPromptService& CPromptService::Instance()
+{
+    return g_installed ? *g_installed : RealService();
+}
+
+void CPromptService::Install(CPromptService* service)
+{
+    g_installed = service;
+}
+
+CPromptService* CPromptService::Installed()
+{
+    return g_installed;
+}
+
+CPromptService::CPromptService() = default;
+
+CPromptService::~CPromptService()
+{
+    if (g_installed == this)
+        g_installed = nullptr;
+}
+
+QMessageBox::StandardButton CPromptService::Message(QWidget* parent, QMessageBox::Icon icon,
+                                                    const QString& title, const QString& text,
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QString CPromptService::OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                     const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QStringList CPromptService::OpenFileNames(QWidget* parent, const QString& caption,
+                                          const QString& dir, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+}
+
+QString CPromptService::SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                     const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString CPromptService::ExistingDirectory(QWidget* parent, const QString& caption,
+                                          const QString& dir)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+QAction* CPromptService::ExecMenu(QMenu& menu, const QPoint& globalPos)
+{
+    return menu.exec(globalPos);
+}
+
+int CPromptService::ExecDialog(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+void CPromptService::ShowTip(QWidget* anchor, const QString& text)
+{
+    QWidget* owner = anchor ? anchor->window() : nullptr;
+    auto* tip = new CTipMessageWidget(owner); // deletes itself on close; else the owner does
+    tip->SetText(text);
+    // Starts just below the desktop's lower right corner and rises from there.
+    const QRect area = tip->AvailableArea();
+    tip->move(area.right(), area.bottom());
+    tip->show();
+}
+
+bool CPromptService::OpenUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+void CPromptService::PlaySound(const QString& file, bool loop)
+{
+    if (!m_sound)
+        m_sound = std::make_unique<QSoundEffect>();
+    m_sound->stop();
+    m_sound->setSource(QUrl::fromLocalFile(file));
+    m_sound->setLoopCount(loop ? QSoundEffect::Infinite : 1);
+    m_sound->play();
+}
+
+void CPromptService::StopSound()
+{
+    if (m_sound)
+        m_sound->stop();
+}
