@@ -97,104 +97,312 @@ int CRtpStreamDec::inputData(const CRTPPacket* packet, int totalLength, bool& wa
         yutto::DebugLine("CRtpStreamDec::inputData(): packet of %d bytes\n", totalLength);
         return -2;
     }
-    m_ssrc = packet->Ssrc();
-    const uint64_t s = checkSeqOverTurn(packet->Sequence());
-    uint64_t t = checkTmOverTurn(packet->Timestamp());
+    return Take(*packet, waitingForKeyFrame);
+}
 
-    if (s < m_lastSubmitSeq) {
+void CRtpStreamDec::Restart()
+{
+    m_frames.clear();
+    m_seqBase = 0;
+    m_seqWrapping = false;
+    m_tsBase = 0;
+    m_tsWrapping = false;
+    m_lastSubmitSeq = 0;
+    m_lastSubmitTs = 0;
+    m_submitted = false;
+    m_startRule = StartRule::kOwnStart;
+    m_haveSsrc = false;
+    m_haveSeq = false;
+    m_highestSeq = 0;
+    m_highestExtSeq = 0;
+    m_jumped.reset();
+    m_remapped = false;
+    m_rateFrameCount = 0;
+}
+
+int CRtpStreamDec::Take(const CRTPPacket& packet, bool& waitingForKeyFrame)
+{
+    const uint32_t ssrc = packet.Ssrc();
+    const uint16_t seq = packet.Sequence();
+    if (m_haveSsrc && ssrc != m_ssrc) {
+        yutto::DebugLine("CRtpStreamDec: new source %08X after %08X, starting over\n", ssrc, m_ssrc);
+        Restart();
+        waitingForKeyFrame = true;
+    }
+    m_haveSsrc = true;
+    m_ssrc = ssrc;
+
+    bool forward = !m_haveSeq;
+    if (m_haveSeq) {
+        const uint16_t step = static_cast<uint16_t>(seq - m_highestSeq);
+        if (step >= kMaxDropout && step <= 65536 - kMaxMisorder) {
+            // One stray packet must not throw the stream away: the jump counts once the packet
+            // after it follows.
+            if (!m_jumped || static_cast<uint16_t>(m_jumped->Sequence() + 1) != seq) {
+                m_jumped = packet.Clone();
+                return -1;
+            }
+            yutto::DebugLine("CRtpStreamDec: sequence jumped from %u to %u, starting over\n",
+                             static_cast<unsigned>(m_highestSeq), static_cast<unsigned>(seq));
+            std::unique_ptr<CRTPPacket> first = std::move(m_jumped);
+            Restart();
+            waitingForKeyFrame = true;
+            Take(*first, waitingForKeyFrame);
+            return Take(packet, waitingForKeyFrame);
+        }
+        m_jumped.reset();
+        forward = step != 0 && step < kMaxDropout;
+    }
+    const uint64_t s = checkSeqOverTurn(seq);
+    const uint64_t t = checkTmOverTurn(packet.Timestamp());
+    const bool newest = !m_haveSeq || s > m_highestExtSeq;
+    if (forward)
+        m_highestSeq = seq;
+    if (newest)
+        m_highestExtSeq = s;
+    m_haveSeq = true;
+
+    if (m_submitted && s <= m_lastSubmitSeq) {
         yutto::DebugLine("CRtpStreamDec::inputData(): late packet seq=%llu last=%llu\n",
                          static_cast<unsigned long long>(s),
                          static_cast<unsigned long long>(m_lastSubmitSeq));
         return -1;
     }
+    return Store(packet.Clone(), s, t, newest);
+}
 
-    std::unique_ptr<CRTPPacket> copy = packet->Clone();
-    if (!copy->Marker() && copy->PayloadLength() > 0) {
+int CRtpStreamDec::Store(std::unique_ptr<CRTPPacket> copy, uint64_t s, uint64_t t, bool newest)
+{
+    const bool marker = copy->Marker();
+    bool key = false;
+    if (copy->PayloadLength() > 0 && copy->PayloadType() >= 96) {
+        const uint8_t* payload = copy->Payload();
+        const int length = copy->PayloadLength();
+        const int type = payload[0] & 0x1F;
+        if (type == kNalIdr) {
+            key = true;
+        } else if (type == kNalFuA) {
+            key = length > 1 && (payload[1] & 0x1F) == kNalIdr;
+        } else if (type == kNalStapA) {
+            for (int offset = 1; offset + 2 < length;) {
+                const int size = payload[offset] << 8 | payload[offset + 1];
+                offset += 2;
+                if (size <= 0 || size > length - offset)
+                    break;
+                key = key || (payload[offset] & 0x1F) == kNalIdr;
+                offset += size;
+            }
+        }
+    }
+    if (!marker && copy->PayloadLength() > 0) {
         // Many cameras leave the marker clear; the NAL unit tells where a picture ends.
         const uint8_t* payload = copy->Payload();
         const int type = payload[0] & 0x1F;
-        bool marker = false;
+        bool inferred = false;
         if (type == kNalFuA)
-            marker = copy->PayloadLength() > 1 && (payload[1] & 0x40) != 0;
+            inferred = copy->PayloadLength() > 1 && (payload[1] & 0x40) != 0;
         else if (type == 1)
-            marker = true;
+            inferred = true;
         else if ((type >= 1 && type <= 5) || (type >= 9 && type <= 22))
-            marker = (payload[0] & 0x40) != 0;
-        if (marker)
+            inferred = (payload[0] & 0x40) != 0;
+        if (inferred)
             copy->SetMarker();
     }
-    auto existing = m_frames.find(t);
-    if (existing != m_frames.end()) {
-        existing->second.try_emplace(s, std::move(copy));  // a duplicate keeps the first copy
-        return 0;
-    }
-    if (!m_frames.empty() && t <= m_frames.rbegin()->first)
-        t = m_frames.rbegin()->first + 1;
-    m_frames[t].emplace(s, std::move(copy));
 
-    if (static_cast<int>(m_frames.size()) > m_maxFrames) {
-        const uint32_t erased = g_frameEraseCount.fetch_add(1);
-        yutto::DebugLine("----------->>>>>>>>>>: _frame.size()=[%d] _maxBufferFrame=[%d] "
-                         "g_uiFrameEraseTime=[%d]\n",
-                         static_cast<int>(m_frames.size()), m_maxFrames, static_cast<int>(erased));
-        auto oldest = m_frames.begin();
-        const uint64_t newestSeq = m_frames.rbegin()->second.empty()
-                                       ? 0 : m_frames.rbegin()->second.rbegin()->first;
-        const uint64_t oldestLow = oldest->second.empty() ? 0 : oldest->second.begin()->first;
-        const uint64_t oldestHigh = oldest->second.empty() ? 0 : oldest->second.rbegin()->first;
-        yutto::DebugLine("session=%lu,discard frame[%llu],seq=[%llu:%llu],_lastSubmitSeq=[%llu:%llu], "
-                         "mostseq:[%llu:%llu]\n",
-                         static_cast<unsigned long>(m_ssrc),
-                         static_cast<unsigned long long>(oldest->first),
-                         static_cast<unsigned long long>(oldestLow),
-                         static_cast<unsigned long long>(oldestHigh),
-                         static_cast<unsigned long long>(m_lastSubmitSeq),
-                         static_cast<unsigned long long>(m_lastSubmitTs),
-                         static_cast<unsigned long long>(newestSeq),
-                         static_cast<unsigned long long>(m_frames.rbegin()->first));
-        if (!oldest->second.empty())
-            m_lastSubmitSeq = oldestHigh;
-        m_lastSubmitTs = oldest->first;
-        m_frames.erase(oldest);
-        waitingForKeyFrame = true;
-        m_rateFrameCount = 0;
+    if (m_remapped && t == m_remapFrom && m_frames.count(m_remapTo) != 0)
+        t = m_remapTo;
+    auto slot = m_frames.find(t);
+    if (slot == m_frames.end()) {
+        // Frames are kept in timestamp order. A time stamp at or before the newest frame's is
+        // a picture sent out of presentation order (or a camera's clock stepping back) when
+        // its packet is the newest one, and then goes last; a packet that arrived out of order
+        // keeps its place.
+        uint64_t floor = m_submitted ? m_lastSubmitTs : 0;
+        if (!m_frames.empty())
+            floor = std::max(floor, m_frames.rbegin()->first);
+        if ((m_submitted || !m_frames.empty()) && t <= floor && (newest || (m_submitted && t <= m_lastSubmitTs))) {
+            m_remapped = true;
+            m_remapFrom = t;
+            m_remapTo = floor + 1;
+            t = floor + 1;
+        }
+        slot = m_frames.emplace(t, FrameSlot{}).first;
+    }
+    FrameSlot& frame = slot->second;
+    if (!frame.packets.try_emplace(s, std::move(copy)).second)
+        return 0;  // a duplicate keeps the first copy
+    frame.key = frame.key || key;
+    if (marker && (!frame.hasMarker || s > frame.markerSeq)) {
+        frame.hasMarker = true;
+        frame.markerSeq = s;
     }
     return 0;
 }
 
-int CRtpStreamDec::GetVideoVdFrame(CVdFrame& frame)
+// Whether a packet begins a NAL unit (anything but the middle or end of a fragmented one).
+bool CRtpStreamDec::BeginsNal(const CRTPPacket& packet)
 {
-    if (m_frames.empty())
-        return kNoFrame;
-    auto oldest = m_frames.begin();
-    PacketMap& packets = oldest->second;
+    if (packet.PayloadType() < 96 || packet.PayloadLength() < 1)
+        return true;
+    const uint8_t* p = packet.Payload();
+    return (p[0] & 0x1F) != kNalFuA || (packet.PayloadLength() >= 2 && (p[1] & 0x80) != 0);
+}
+
+// Whether a packet begins a picture: a parameter set, SEI or delimiter in front of it, or the
+// start of a slice whose first macroblock is 0.
+bool CRtpStreamDec::StartsPicture(const CRTPPacket& packet) const
+{
+    if (packet.PayloadType() < 96)
+        return true;  // not H.264: nothing to tell by
+    const uint8_t* p = packet.Payload();
+    const int n = packet.PayloadLength();
+    if (n < 1)
+        return false;
+    auto leads = [](int type, const uint8_t* rest, int restLength) {
+        if (type == kNalSei || type == kNalSps || type == kNalPps || type == 9)
+            return true;
+        // first_mb_in_slice is the first field of a slice header; coded ue(v), 0 is a single 1 bit.
+        return type >= 1 && type <= 5 && restLength > 0 && (rest[0] & 0x80) != 0;
+    };
+    const int type = p[0] & 0x1F;
+    if (type == kNalFuA)
+        return n >= 3 && (p[1] & 0x80) != 0 && leads(p[1] & 0x1F, p + 2, n - 2);
+    if (type == kNalStapA)
+        return n >= 4 && leads(p[3] & 0x1F, p + 4, n - 4);
+    return leads(type, p + 1, n - 1);
+}
+
+uint64_t CRtpStreamDec::GapWaitTicks() const
+{
+    const int rate = m_frameRate > 0 ? m_frameRate : 25;
+    const uint64_t frames = static_cast<uint64_t>(kGapWaitFrames) * static_cast<uint64_t>(m_clockRate) /
+                            static_cast<uint64_t>(rate);
+    const uint64_t cap = static_cast<uint64_t>(kGapWaitMaxMs) * static_cast<uint64_t>(m_clockRate) / 1000;
+    return std::min(frames, cap);
+}
+
+int CRtpStreamDec::Readiness(FrameMap::const_iterator it) const
+{
+    const PacketMap& packets = it->second.packets;
     if (packets.empty())
         return kFrameEmpty;
     const uint64_t low = packets.begin()->first;
     const uint64_t high = packets.rbegin()->first;
-    if (m_lastSubmitSeq != 0 && low != m_lastSubmitSeq + 1)
-        return kNotContinuing;
-    if (!packets.rbegin()->second->Marker()) {
-        auto next = std::next(oldest);
-        if (next == m_frames.end())
-            return kNoMarkerNoNextFrame;
-        if (next->second.empty())
-            return kNoMarkerNextEmpty;
-        if (next->second.begin()->first != high + 1)
-            return kNoMarkerNoContinuation;
-        yutto::DebugLine("seq is right, but no marker\n");
+
+    const FrameSlot& frame = it->second;
+    if (!(frame.hasMarker && frame.markerSeq == high)) {
+        auto next = std::next(it);
+        if (!packets.rbegin()->second->Marker()) {
+            if (next == m_frames.end())
+                return kNoMarkerNoNextFrame;
+            if (next->second.packets.empty())
+                return kNoMarkerNextEmpty;
+            if (next->second.packets.begin()->first != high + 1)
+                return kNoMarkerNoContinuation;
+        } else if (next == m_frames.end()) {
+            return kOnlyOneFrame;  // the end is only guessed: the next frame confirms it
+        }
     }
-    if (m_frames.size() == 1)
-        return kOnlyOneFrame;
     if (packets.size() < high - low + 1)
         return kPacketsMissing;
+    bool starts = false;
+    if (it == m_frames.begin()) {
+        const bool continues = m_submitted && low == m_lastSubmitSeq + 1;
+        switch (m_startRule) {
+        case StartRule::kAny:
+            starts = continues || (!m_submitted && BeginsNal(*packets.begin()->second));
+            break;
+        case StartRule::kContinues:
+            starts = continues;
+            break;
+        case StartRule::kOwnStart:
+            starts = continues || StartsPicture(*packets.begin()->second);
+            break;
+        }
+    } else {
+        const PacketMap& before = std::prev(it)->second.packets;
+        starts = (!before.empty() && before.rbegin()->first + 1 == low) || StartsPicture(*packets.begin()->second);
+    }
+    if (!starts)
+        return kNotContinuing;
 
-    m_lastSubmitSeq = high;
+    return kFrameDone;
+}
+
+int CRtpStreamDec::GetVideoVdFrame(CVdFrame& frame)
+{
+    bool waitingForKeyFrame = false;
+    return GetVideoVdFrame(frame, waitingForKeyFrame);
+}
+
+int CRtpStreamDec::GetVideoVdFrame(CVdFrame& frame, bool& waitingForKeyFrame)
+{
+    if (m_frames.empty())
+        return kNoFrame;
+    auto oldest = m_frames.begin();
+    const int ready = Readiness(oldest);
+    if (ready == kFrameDone) {
+        const PacketMap& packets = oldest->second.packets;
+        m_lastSubmitSeq = packets.rbegin()->first;
+        m_lastSubmitTs = oldest->first;
+        m_submitted = true;
+        m_startRule = StartRule::kContinues;
+        MeasureFrameRate(oldest->first);
+        const int fill = FillVdFrame(frame, packets);
+        m_frames.erase(oldest);
+        return fill != 0 ? kFillFailedBase + fill : kFrameDone;
+    }
+    if (ready == kFrameEmpty) {
+        m_frames.erase(oldest);
+        return kFrameEmpty;
+    }
+
+    // A complete key frame behind the gap ends the wait at once: what lies before it is of no
+    // use to the decoder any more.
+    for (auto it = std::next(oldest); it != m_frames.end(); ++it) {
+        if (!it->second.key || Readiness(it) != kFrameDone)
+            continue;
+        const auto before = std::prev(it);
+        const uint32_t dropped = static_cast<uint32_t>(std::distance(m_frames.begin(), it));
+        g_frameEraseCount.fetch_add(dropped);
+        yutto::DebugLine("session=%lu, %u frame(s) before a key frame given up, seq=[%llu]\n",
+                         static_cast<unsigned long>(m_ssrc), static_cast<unsigned>(dropped),
+                         static_cast<unsigned long long>(it->second.packets.begin()->first));
+        m_lastSubmitSeq = std::max(m_submitted ? m_lastSubmitSeq : 0, it->second.packets.begin()->first - 1);
+        m_lastSubmitTs = before->first;
+        m_submitted = true;
+        m_startRule = StartRule::kOwnStart;  // the key frame's start was told by its own packets
+        m_frames.erase(m_frames.begin(), it);
+        waitingForKeyFrame = true;
+        m_rateFrameCount = 0;
+        return kFrameDropped;
+    }
+
+    const bool overdue = m_frames.rbegin()->first - oldest->first >= GapWaitTicks();
+    if (!overdue && static_cast<int>(m_frames.size()) <= m_maxFrames)
+        return ready;
+    // The missing packets are not coming: the damaged frame is given up, and what follows
+    // refers to it, so the stream waits for a key frame.
+    const FrameSlot& damaged = oldest->second;
+    const uint64_t high = damaged.packets.rbegin()->first;
+    const uint32_t erased = g_frameEraseCount.fetch_add(1);
+    yutto::DebugLine("session=%lu,discard frame[%llu],seq=[%llu:%llu],_lastSubmitSeq=[%llu:%llu], "
+                     "frames=%d, g_uiFrameEraseTime=[%d]\n",
+                     static_cast<unsigned long>(m_ssrc), static_cast<unsigned long long>(oldest->first),
+                     static_cast<unsigned long long>(damaged.packets.begin()->first),
+                     static_cast<unsigned long long>(high), static_cast<unsigned long long>(m_lastSubmitSeq),
+                     static_cast<unsigned long long>(m_lastSubmitTs), static_cast<int>(m_frames.size()),
+                     static_cast<int>(erased));
+    m_lastSubmitSeq = std::max(m_submitted ? m_lastSubmitSeq : 0, high);
     m_lastSubmitTs = oldest->first;
-    MeasureFrameRate(oldest->first);
-    const int fill = FillVdFrame(frame, packets);
+    m_submitted = true;
+    // Its marker tells where the next frame starts; without it the next frame must show its
+    // own start.
+    m_startRule = damaged.hasMarker && damaged.markerSeq == high ? StartRule::kContinues : StartRule::kOwnStart;
     m_frames.erase(oldest);
-    return fill != 0 ? kFillFailedBase + fill : kFrameDone;
+    waitingForKeyFrame = true;
+    m_rateFrameCount = 0;
+    return kFrameDropped;
 }
 
 void CRtpStreamDec::MeasureFrameRate(uint64_t timestamp)

@@ -24,15 +24,28 @@ void CRtpStreamHolder::InputPacket(int dataType, const uint8_t* data, int length
     if (m_decoder.inputData(&packet, length, m_waitingForKeyFrame) != 0)
         return;
     for (;;) {
-        const int result = m_decoder.GetVideoVdFrame(m_frame);
+        const int result = m_decoder.GetVideoVdFrame(m_frame, m_waitingForKeyFrame);
         if (result == CRtpStreamDec::kFrameDone) {
             Deliver(dataType);
             continue;
         }
-        if (result > CRtpStreamDec::kFillFailedBase)
+        if (result == CRtpStreamDec::kFrameDropped)
+            continue;
+        if (result > CRtpStreamDec::kFillFailedBase) {
+            // The frame could not be rebuilt and is gone; what follows refers to it.
             m_frame.Reset();
+            m_waitingForKeyFrame = true;
+            continue;
+        }
         break;
     }
+}
+
+void CRtpStreamHolder::Restart()
+{
+    m_decoder.Restart();
+    m_frame.Reset();
+    m_waitingForKeyFrame = true;
 }
 
 void CRtpStreamHolder::Deliver(int dataType)

@@ -21,6 +21,9 @@ public:
     // One vendor block holding one RTP packet; finished frames reach the listener before it
     // returns.
     void InputPacket(int dataType, const uint8_t* data, int length);
+    // The camera's session was opened again: what is buffered belongs to the old one, and the
+    // new one is shown from its first key frame.
+    void Restart();
 
     bool WaitingForKeyFrame() const { return m_waitingForKeyFrame; }
     const CRtpStreamDec& Decoder() const { return m_decoder; }

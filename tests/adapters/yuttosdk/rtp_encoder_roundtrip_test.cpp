@@ -80,8 +80,8 @@ TEST_P(EncoderRoundTrip, ReassembledBytesEqualTheEncodersOutput)
         }
         timestamp += 3600;
     }
-    // Every frame but the last (which waits for a successor) came out, in order.
-    ASSERT_EQ(out.frames.size(), sent.size() - 1);
+    // Every frame came out, in order, the last one too.
+    ASSERT_EQ(out.frames.size(), sent.size());
     for (size_t i = 0; i < out.frames.size(); ++i) {
         EXPECT_EQ(out.frames[i].Key(), sent[i].key) << c.name << " frame " << i;
         EXPECT_EQ(out.frames[i].payload, Normalised(*sent[i].data)) << c.name << " frame " << i;

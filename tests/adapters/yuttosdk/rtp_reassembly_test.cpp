@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,7 +85,7 @@ TEST(RtpFrameReadiness, ResultCodes)
         uint16_t seq;
         uint32_t ts;
         bool marker;
-        uint8_t nal;  // 0x01 would infer a marker, so unmarked cases use FU-A middles
+        uint8_t nal;  // 0x01 would infer a marker, so unmarked cases use FU-A starts
     };
     struct Case {
         const char* name;
@@ -93,7 +94,8 @@ TEST(RtpFrameReadiness, ResultCodes)
     };
     const Case cases[] = {
         {"nothing buffered", {}, CRtpStreamDec::kNoFrame},
-        {"one complete frame", {{1, 100, true, 0x41}}, CRtpStreamDec::kOnlyOneFrame},
+        {"one complete frame", {{1, 100, true, 0x41}}, CRtpStreamDec::kFrameDone},
+        {"end guessed from the NAL unit, no next frame", {{1, 100, false, 0x01}}, CRtpStreamDec::kOnlyOneFrame},
         {"missing inside", {{1, 100, false, 0x7C}, {3, 100, true, 0x41}, {4, 200, true, 0x41}},
          CRtpStreamDec::kPacketsMissing},
         {"no marker, no next frame", {{1, 100, false, 0x7C}}, CRtpStreamDec::kNoMarkerNoNextFrame},
@@ -114,8 +116,8 @@ TEST(RtpFrameReadiness, ResultCodes)
             s.seq = p.seq;
             s.ts = p.ts;
             s.marker = p.marker;
-            // An FU-A middle fragment (no start, no end bit) never infers a marker.
-            const Bytes payload = p.nal == 0x7C ? Bytes{0x7C, 0x01, 0xAA, 0xBB} : Bytes{p.nal, 0x11, 0x22};
+            // An FU-A start fragment (no end bit) never infers a marker.
+            const Bytes payload = p.nal == 0x7C ? Bytes{0x7C, 0x81, 0xAA, 0xBB} : Bytes{p.nal, 0x11, 0x22};
             const Bytes bytes = Rtp(s, payload);
             CRTPPacket packet(bytes.data(), static_cast<int>(bytes.size()));
             ASSERT_TRUE(packet.Parse());
@@ -183,12 +185,10 @@ TEST(RtpInput, ShortAndLatePacketsAreRefused)
     EXPECT_EQ(dec.BufferedFrames(), 1u);
 }
 
-TEST_F(Reassembly, CompleteFrameWaitsForTheFirstPacketOfTheNext)
+TEST_F(Reassembly, CompleteFrameGoesOutOnItsMarkerPacket)
 {
     uint16_t seq = 100;
     FeedFrame(seq, 3600, {kPSlice});
-    EXPECT_TRUE(out.frames.empty());
-    FeedFrame(seq, 7200, {kPSlice});
     ASSERT_EQ(out.frames.size(), 1u);
     EXPECT_FALSE(out.frames[0].Key());
     EXPECT_EQ(out.frames[0].header[3], 0xFC);
@@ -208,7 +208,6 @@ TEST_F(Reassembly, FragmentedKeyFrameGetsParameterSetsOnlyBeforeItsFirstSlice)
     for (const Bytes& f : FuA(slice2, 1000))
         packets.push_back(f);
     FeedFrame(seq, 9000, packets);
-    FeedFrame(seq, 12600, {kPSlice});
     ASSERT_EQ(out.frames.size(), 1u);
     const DeliveredFrame& f = out.frames[0];
     ASSERT_TRUE(f.Key());
@@ -228,18 +227,15 @@ TEST_F(Reassembly, SingleNalKeyFrameIsAKeyFrameWithParameterSets)
     uint16_t seq = 1;
     const Bytes idr = Slice(0x65, 400);
     FeedFrame(seq, 3600, {Sps(sps), Pps(), idr});
-    FeedFrame(seq, 7200, {kPSlice});
     ASSERT_EQ(out.frames.size(), 1u);
     EXPECT_TRUE(out.frames[0].Key());
     EXPECT_EQ(out.frames[0].payload, AnnexB({Sps(sps), Pps(), idr}));
 
     // A later single-NAL key frame gets the stored sets again, without repeating them in-band.
     FeedFrame(seq, 10800, {idr});
-    FeedFrame(seq, 14400, {kPSlice});
-    ASSERT_EQ(out.frames.size(), 3u);
-    EXPECT_FALSE(out.frames[1].Key());
-    EXPECT_TRUE(out.frames[2].Key());
-    EXPECT_EQ(out.frames[2].payload, AnnexB({Sps(sps), Pps(), idr}));
+    ASSERT_EQ(out.frames.size(), 2u);
+    EXPECT_TRUE(out.frames[1].Key());
+    EXPECT_EQ(out.frames[1].payload, AnnexB({Sps(sps), Pps(), idr}));
 }
 
 TEST_F(Reassembly, SeiOfTheFrameGoesBehindTheParameterSets)
@@ -250,7 +246,6 @@ TEST_F(Reassembly, SeiOfTheFrameGoesBehindTheParameterSets)
     for (const Bytes& f : FuA(idr, 1200))
         packets.push_back(f);
     FeedFrame(seq, 3600, packets);
-    FeedFrame(seq, 7200, {kPSlice});
     ASSERT_EQ(out.frames.size(), 1u);
     EXPECT_EQ(out.frames[0].payload, AnnexB({Sps(sps), Pps(), Sei(), idr}));
 }
@@ -261,7 +256,6 @@ TEST_F(Reassembly, StapAOfSlicesWritesEachUnit)
     const Bytes a = Slice(0x41, 30, 1);
     const Bytes b = Slice(0x41, 45, 2);
     FeedFrame(seq, 3600, {StapA({a, b})});
-    FeedFrame(seq, 7200, {kPSlice});
     ASSERT_EQ(out.frames.size(), 1u);
     EXPECT_EQ(out.frames[0].payload, AnnexB({a, b}));
 }
@@ -271,7 +265,6 @@ TEST_F(Reassembly, StapABeginningWithAParameterSetIsIgnoredWhole)
     uint16_t seq = 1;
     const Bytes idr = Slice(0x65, 200);
     FeedFrame(seq, 3600, {StapA({Sps(sps), Pps()}), idr});
-    FeedFrame(seq, 7200, {kPSlice});
     ASSERT_EQ(out.frames.size(), 1u);
     EXPECT_EQ(out.frames[0].payload, AnnexB({idr}));
     EXPECT_EQ(holder.Decoder().Width(), 0);  // the SPS was not stored
@@ -283,7 +276,6 @@ TEST_F(Reassembly, StapACarryingAKeySliceIsAKeyFrame)
     const Bytes idr1 = Slice(0x65, 40, 1);
     const Bytes idr2 = Slice(0x65, 50, 2);
     FeedFrame(seq, 3600, {Sps(sps), Pps(), StapA({idr1, idr2})});
-    FeedFrame(seq, 7200, {kPSlice});
     ASSERT_EQ(out.frames.size(), 1u);
     EXPECT_TRUE(out.frames[0].Key());
     EXPECT_EQ(out.frames[0].payload, AnnexB({Sps(sps), Pps(), idr1, idr2}));
@@ -296,7 +288,6 @@ TEST_F(Reassembly, StapAUnitsAreBoundedByThePayload)
     Bytes stap = StapA({a});
     stap.insert(stap.end(), {0x10, 0x00, 0x41, 0x42});  // claims 4096 bytes, has 2
     FeedFrame(seq, 3600, {stap});
-    FeedFrame(seq, 7200, {kPSlice});
     ASSERT_EQ(out.frames.size(), 1u);
     EXPECT_EQ(out.frames[0].payload, AnnexB({a}));
 }
@@ -306,7 +297,6 @@ TEST_F(Reassembly, FrameOfParameterSetsOnlyIsNotDelivered)
     uint16_t seq = 1;
     FeedFrame(seq, 3600, {Sps(sps), Pps(), Sei()});
     FeedFrame(seq, 7200, {kPSlice});
-    FeedFrame(seq, 10800, {kPSlice});
     ASSERT_EQ(out.frames.size(), 1u);
     EXPECT_EQ(out.frames[0].payload, AnnexB({kPSlice}));
     EXPECT_EQ(holder.Decoder().Width(), 1280);
@@ -328,11 +318,6 @@ TEST_F(Reassembly, ReorderedPacketsAreRebuiltInSequenceOrder)
         s.marker = i == 6;
         Feed(s, packets[static_cast<size_t>(i)]);
     }
-    RtpSpec next;
-    next.seq = 507;
-    next.ts = 7200;
-    next.marker = true;
-    Feed(next, kPSlice);
     ASSERT_EQ(out.frames.size(), 1u);
     EXPECT_EQ(out.frames[0].payload, AnnexB({Sps(sps), Pps(), idr}));
 }
@@ -348,7 +333,6 @@ TEST_F(Reassembly, StreamRunsThroughTheSequenceAndTimestampTurnOver)
         expected.push_back(slice);
         ts += 3600;
     }
-    FeedFrame(seq, ts, {kPSlice});
     ASSERT_EQ(out.frames.size(), 12u);
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(out.frames[i].payload, AnnexB({expected[i]})) << i;
@@ -365,7 +349,7 @@ TEST_F(Reassembly, DuplicateSequenceNumberKeepsTheFirstCopy)
     Feed(s, FuA(Slice(0x41, 40, 77), 100)[0]);
     seq = 2;
     FeedFrame(seq, 7200, {kPSlice});
-    ASSERT_EQ(out.frames.size(), 1u);
+    ASSERT_EQ(out.frames.size(), 2u);
     EXPECT_EQ(out.frames[0].payload, AnnexB({first}));
 }
 
@@ -375,17 +359,18 @@ TEST_F(Reassembly, OlderTimestampMatchingNoFrameStartsANewestFrame)
     uint16_t seq = 1;
     FeedFrame(seq, 7200, {a});
     FeedFrame(seq, 10800, {b});
-    FeedFrame(seq, 3600, {c});  // older than the newest buffered frame: becomes 10801
+    FeedFrame(seq, 3600, {c});  // older than the newest frame: becomes 10801
     FeedFrame(seq, 14400, {d});
-    ASSERT_EQ(out.frames.size(), 3u);
+    ASSERT_EQ(out.frames.size(), 4u);
     EXPECT_EQ(out.frames[0].payload, AnnexB({a}));
     EXPECT_EQ(out.frames[1].payload, AnnexB({b}));
     EXPECT_EQ(out.frames[2].payload, AnnexB({c}));
+    EXPECT_EQ(out.frames[3].payload, AnnexB({d}));
 }
 
-TEST_F(Reassembly, LostPacketHoldsTheFrameUntilTheBufferOverflowsThenWaitsForAKeyFrame)
+// Frame of sequence numbers 10, 11 and 13 (12 is lost) at time stamp 3600.
+void FeedDamagedFrame(const std::function<void(const RtpSpec&, const Bytes&)>& feed)
 {
-    // Frame of sequence numbers 10, 11 and 13: 12 never arrives.
     const std::vector<Bytes> fragments = FuA(Slice(0x41, 4000), 1000);
     ASSERT_EQ(fragments.size(), 4u);
     for (int i : {0, 1, 3}) {
@@ -393,31 +378,152 @@ TEST_F(Reassembly, LostPacketHoldsTheFrameUntilTheBufferOverflowsThenWaitsForAKe
         s.seq = static_cast<uint16_t>(10 + i);
         s.ts = 3600;
         s.marker = i == 3;
-        Feed(s, fragments[static_cast<size_t>(i)]);
+        feed(s, fragments[static_cast<size_t>(i)]);
     }
+}
+
+TEST_F(Reassembly, LostPacketIsWaitedForAFewFrameIntervalsThenTheStreamResumesAtTheNextKeyFrame)
+{
+    FeedDamagedFrame([this](const RtpSpec& s, const Bytes& p) { Feed(s, p); });
+    const uint32_t discardsBefore = CRtpStreamDec::DiscardCount();
     uint16_t seq = 14;
     uint32_t ts = 7200;
-    for (int i = 0; i < 63; ++i, ts += 3600)
+    // Four frame intervals of stream time (25 per second) behind the damaged frame it is given up.
+    for (int i = 0; i < 3; ++i, ts += 3600)
         FeedFrame(seq, ts, {kPSlice});
     EXPECT_TRUE(out.frames.empty());
-    EXPECT_EQ(holder.Decoder().BufferedFrames(), 64u);
+    EXPECT_EQ(holder.Decoder().BufferedFrames(), 4u);
     EXPECT_FALSE(holder.WaitingForKeyFrame());
-
-    const uint32_t discardsBefore = CRtpStreamDec::DiscardCount();
-    FeedFrame(seq, ts, {kPSlice});  // the 65th frame pushes the broken one out
+    FeedFrame(seq, ts, {kPSlice});
     ts += 3600;
     EXPECT_EQ(CRtpStreamDec::DiscardCount(), discardsBefore + 1);
     EXPECT_TRUE(out.frames.empty());  // predicted frames behind a gap are not shown
     EXPECT_TRUE(holder.WaitingForKeyFrame());
+    EXPECT_EQ(holder.Decoder().BufferedFrames(), 0u);
 
-    FeedFrame(seq, ts, KeyFramePackets());
-    ts += 3600;
     FeedFrame(seq, ts, {kPSlice});
     ts += 3600;
+    EXPECT_TRUE(out.frames.empty());
+    FeedFrame(seq, ts, KeyFramePackets());  // out on its marker
+    ts += 3600;
+    ASSERT_EQ(out.frames.size(), 1u);
+    EXPECT_TRUE(out.frames[0].Key());
     FeedFrame(seq, ts, {kPSlice});
     ASSERT_EQ(out.frames.size(), 2u);
-    EXPECT_TRUE(out.frames[0].Key());
     EXPECT_FALSE(out.frames[1].Key());
+    EXPECT_FALSE(holder.WaitingForKeyFrame());
+}
+
+TEST_F(Reassembly, CompleteKeyFrameBehindAGapEndsTheWaitAtOnce)
+{
+    FeedDamagedFrame([this](const RtpSpec& s, const Bytes& p) { Feed(s, p); });
+    uint16_t seq = 14;
+    FeedFrame(seq, 7200, {kPSlice});
+    const std::vector<Bytes> key = KeyFramePackets();
+    FeedFrame(seq, 10800, key);
+    ASSERT_EQ(out.frames.size(), 1u);
+    EXPECT_TRUE(out.frames[0].Key());
+    EXPECT_EQ(holder.Decoder().BufferedFrames(), 0u);
+    FeedFrame(seq, 14400, {kPSlice});
+    EXPECT_EQ(out.frames.size(), 2u);
+}
+
+TEST_F(Reassembly, KeyFrameMissingItsFirstPacketsIsNoPlaceToResume)
+{
+    FeedDamagedFrame([this](const RtpSpec& s, const Bytes& p) { Feed(s, p); });
+    uint16_t seq = 14;
+    const std::vector<Bytes> key = KeyFramePackets();
+    seq = static_cast<uint16_t>(seq + 2);  // SPS and PPS lost; the slice fragments follow
+    FeedFrame(seq, 7200, std::vector<Bytes>(key.begin() + 2, key.end()));
+    EXPECT_TRUE(out.frames.empty());
+    uint32_t ts = 10800;
+    for (int i = 0; i < 6; ++i, ts += 3600)
+        FeedFrame(seq, ts, {kPSlice});
+    EXPECT_TRUE(out.frames.empty());
+    FeedFrame(seq, ts, key);
+    ASSERT_EQ(out.frames.size(), 1u);
+    EXPECT_TRUE(out.frames[0].Key());
+}
+
+TEST_F(Reassembly, PacketArrivingLateWithinTheWaitFillsTheGap)
+{
+    FeedDamagedFrame([this](const RtpSpec& s, const Bytes& p) { Feed(s, p); });
+    uint16_t seq = 14;
+    FeedFrame(seq, 7200, {kPSlice});
+    FeedFrame(seq, 10800, {kPSlice});
+    EXPECT_TRUE(out.frames.empty());
+    RtpSpec late;
+    late.seq = 12;
+    late.ts = 3600;
+    Feed(late, FuA(Slice(0x41, 4000), 1000)[2]);
+    ASSERT_EQ(out.frames.size(), 3u);
+    EXPECT_EQ(out.frames[0].payload, AnnexB({Slice(0x41, 4000)}));
+    EXPECT_FALSE(holder.WaitingForKeyFrame());
+}
+
+// A camera that opens its session again starts with other sequence numbers (often lower ones)
+// and mostly another SSRC: the stream starts over and shows the new session's key frame.
+TEST_F(Reassembly, NewSessionOfTheCameraStartsTheStreamOver)
+{
+    struct Case {
+        const char* name;
+        uint16_t newSeq;
+        uint32_t newSsrc;
+        bool restart;   // the SDK says the session was opened again
+    };
+    const Case cases[] = {
+        {"another SSRC, lower sequence", 100, 0x55667788, false},
+        {"another SSRC, sequence close below", 39990, 0x55667788, false},
+        {"same SSRC, far lower sequence", 100, 0x11223344, false},
+        {"same SSRC, far higher sequence", 52000, 0x11223344, false},
+        {"reopened, sequence close below", 39995, 0x11223344, true},
+    };
+    for (const Case& c : cases) {
+        CPacketManagerImp casePool;
+        FrameCollector caseOut;
+        CRtpStreamHolder caseHolder(&caseOut, casePool);
+        auto feedFrame = [&](uint16_t& s, uint32_t ts, const std::vector<Bytes>& payloads, uint32_t ssrc) {
+            for (size_t i = 0; i < payloads.size(); ++i) {
+                RtpSpec spec;
+                spec.seq = s++;
+                spec.ts = ts;
+                spec.ssrc = ssrc;
+                spec.marker = i + 1 == payloads.size();
+                const Bytes packet = Rtp(spec, payloads[i]);
+                caseHolder.InputPacket(kRtpData, packet.data(), static_cast<int>(packet.size()));
+            }
+        };
+        uint16_t seq = 40000;
+        uint32_t ts = 900000;
+        feedFrame(seq, ts, KeyFramePackets(), 0x11223344);
+        for (int i = 0; i < 5; ++i)
+            feedFrame(seq, ts += 3600, {kPSlice}, 0x11223344);
+        ASSERT_EQ(caseOut.frames.size(), 6u) << c.name;
+        if (c.restart)
+            caseHolder.Restart();
+        uint16_t fresh = c.newSeq;
+        uint32_t freshTs = 12345;
+        feedFrame(fresh, freshTs, KeyFramePackets(), c.newSsrc);
+        for (int i = 0; i < 3; ++i)
+            feedFrame(fresh, freshTs += 3600, {kPSlice}, c.newSsrc);
+        ASSERT_EQ(caseOut.frames.size(), 10u) << c.name;
+        EXPECT_TRUE(caseOut.frames[6].Key()) << c.name;
+        EXPECT_EQ(caseOut.frames[6].payload, AnnexB({Sps(sps), Pps(), Slice(0x65, 3000)})) << c.name;
+        EXPECT_FALSE(caseHolder.WaitingForKeyFrame()) << c.name;
+    }
+}
+
+TEST_F(Reassembly, OneStrayPacketFarOffTheSequenceDoesNotStartTheStreamOver)
+{
+    uint16_t seq = 40000;
+    FeedFrame(seq, 3600, KeyFramePackets());
+    RtpSpec stray;
+    stray.seq = 7;
+    stray.ts = 999999;
+    Feed(stray, kPSlice);
+    FeedFrame(seq, 7200, {kPSlice});
+    FeedFrame(seq, 10800, {kPSlice});
+    ASSERT_EQ(out.frames.size(), 3u);
     EXPECT_FALSE(holder.WaitingForKeyFrame());
 }
 
@@ -426,10 +532,13 @@ TEST_F(Reassembly, MissingMarkerIsInferredFromTheNalUnit)
     uint16_t seq = 1;
     // FU-A whose end fragment says the unit is complete, without the RTP marker.
     FeedFrame(seq, 3600, FuA(Slice(0x41, 2000), 800), false);
+    // A guessed end is confirmed by the next frame's first packet; only a marker bit counts at once.
+    EXPECT_TRUE(out.frames.empty());
     // Single NAL of type 1 always ends a picture.
     FeedFrame(seq, 7200, {Slice(0x01, 20)}, false);
+    EXPECT_EQ(out.frames.size(), 1u);
     FeedFrame(seq, 10800, {kPSlice});
-    ASSERT_EQ(out.frames.size(), 2u);
+    ASSERT_EQ(out.frames.size(), 3u);
 }
 
 TEST_F(Reassembly, NonH264PayloadTypeIsWrittenUnchanged)
@@ -442,7 +551,6 @@ TEST_F(Reassembly, NonH264PayloadTypeIsWrittenUnchanged)
     s.marker = true;
     s.payloadType = 26;
     Feed(s, raw);
-    FeedFrame(seq, 7200, {kPSlice});
     ASSERT_EQ(out.frames.size(), 1u);
     EXPECT_EQ(out.frames[0].payload, raw);
 }
@@ -470,9 +578,10 @@ TEST_F(Reassembly, CsrcAndExtensionAreSkippedAndBoundedByThePacket)
     holder.InputPacket(kRtpData, tooManyCsrc.data(), 0);
     holder.InputPacket(kRtpData, tooManyCsrc.data(), 5);
     uint16_t seq = 2;
-    FeedFrame(seq, 7200, {kPSlice});
-    ASSERT_EQ(out.frames.size(), 1u);
+    FeedFrame(seq, 7200, {kPSlice});  // the damaged packets took nothing from the stream
+    ASSERT_EQ(out.frames.size(), 2u);
     EXPECT_EQ(out.frames[0].payload, AnnexB({slice}));
+    EXPECT_EQ(out.frames[1].payload, AnnexB({kPSlice}));
 }
 
 struct RateCase {
@@ -490,8 +599,6 @@ TEST_P(FrameRate, IsMeasuredOverTenIntervals)
     for (int i = 0; i < 11; ++i, ts += c.interval)
         FeedFrame(seq, ts, {kPSlice});
     FeedFrame(seq, ts, KeyFramePackets(500));
-    ts += c.interval;
-    FeedFrame(seq, ts, {kPSlice});
     EXPECT_EQ(holder.Decoder().FrameRate(), c.expectedRate);
     ASSERT_EQ(out.frames.size(), 12u);
     ASSERT_TRUE(out.frames.back().Key());
@@ -509,7 +616,6 @@ TEST_F(Reassembly, LargeFrameSpansTwoPoolBlocks)
     uint16_t seq = 1;
     const Bytes big = Slice(0x41, 700 * 1024);
     FeedFrame(seq, 3600, FuA(big, 1400));
-    FeedFrame(seq, 7200, {kPSlice});
     ASSERT_EQ(out.frames.size(), 1u);
     EXPECT_EQ(out.frames[0].blocks, 2);
     EXPECT_EQ(out.frames[0].LengthField(), big.size() + 4);
@@ -537,8 +643,6 @@ TEST_F(Reassembly, FrameCutShortByADryPoolIsDroppedAndTheStreamWaitsForAKeyFrame
     FeedFrame(seq, ts, {kPSlice});  // the frame before is predicted: skipped
     ts += 3600;
     FeedFrame(seq, ts, KeyFramePackets());
-    ts += 3600;
-    FeedFrame(seq, ts, {kPSlice});
     ASSERT_EQ(out.frames.size(), 1u);
     EXPECT_TRUE(out.frames[0].Key());
 }
@@ -561,7 +665,6 @@ TEST_F(Reassembly, FragmentedSpsAndSeiAreKeptForTheNextKeyFrame)
     FeedFrame(seq, 3600, packets);
     const Bytes idr = Slice(0x65, 1500);
     FeedFrame(seq, 7200, FuA(idr, 600));
-    FeedFrame(seq, 10800, {kPSlice});
     ASSERT_EQ(out.frames.size(), 2u);
     EXPECT_EQ(holder.Decoder().Width(), 640);
     EXPECT_EQ(holder.Decoder().Height(), 480);
@@ -584,7 +687,6 @@ TEST_F(Reassembly, FragmentedSeiAndSpsAreCollectedWholeNotWrittenIntoThePicture)
     for (const Bytes& f : FuA(idr, 400))
         packets.push_back(f);
     FeedFrame(seq, 3600, packets);
-    FeedFrame(seq, 7200, {kPSlice});
     ASSERT_EQ(out.frames.size(), 1u);
     EXPECT_TRUE(out.frames[0].Key());
     EXPECT_EQ(out.frames[0].payload, AnnexB({spsNal, Pps(), sei, idr}));
