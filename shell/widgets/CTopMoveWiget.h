@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFrame>
+#include <QPoint>
+
+// The title strip of a borderless top-level window: dragging its upper 50 pixels moves the
+// window two levels up (the strip's parent's parent), unless that window is full screen.
+class CTopMoveWiget : public QFrame {
+public:
+    static constexpr int kDragBand = 50;
+
+    explicit CTopMoveWiget(QWidget* parent = nullptr);
+
+    bool IsDragging() const { return m_dragging; }
+    QWidget* MovedWindow() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    bool m_dragging = false;
+    QPoint m_windowPosAtPress;
+    QPoint m_cursorAtPress;
+};
