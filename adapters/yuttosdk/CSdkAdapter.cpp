@@ -18,6 +18,9 @@ std::atomic<CSdkAdapter*> g_searching{nullptr};
 
 constexpr uint8_t kNotReported = 255;
 
+static_assert(ChannelBean::kDataTypeSession == MURK_DATA_SESSION);
+static_assert(ChannelBean::kDataTypeRtp == MURK_DATA_RTP);
+
 // Offsets of the overlay settings record (configuration 23) that this adapter fills.
 constexpr size_t kOverlayCount = 0;
 constexpr size_t kOverlayChannel = 4;

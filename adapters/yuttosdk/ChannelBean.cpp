@@ -12,9 +12,10 @@ void ChannelBean::SetCallback(RealDataCallback fn, void* user)
 
 void ChannelBean::InputData(int dataType, const uint8_t* buffer, int length)
 {
-    if (dataType != kDataTypeRtp)
-        return;
-    m_holder.InputPacket(dataType, buffer, length);
+    if (dataType == kDataTypeSession)
+        m_holder.Restart();
+    else if (dataType == kDataTypeRtp)
+        m_holder.InputPacket(dataType, buffer, length);
 }
 
 void ChannelBean::OnFrame(int dataType, uint8_t* buffer, int length)

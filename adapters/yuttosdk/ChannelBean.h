@@ -13,13 +13,15 @@
 
 class ChannelBean final : public RTPTransListener {
 public:
+    static constexpr int kDataTypeSession = 1;
     static constexpr int kDataTypeRtp = 4;
 
     explicit ChannelBean(int32_t realHandle);
     ChannelBean(int32_t realHandle, CPacketManagerImp& pool);
 
     void SetCallback(RealDataCallback fn, void* user);
-    // Only RTP packets (data type 4) are rebuilt; other blocks are dropped.
+    // RTP packets (data type 4) are rebuilt; the block that begins a session of the stream
+    // (data type 1, also after every reconnect) starts the reassembly over; others are dropped.
     void InputData(int dataType, const uint8_t* buffer, int length);
     void OnFrame(int dataType, uint8_t* buffer, int length) override;
 

@@ -1,5 +1,6 @@
 #include "platform/murksdk/CMurkLiveStream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,7 @@ bool CMurkLiveStream::Open(CMurkRtspClient& client, std::string* error)
     if (base.empty())
         base = url;
     const SdpInfo sdp = ParseSdp(response.body, base);
+    std::vector<uint8_t> description(response.body.begin(), response.body.end());
     if (sdp.videoControlUrl.empty()) {
         if (error)
             *error = "the stream has no video";
@@ -89,7 +91,9 @@ bool CMurkLiveStream::Open(CMurkRtspClient& client, std::string* error)
     if (m_keepAliveMs < 10)
         m_keepAliveMs = 10;
 
-    // PLAY goes to the aggregate URL; packets may follow its answer at once.
+    // PLAY goes to the aggregate URL; packets may follow its answer at once, so the receiver
+    // hears of the new session first.
+    Hand(MURK_DATA_SESSION, description);
     m_baseUrl = base;
     request = RtspMessage();
     request.method = "PLAY";
@@ -130,27 +134,33 @@ void CMurkLiveStream::Deliver(InterleavedFrame& frame)
 {
     if (frame.channel != 0 || frame.data.empty())
         return;  // RTCP on channel 1 is not passed on
+    Hand(MURK_DATA_RTP, frame.data);
+}
+
+void CMurkLiveStream::Hand(uint32_t type, std::vector<uint8_t>& block)
+{
     MurkStandardDataCallback fn = nullptr;
     void* user = nullptr;
-    std::vector<std::vector<uint8_t>> early;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> early;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         fn = m_callback;
         user = m_user;
         if (fn == nullptr) {
-            if (m_early.size() < kMaxEarlyPackets)
-                m_early.push_back(std::move(frame.data));
+            // A session block is always kept: it tells the receiver where a session begins.
+            if (m_early.size() < kMaxEarlyPackets || type == MURK_DATA_SESSION)
+                m_early.emplace_back(type, std::move(block));
             else
                 m_earlyOverflow = true;
             return;
         }
         early.swap(m_early);
     }
-    // Packets kept from before the callback come first, in order; after an overflow they are
+    // Blocks kept from before the callback come first, in order; after an overflow they are
     // incomplete, and the receiver's reassembly drops what it cannot use.
-    for (auto& packet : early)
-        fn(m_handle, MURK_DATA_RTP, packet.data(), static_cast<uint32_t>(packet.size()), user);
-    fn(m_handle, MURK_DATA_RTP, frame.data.data(), static_cast<uint32_t>(frame.data.size()), user);
+    for (auto& [earlyType, data] : early)
+        fn(m_handle, earlyType, data.data(), static_cast<uint32_t>(data.size()), user);
+    fn(m_handle, type, block.data(), static_cast<uint32_t>(block.size()), user);
 }
 
 bool CMurkLiveStream::WaitBeforeReconnect()
@@ -163,7 +173,9 @@ bool CMurkLiveStream::WaitBeforeReconnect()
 void CMurkLiveStream::Run()
 {
     using Clock = std::chrono::steady_clock;
+    const auto silence = std::chrono::milliseconds(m_settings.silenceMs > 0 ? m_settings.silenceMs : 10000);
     auto nextKeepAlive = Clock::now() + std::chrono::milliseconds(m_keepAliveMs);
+    auto lastVideo = Clock::now();
     bool reportedDown = false;
     for (;;) {
         CMurkRtspClient* client = nullptr;
@@ -189,20 +201,37 @@ void CMurkLiveStream::Run()
                 std::fprintf(stderr, "MurkSDK: stream %d reconnected\n", m_handle);
             reportedDown = false;
             nextKeepAlive = Clock::now() + std::chrono::milliseconds(m_keepAliveMs);
+            lastVideo = Clock::now();
             continue;
         }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextKeepAlive - Clock::now()).count();
-        const bool alive = client->Pump(wait > 0 ? static_cast<int>(wait) : 0,
-                                        [this](InterleavedFrame& frame) { Deliver(frame); },
-                                        [](RtspMessage&) {});
+        // Wake for the next keep-alive, or when the silence limit would be reached.
+        const auto wake = std::min(nextKeepAlive, lastVideo + silence);
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+        bool sessionGone = false;
+        const bool alive = client->Pump(
+            wait > 0 ? static_cast<int>(wait) : 0,
+            [this, &lastVideo](InterleavedFrame& frame) {
+                if (frame.channel == 0 && !frame.data.empty())
+                    lastVideo = Clock::now();
+                Deliver(frame);
+            },
+            [&sessionGone](RtspMessage& message) {
+                // The camera no longer knows the session (it restarted or timed it out): the
+                // connection may stay open, but no video will come on it.
+                if (message.isResponse && message.status == 454)
+                    sessionGone = true;
+            });
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stop)
                 break;
         }
-        if (!alive) {
+        const bool silent = Clock::now() - lastVideo >= silence;
+        if (!alive || sessionGone || silent) {
+            ++m_drops;
             if (!reportedDown)
-                std::fprintf(stderr, "MurkSDK: stream %d disconnected\n", m_handle);
+                std::fprintf(stderr, "MurkSDK: stream %d %s\n", m_handle,
+                             silent ? "silent, taken as lost" : sessionGone ? "session ended by the camera" : "disconnected");
             reportedDown = true;
             std::lock_guard<std::mutex> lock(m_mutex);
             m_client.reset();

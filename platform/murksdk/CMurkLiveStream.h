@@ -1,6 +1,8 @@
 // One live stream: the RTSP session (DESCRIBE, SETUP interleaved over TCP, PLAY), the thread
 // that hands each RTP packet to the data callback, keeps the session alive and opens it again
-// after a drop, and TEARDOWN at the end.
+// after a drop, and TEARDOWN at the end. A drop is a closed or broken connection, a keep-alive
+// answered with "session not found", or no video for the silence limit (a hung camera keeps
+// its connection open). Each session starts with a session block to the callback.
 #pragma once
 
 #include <atomic>
@@ -21,6 +23,7 @@ struct LiveStreamSettings {
     int connectTimeoutMs = 3000;
     int connectTries = 1;
     int keepAliveMs = 0;  // 0: half the announced session timeout
+    int silenceMs = 10000;  // no video for this long: the stream is lost
 };
 
 // Reconnect settings can change while streams run, so streams read them at each drop.
@@ -43,11 +46,13 @@ public:
     // TEARDOWN and join; no callback runs once it returns.
     void Stop();
     int ReconnectCount() const { return m_reconnects.load(); }
+    int DropCount() const { return m_drops.load(); }
 
 private:
     bool Open(CMurkRtspClient& client, std::string* error);
     void Run();
     void Deliver(InterleavedFrame& frame);
+    void Hand(uint32_t type, std::vector<uint8_t>& block);
     bool WaitBeforeReconnect();
 
     const int m_handle;
@@ -63,7 +68,7 @@ private:
     // Packets that arrived before the callback was installed (the key frame right after PLAY),
     // handed over first once it is; bounded so a stream nobody listens to holds little.
     static constexpr size_t kMaxEarlyPackets = 2048;
-    std::vector<std::vector<uint8_t>> m_early;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> m_early;
     bool m_earlyOverflow = false;
     std::unique_ptr<CMurkRtspClient> m_client;
     bool m_stop = false;
@@ -72,6 +77,7 @@ private:
     int m_keepAliveMs = 30000;
     bool m_keepAliveWithGetParameter = true;
     std::atomic<int> m_reconnects{0};
+    std::atomic<int> m_drops{0};
     std::thread m_thread;
 };
 

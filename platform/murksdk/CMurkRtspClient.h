@@ -47,7 +47,8 @@ public:
     // Sends a request without waiting (keep-alive while streaming); its response comes through Pump.
     bool Send(RtspMessage request);
     // Reads what arrives within timeoutMs: frames to onFrame, responses to onResponse. False
-    // when the connection was closed or broke or the camera sent something that is not RTSP.
+    // when the connection was closed or broke or the camera sent something that is not RTSP;
+    // nothing arriving is not a failure here: whoever pumps judges how long silence may last.
     bool Pump(int timeoutMs, const FrameHandler& onFrame, const std::function<void(RtspMessage&)>& onResponse);
 
     bool AuthRefused() const { return m_authRefused; }

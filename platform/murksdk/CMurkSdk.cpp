@@ -111,6 +111,12 @@ void CMurkSdk::SetKeepAlive(uint32_t periodMs)
     m_config.keepAliveMs = static_cast<int>(periodMs > 3600000 ? 3600000 : periodMs);
 }
 
+void CMurkSdk::SetSilenceLimit(uint32_t silenceMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_silenceMs = static_cast<int>(silenceMs > 3600000 ? 3600000 : silenceMs);
+}
+
 bool CMurkSdk::FindLogin(int32_t loginId, MurkEndpoint& endpoint)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -191,6 +197,7 @@ int32_t CMurkSdk::RealPlay(int32_t loginId, const MURK_CLIENT_INFO* client)
         settings.connectTimeoutMs = m_connectTimeoutMs;
         settings.connectTries = m_connectTries;
         settings.keepAliveMs = m_config.keepAliveMs;
+        settings.silenceMs = m_silenceMs > 0 ? m_silenceMs : m_config.silenceMs;
         handle = m_nextStream++;
         if (m_nextStream < 0)
             m_nextStream = 0;
@@ -234,6 +241,13 @@ int32_t CMurkSdk::ReconnectCount(int32_t realHandle)
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_streams.find(realHandle);
     return it == m_streams.end() ? -1 : it->second->ReconnectCount();
+}
+
+int32_t CMurkSdk::DropCount(int32_t realHandle)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_streams.find(realHandle);
+    return it == m_streams.end() ? -1 : it->second->DropCount();
 }
 
 int32_t CMurkSdk::Ptz(int32_t loginId, const std::string& parameters)

@@ -27,6 +27,7 @@ public:
     void SetReconnect(uint32_t intervalMs, bool enable);
     void SetStreamPaths(const char* mainLayout, const char* subLayout);
     void SetKeepAlive(uint32_t periodMs);
+    void SetSilenceLimit(uint32_t silenceMs);
 
     int32_t Login(const char* address, uint16_t port, const char* user, const char* password, MURK_DEVICE_INFO* info);
     int32_t Logout(int32_t loginId);
@@ -34,6 +35,7 @@ public:
     int32_t SetDataCallback(int32_t realHandle, MurkStandardDataCallback fn, void* user);
     int32_t StopRealPlay(int32_t realHandle);
     int32_t ReconnectCount(int32_t realHandle);
+    int32_t DropCount(int32_t realHandle);
     // Sends one PTZ control as "name: value" lines; nonzero when the camera answered 200.
     int32_t Ptz(int32_t loginId, const std::string& parameters);
 
@@ -44,6 +46,7 @@ private:
     std::mutex m_mutex;
     bool m_initialized = false;
     MurkConfig m_config;
+    int m_silenceMs = 0;  // set by Murk_SetSilenceLimit; 0 keeps the configured limit
     int m_connectTimeoutMs = 3000;
     int m_connectTries = 1;
     std::shared_ptr<ReconnectSettings> m_reconnect = std::make_shared<ReconnectSettings>();

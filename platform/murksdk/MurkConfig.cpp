@@ -49,6 +49,9 @@ MurkConfig MurkConfig::LoadFile(const std::string& path)
         else if (EqualsNoCase(key, "KeepAliveSeconds")) {
             const int seconds = std::atoi(value.c_str());
             config.keepAliveMs = seconds > 0 && seconds <= 3600 ? seconds * 1000 : 0;
+        } else if (EqualsNoCase(key, "SilenceSeconds")) {
+            const int seconds = std::atoi(value.c_str());
+            config.silenceMs = seconds > 0 && seconds <= 3600 ? seconds * 1000 : kDefaultSilenceMs;
         }
     }
     return config;

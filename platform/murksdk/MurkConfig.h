@@ -14,6 +14,10 @@ struct MurkConfig {
     std::string mainLayout = kDefaultMainLayout;
     std::string subLayout = kDefaultSubLayout;
     int keepAliveMs = 0;  // 0: half the session timeout the camera announces
+    // A live stream without video for this long is taken as lost: the camera hangs while its
+    // connection stays open.
+    static constexpr int kDefaultSilenceMs = 10000;
+    int silenceMs = kDefaultSilenceMs;
     // Cameras outside 127.0.0.0/8 are reached only when this is set ([Network] AllowRemote=1
     // or MURKSDK_ALLOW_REMOTE=1), so tests and simulator set-ups never leave the machine.
     bool allowRemote = false;

@@ -107,3 +107,14 @@ MURK_EXPORT int32_t Murk_GetReconnectCount(int32_t realHandle)
 {
     return murk::CMurkSdk::Instance().ReconnectCount(realHandle);
 }
+
+MURK_EXPORT int32_t Murk_SetSilenceLimit(uint32_t silenceMs)
+{
+    murk::CMurkSdk::Instance().SetSilenceLimit(silenceMs);
+    return 1;
+}
+
+MURK_EXPORT int32_t Murk_GetDropCount(int32_t realHandle)
+{
+    return murk::CMurkSdk::Instance().DropCount(realHandle);
+}

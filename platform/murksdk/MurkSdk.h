@@ -41,10 +41,15 @@ struct MURK_CLIENT_INFO {
 static_assert(sizeof(MURK_CLIENT_INFO) == 16);
 
 #define MURK_STREAM_SUB 0x80000000u
+// Data type of the block that begins each session of a live stream: the first one and every
+// one opened again after a drop. It holds the session's SDP description; the session's RTP
+// packets follow. What the receiver kept of the session before belongs to another one.
+#define MURK_DATA_SESSION 1
 // Data type of a block holding one RTP packet (header included), as it came from the camera.
 #define MURK_DATA_RTP 4
 
-// Called on the stream's thread once per RTP packet. buffer is valid only during the call.
+// Called on the stream's thread once per session block and per RTP packet. buffer is valid
+// only during the call.
 typedef void (*MurkStandardDataCallback)(int32_t realHandle, uint32_t dataType, uint8_t* buffer,
                                          uint32_t length, void* user);
 
@@ -52,7 +57,8 @@ typedef void (*MurkStandardDataCallback)(int32_t realHandle, uint32_t dataType, 
 int32_t Murk_Init();
 // Connect timeout per attempt and the number of attempts (at least 1).
 int32_t Murk_SetConnectTime(uint32_t waitMs, uint32_t tryTimes);
-// A live stream whose connection drops is opened again every intervalMs while enable is set.
+// A live stream whose connection drops, or that brings no video for the silence limit, is opened
+// again every intervalMs while enable is set.
 int32_t Murk_SetReconnect(uint32_t intervalMs, int32_t enable);
 // Stops every live stream (their threads are joined) and forgets every login. A second call
 // finds nothing to do and returns 0.
@@ -89,5 +95,10 @@ int32_t Murk_SetStreamPaths(const char* mainLayout, const char* subLayout);
 int32_t Murk_SetKeepAlive(uint32_t periodMs);
 // How many times the live stream was opened again after a drop.
 int32_t Murk_GetReconnectCount(int32_t realHandle);
+// A live stream without video for silenceMs is taken as lost (0 = the configured limit).
+int32_t Murk_SetSilenceLimit(uint32_t silenceMs);
+// How many times the live stream's connection was found lost: closed, broken, its session
+// refused, or silent for the limit.
+int32_t Murk_GetDropCount(int32_t realHandle);
 
 }  // extern "C"

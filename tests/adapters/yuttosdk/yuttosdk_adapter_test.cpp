@@ -262,17 +262,17 @@ TEST_F(Adapter, OnlyRtpBlocksAreReassembledAndReachTheEngine)
         Bytes packet = Rtp(s, payload);
         vendor.dataFn(liveId, type, packet.data(), static_cast<uint32_t>(packet.size()), vendor.dataUser);
     };
-    // Blocks of other data types reach nothing.
+    // Blocks of other data types reach nothing (a session block only begins the stream).
     RtpSpec other;
     Bytes junk = Rtp(other, p);
-    vendor.dataFn(0, 1, junk.data(), static_cast<uint32_t>(junk.size()), vendor.dataUser);
+    vendor.dataFn(0, MURK_DATA_SESSION, junk.data(), static_cast<uint32_t>(junk.size()), vendor.dataUser);
     vendor.dataFn(0, 5, junk.data(), static_cast<uint32_t>(junk.size()), vendor.dataUser);
     send(4, 3600, Sps(sps));
     send(4, 3600, Pps());
     send(4, 3600, idr);
     send(4, 7200, p);
     send(4, 10800, p, 9);  // a stream without a bean is ignored
-    send(4, 10800, p);
+    send(4, 10800, p);  // behind a gap: its predecessor's number went to the other stream
     ASSERT_EQ(delivered.frames.frames.size(), 2u);
     EXPECT_TRUE(delivered.frames.frames[0].Key());
     EXPECT_EQ(delivered.frames.frames[0].payload, AnnexB({Sps(sps), Pps(), idr}));
@@ -280,6 +280,49 @@ TEST_F(Adapter, OnlyRtpBlocksAreReassembledAndReachTheEngine)
         EXPECT_EQ(delivered.handles[i], 1);
         EXPECT_EQ(delivered.types[i], 4);
     }
+}
+
+// A reopened session may keep the SSRC and start just below where the old one ended: only the
+// vendor's session block tells the stream to start over.
+TEST_F(Adapter, SessionBlockStartsTheReassemblyOver)
+{
+    vendor.realPlayResult = 0;
+    Delivered delivered;
+    ASSERT_EQ(adapter.StartRealPlay(1, 0, 1, &OnRealData, &delivered), 1);
+    SpsSpec sps;
+    const Bytes idr = Slice(0x65, 300);
+    const Bytes p = Slice(0x41, 80);
+    auto send = [&](uint16_t seq, uint32_t ts, const Bytes& payload) {
+        RtpSpec s;
+        s.seq = seq;
+        s.ts = ts;
+        s.marker = true;
+        Bytes packet = Rtp(s, payload);
+        vendor.dataFn(0, MURK_DATA_RTP, packet.data(), static_cast<uint32_t>(packet.size()), vendor.dataUser);
+    };
+    const Bytes sdp{'v', '=', '0'};
+    auto session = [&] {
+        Bytes copy = sdp;
+        vendor.dataFn(0, MURK_DATA_SESSION, copy.data(), static_cast<uint32_t>(copy.size()), vendor.dataUser);
+    };
+    session();
+    uint16_t seq = 500;
+    uint32_t ts = 3600;
+    for (const Bytes& payload : {Sps(sps), Pps(), idr})
+        send(seq++, ts, payload);
+    for (int i = 0; i < 4; ++i)
+        send(seq++, ts += 3600, p);
+    ASSERT_EQ(delivered.frames.frames.size(), 5u);
+
+    session();
+    seq = 490;
+    ts = 777;
+    for (const Bytes& payload : {Sps(sps), Pps(), idr})
+        send(seq++, ts, payload);
+    send(seq++, ts + 3600, p);
+    ASSERT_EQ(delivered.frames.frames.size(), 7u);
+    EXPECT_TRUE(delivered.frames.frames[5].Key());
+    EXPECT_EQ(delivered.frames.frames[5].payload, AnnexB({Sps(sps), Pps(), idr}));
 }
 
 TEST_F(Adapter, StopKeepsTheBeanWhenTheVendorRefuses)

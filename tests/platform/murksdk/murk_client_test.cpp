@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "adapters/yuttosdk/CPacketManagerImp.h"
@@ -30,8 +31,13 @@ public:
         std::lock_guard<std::mutex> lock(self->m_mutex);
         self->handle = handle;
         self->types.push_back(type);
-        ++self->packets;
-        self->m_holder.InputPacket(static_cast<int>(type), buffer, static_cast<int>(length));
+        if (type == MURK_DATA_SESSION) {
+            self->sessions.emplace_back(buffer, buffer + length);
+            self->m_holder.Restart();
+        } else {
+            ++self->packets;
+            self->m_holder.InputPacket(static_cast<int>(type), buffer, static_cast<int>(length));
+        }
         self->m_changed.notify_all();
     }
     void OnFrame(int, uint8_t* buffer, int length) override
@@ -66,6 +72,7 @@ public:
 
     int32_t handle = -1;
     std::vector<uint32_t> types;
+    std::vector<std::string> sessions;  // the description each session began with
     size_t packets = 0;
     std::vector<bool> frames;  // key flags of delivered frames
     int width = 0;
@@ -211,8 +218,13 @@ TEST_F(MurkClient, MainAndSubStreamsDeliverRawRtpThatReassemblesFromAKeyFrame)
     EXPECT_EQ(main.height, 144);
     EXPECT_EQ(sub.width, 160);
     EXPECT_EQ(sub.height, 96);
-    for (uint32_t type : main.types)
-        ASSERT_EQ(type, static_cast<uint32_t>(MURK_DATA_RTP));
+    // One session block first, then only RTP packets.
+    ASSERT_FALSE(main.types.empty());
+    EXPECT_EQ(main.types.front(), static_cast<uint32_t>(MURK_DATA_SESSION));
+    for (size_t i = 1; i < main.types.size(); ++i)
+        ASSERT_EQ(main.types[i], static_cast<uint32_t>(MURK_DATA_RTP));
+    ASSERT_EQ(main.sessions.size(), 1u);
+    EXPECT_NE(main.sessions[0].find("m=video"), std::string::npos);
     // Nothing arrives once the stop returned.
     const size_t after = main.Packets();
     EXPECT_FALSE(main.WaitFor([after](Receiver& r) { return r.packets > after; }, 100ms));
@@ -250,6 +262,9 @@ TEST_F(MurkClient, DroppedStreamReconnectsWhenAsked)
     const size_t resumed = r.Packets();
     EXPECT_TRUE(r.WaitFor([resumed](Receiver& x) { return x.packets > resumed; }));
     EXPECT_GE(m_server->Stats().plays, 2u);
+    EXPECT_EQ(Murk_GetDropCount(handle), 1);
+    // The reopened session was announced before its packets, and its video shows.
+    EXPECT_TRUE(r.WaitFor([](Receiver& x) { return x.sessions.size() == 2 && x.frames.size() >= 8; }));
     EXPECT_EQ(Murk_StopRealPlay(handle), 1);
 }
 
