@@ -1,6 +1,7 @@
 // One complete frame cut out of a framed stream, with its header facts and payload.
 #pragma once
 
+#include "platform/playapi/PlayClock.h"
 #include "platform/playapi/frame_header.h"
 
 #include <cstdint>
@@ -23,6 +24,8 @@ struct EncodedFrame {
     // The payload in a refcounted packet with libavcodec's padding, so the decoder takes it
     // without another copy. Null for an empty payload.
     PacketPtr packet;
+    // When the port took the frame in (stream ports): how long it has waited to be decoded.
+    PlayClock::TimePoint arrival{};
 
     bool IsVideo() const { return header.kind != framing::kAudioFrame; }
     bool IsKey() const { return header.kind == framing::kKeyFrame; }

@@ -5,6 +5,7 @@
 #include "platform/playapi/SnapshotWriter.h"
 #include "platform/playapi/SoundOutput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -145,7 +146,20 @@ bool PlayPort::InputData(const uint8_t* data, size_t size)
         return false;
     }
     if (m_queuedBytes + m_assembler->PendingBytes() + size > m_bufferLimit) {
-        return false;  // full: the caller keeps its bytes and may offer them again
+        if (m_streamMode != PLAYAPI_STREAM_REALTIME) {
+            return false;  // full: the caller keeps its bytes and offers them again
+        }
+        // Live video stays live: the oldest whole frames make room for the newest.
+        CatchUpLocked(true);
+        if (m_queuedBytes + m_assembler->PendingBytes() + size > m_bufferLimit) {
+            // Not even that made room: the partial frame goes too, so that refusing these bytes
+            // can never join the head of one frame to the tail of another.
+            m_assembler->Reset();
+            m_needKey = true;
+            if (m_queuedBytes + size > m_bufferLimit) {
+                return false;
+            }
+        }
     }
     m_assembler->Append(data, size, [this](EncodedFrame&& frame) { TakeFrame(std::move(frame)); });
     m_cv.notify_all();
@@ -154,6 +168,7 @@ bool PlayPort::InputData(const uint8_t* data, size_t size)
 
 void PlayPort::TakeFrame(EncodedFrame&& frame)
 {
+    frame.arrival = m_clock.Now();
     {
         std::lock_guard recordLock(m_recordMutex);
         if (m_recorder) {
@@ -189,6 +204,53 @@ void PlayPort::DropQueued(bool video, bool audio)
     if (video) {
         m_needKey = true;
     }
+}
+
+void PlayPort::CatchUpLocked(bool makeRoom)
+{
+    if (m_queue.empty()) {
+        return;
+    }
+    if (!makeRoom) {
+        const auto oldest = std::find_if(m_queue.begin(), m_queue.end(),
+                                         [](const EncodedFrame& frame) { return frame.IsVideo(); });
+        if (oldest == m_queue.end()) {
+            return;
+        }
+        // Both tests: a burst that arrived at once is not late, nor is one frame the decoder
+        // was slow to reach.
+        const auto queued = std::chrono::milliseconds(int64_t{m_queuedVideo} * 1000 / std::max(1, m_frameRate));
+        if (queued <= kLiveLagLimit || m_clock.Now() - oldest->arrival <= kLiveLagLimit) {
+            return;
+        }
+    }
+    size_t restart = m_queue.size();
+    for (size_t i = m_queue.size(); i-- > 0;) {
+        if (m_queue[i].IsKey()) {
+            restart = i;
+            break;
+        }
+    }
+    if (restart == 0) {
+        if (!makeRoom) {
+            return;  // the front is the newest place to start again: show it
+        }
+        restart = m_queue.size();
+    }
+    uint64_t dropped = 0;
+    for (size_t i = 0; i < restart; ++i) {
+        const EncodedFrame& frame = m_queue.front();
+        m_queuedBytes -= frame.StreamSize();
+        if (frame.IsVideo()) {
+            --m_queuedVideo;
+            ++dropped;
+        } else {
+            --m_queuedAudio;
+        }
+        m_queue.pop_front();
+    }
+    m_droppedFrames.fetch_add(dropped);
+    m_needKey = true;
 }
 
 uint64_t PlayPort::SkippedBytes() const
@@ -685,6 +747,12 @@ void PlayPort::StreamLoop(std::unique_lock<std::mutex>& lock)
             lock.lock();
             continue;
         }
+        if (m_streamMode == PLAYAPI_STREAM_REALTIME) {
+            CatchUpLocked(false);
+            if (m_queue.empty()) {
+                continue;
+            }
+        }
         EncodedFrame frame = std::move(m_queue.front());
         m_queue.pop_front();
         m_queuedBytes -= frame.StreamSize();
@@ -911,6 +979,9 @@ void PlayPort::ProcessFrame(EncodedFrame& frame, bool deliver, bool paced)
         m_framesSinceKey = 0;
         m_frameRate = framing::FrameRateOf(frame.header.rateByte);
     } else if (m_waitKey) {
+        if (deliver) {
+            m_droppedFrames.fetch_add(1);
+        }
         return;  // a predicted frame without its key frame would decode to garbage
     } else {
         std::lock_guard lock(m_mutex);

@@ -19,6 +19,7 @@
 #include "platform/playapi/playapi.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -32,6 +33,10 @@ namespace playapi {
 
 class PlayPort {
 public:
+    // How far a real-time stream may fall behind before it skips ahead: a frame that has waited
+    // longer than this, with at least this much video queued, is late.
+    static constexpr std::chrono::milliseconds kLiveLagLimit{500};
+
     // Slowest and fastest speed steps: 1/16x .. 16x.
     static constexpr int kSlowestStep = -4;
     static constexpr int kFastestStep = 4;
@@ -96,6 +101,9 @@ public:
     // For tests and diagnostics.
     uint64_t DecodeErrors() const { return m_decodeErrors.load(); }
     uint64_t SkippedBytes() const;
+    // Video frames a real-time stream dropped unshown to stay live (late, no room, or waiting
+    // for a key frame).
+    uint64_t DroppedFrames() const { return m_droppedFrames.load(); }
 
 private:
     enum class Source { kNone, kStream, kFile };
@@ -112,6 +120,9 @@ private:
     void CloseLocked(std::unique_lock<std::mutex>& lock);
     void TakeFrame(EncodedFrame&& frame);  // m_mutex held
     void DropQueued(bool video, bool audio);  // m_mutex held
+    // Real-time streams: when late (or, with makeRoom, always) drops whole queued frames up to the
+    // newest queued key frame, or all of them when none is queued; m_mutex held.
+    void CatchUpLocked(bool makeRoom);
 
     void ThreadMain();
     void StreamLoop(std::unique_lock<std::mutex>& lock);
@@ -189,6 +200,7 @@ private:
     int64_t m_deliveredCount = 0;
 
     std::atomic<uint64_t> m_decodeErrors{0};
+    std::atomic<uint64_t> m_droppedFrames{0};
 
     mutable std::mutex m_pictureMutex;
     Picture m_lastPicture;  // as delivered (colour applied)

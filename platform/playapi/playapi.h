@@ -140,9 +140,14 @@ PLAYAPI_EXPORT bool PlayApi_SetDisplayBuf(int32_t port, int32_t count);
 // Stops playing (as StopPlay) and closes the stream. Buffered data is dropped.
 PLAYAPI_EXPORT bool PlayApi_CloseStream(int32_t port);
 // Copies length bytes of framed stream into the port's source buffer. False, taking nothing, when
-// the port has no open stream or the bytes do not fit (the caller may retry later). Bytes that are
-// not a frame are skipped up to the next frame header; a frame that cannot be decoded is counted
-// and decoding resumes at the next key frame.
+// the port has no open stream, or when a PLAYAPI_STREAM_FILE stream's buffer is full (the caller
+// keeps the bytes and offers them again later). A PLAYAPI_STREAM_REALTIME stream stays live
+// instead: when its buffer is full, or its oldest frames have waited more than half a second, it
+// drops whole frames up to the newest key frame (all of them when none is queued, then waits for
+// the next key frame); it refuses only bytes larger than the whole buffer, and then forgets its
+// partial frame as well, so a frame is never cut. Bytes that are not a frame are skipped up to the
+// next frame header; a frame that cannot be decoded is counted and decoding resumes at the next
+// key frame.
 PLAYAPI_EXPORT bool PlayApi_InputData(int32_t port, const char* buffer, int32_t length);
 
 // ---- Files ---------------------------------------------------------------------------------

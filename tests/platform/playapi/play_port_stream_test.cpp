@@ -221,7 +221,8 @@ TEST_F(StreamPortTest, SourceBufferIsBoundedAndItsQueriesTellTheTruth)
     const std::vector<EncodedPicture> pictures = testing_playapi::EncodePictures(spec, 60);
     const std::vector<uint8_t> bytes = testing_playapi::FrameStream(spec, pictures);
     playapi::PlayPort port(6);
-    ASSERT_TRUE(port.OpenStream(PLAYAPI_MIN_SOURCE_BUFFER, PLAYAPI_STREAM_REALTIME,
+    // A paced stream refuses what does not fit (real-time streams drop old frames instead).
+    ASSERT_TRUE(port.OpenStream(PLAYAPI_MIN_SOURCE_BUFFER, PLAYAPI_STREAM_FILE,
                                 &PictureCollector::OnPicture, &collector, nullptr, 0));
     // Not playing yet: everything stays in the buffer until it is full.
     size_t accepted = 0;
