@@ -126,6 +126,23 @@ inline constexpr int32_t DECODER_CHANNEL_CFG_SIZE = 6712;
 inline constexpr int32_t DECODER_OUTPUT_RECORD_SIZE = 4 + 32 * DECODER_CHANNEL_CFG_SIZE;  // 214788
 static_assert(DECODER_OUTPUT_RECORD_SIZE == 214788);
 
+// The record each DEV_CONFIG_CMD reads into or writes from the caller's buffer. No size travels
+// with the buffer, so a caller checks its buffer against this before every get and set; 0 means
+// the command is unknown and no buffer is safe for it.
+inline constexpr int32_t CONFIG_SCREEN_DIVISION_SIZE = 2624;
+inline constexpr int32_t CONFIG_CODING_CHECK_SIZE = 52;
+inline constexpr int32_t CONFIG_SVAC_CHECK_SIZE = 224;
+inline constexpr int32_t CONFIG_STREAM_RECORD_SIZE = 11268;
+inline constexpr int32_t CONFIG_VERSION_RECORD_SIZE = 512;
+inline constexpr int32_t CONFIG_NETWORK_RECORD_SIZE = 108;
+inline constexpr int32_t CONFIG_OVERLAY_RECORD_SIZE = 2312;
+inline constexpr int32_t CONFIG_CHANNEL_TEXT_RECORD_SIZE = 8968;
+inline constexpr int32_t CONFIG_SCHEDULE_RECORD_SIZE = 42888;
+inline constexpr int32_t CONFIG_DETECTION_RECORD_SIZE = 283408;
+inline constexpr int32_t CONFIG_CLOCK_RECORD_SIZE = 16;
+inline constexpr int32_t CONFIG_CAPABILITY_BASIC_SIZE = 10;      // capability, channel 0
+inline constexpr int32_t CONFIG_CAPABILITY_ENCODER_SIZE = 140;   // capability, other channels
+
 // ---------------------------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------------------------
@@ -281,3 +298,27 @@ struct CHANNEL_NAME_LIST {
 };
 static_assert(sizeof(CHANNEL_NAME_LIST) == 1152);
 static_assert(offsetof(CHANNEL_NAME_LIST, channels) == 0);
+
+// The record size of configuration `cmd` for `channel` (see DEV_CONFIG_CMD); 0 for a command
+// no adapter may be given a buffer for.
+inline constexpr int32_t DevConfigRecordSize(int32_t cmd, int32_t channel)
+{
+    switch (cmd) {
+    case DEV_CONFIG_CHANNEL_NAME: return static_cast<int32_t>(sizeof(CHANNEL_NAME_LIST));
+    case DEV_CONFIG_TALK_FORMAT: return static_cast<int32_t>(sizeof(TALK_FORMAT_LIST));
+    case DEV_CONFIG_DECODER_OUTPUT: return DECODER_OUTPUT_RECORD_SIZE;
+    case DEV_CONFIG_DECODER_SCREEN: return CONFIG_SCREEN_DIVISION_SIZE;
+    case DEV_CONFIG_STREAM: return CONFIG_STREAM_RECORD_SIZE;
+    case DEV_CONFIG_SVAC_CHECK_A: return CONFIG_CODING_CHECK_SIZE;
+    case DEV_CONFIG_SVAC_CHECK_B: return CONFIG_SVAC_CHECK_SIZE;
+    case DEV_CONFIG_VERSION: return CONFIG_VERSION_RECORD_SIZE;
+    case DEV_CONFIG_NETWORK: return CONFIG_NETWORK_RECORD_SIZE;
+    case DEV_CONFIG_OVERLAY: return CONFIG_OVERLAY_RECORD_SIZE;
+    case DEV_CONFIG_CHANNEL_TEXT: return CONFIG_CHANNEL_TEXT_RECORD_SIZE;
+    case DEV_CONFIG_SCHEDULE: return CONFIG_SCHEDULE_RECORD_SIZE;
+    case DEV_CONFIG_DETECTION: return CONFIG_DETECTION_RECORD_SIZE;
+    case DEV_CONFIG_CLOCK: return CONFIG_CLOCK_RECORD_SIZE;
+    case DEV_CONFIG_CAPABILITY: return channel == 0 ? CONFIG_CAPABILITY_BASIC_SIZE : CONFIG_CAPABILITY_ENCODER_SIZE;
+    default: return 0;
+    }
+}

@@ -28,14 +28,14 @@ constexpr int32_t kAll = -1;
 constexpr int32_t kChannels = kw::kConfigChannels;
 
 // Contract record sizes.
-constexpr size_t kStreamRecordSize = 11268;
-constexpr size_t kVersionRecordSize = 512;
-constexpr size_t kOverlayRecordSize = 2312;
-constexpr size_t kChannelTextRecordSize = 8968;
-constexpr size_t kScheduleRecordSize = 42888;
-constexpr size_t kDetectionRecordSize = 283408;
-constexpr size_t kCapabilityBasicSize = 10;
-constexpr size_t kCapabilityEncoderSize = 140;
+constexpr size_t kStreamRecordSize = CONFIG_STREAM_RECORD_SIZE;
+constexpr size_t kVersionRecordSize = CONFIG_VERSION_RECORD_SIZE;
+constexpr size_t kOverlayRecordSize = CONFIG_OVERLAY_RECORD_SIZE;
+constexpr size_t kChannelTextRecordSize = CONFIG_CHANNEL_TEXT_RECORD_SIZE;
+constexpr size_t kScheduleRecordSize = CONFIG_SCHEDULE_RECORD_SIZE;
+constexpr size_t kDetectionRecordSize = CONFIG_DETECTION_RECORD_SIZE;
+constexpr size_t kCapabilityBasicSize = CONFIG_CAPABILITY_BASIC_SIZE;
+constexpr size_t kCapabilityEncoderSize = CONFIG_CAPABILITY_ENCODER_SIZE;
 
 // Contract layouts.
 constexpr int kStreamMain = 4;

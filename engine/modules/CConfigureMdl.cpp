@@ -26,31 +26,17 @@ constexpr int kSearchWaitMs = 3000;
 
 // Byte layouts of the decoder records (configurations 5 and 6) and the SVAC checks (8 and 9).
 constexpr size_t kDecoderBlockOffset = 4;
-constexpr size_t kScreenDivisionSize = 2624;
-constexpr size_t kCodingCheckSize = 52;
-constexpr size_t kSvacCheckSize = 224;
+constexpr size_t kScreenDivisionSize = CONFIG_SCREEN_DIVISION_SIZE;
+constexpr size_t kCodingCheckSize = CONFIG_CODING_CHECK_SIZE;
+constexpr size_t kSvacCheckSize = CONFIG_SVAC_CHECK_SIZE;
 constexpr size_t kSvacEnabledByte = 136;
 
-// The record size of the configuration commands whose size the engine knows: a page's buffer
-// for one of these must hold the whole record, since the adapter writes it without a size.
-size_t KnownRecordSize(int command)
+// A page's buffer must hold the whole record of its command (the adapter reads or writes it
+// without a size); a command without a known record is refused.
+bool BufferHoldsRecord(size_t size, int command, int channel)
 {
-    switch (command) {
-    case DEV_CONFIG_CHANNEL_NAME:
-        return sizeof(CHANNEL_NAME_LIST);
-    case DEV_CONFIG_TALK_FORMAT:
-        return sizeof(TALK_FORMAT_LIST);
-    case DEV_CONFIG_DECODER_OUTPUT:
-        return DECODER_OUTPUT_RECORD_SIZE;
-    case DEV_CONFIG_DECODER_SCREEN:
-        return kScreenDivisionSize;
-    case DEV_CONFIG_SVAC_CHECK_A:
-        return kCodingCheckSize;
-    case DEV_CONFIG_SVAC_CHECK_B:
-        return kSvacCheckSize;
-    default:
-        return 0;
-    }
+    const int32_t record = DevConfigRecordSize(command, channel);
+    return record > 0 && size >= static_cast<size_t>(record);
 }
 
 void PutInt(uint8_t* at, int32_t v) { std::memcpy(at, &v, sizeof v); }
@@ -432,7 +418,7 @@ int CConfigureMdl::GetRawConfig(const MODULE_MSG& msg)
     const int command = msg.msg.Get(MsgRemoteConfig::ConfigCommand);
     size_t size = 0;
     void* buffer = CIdRegistry::Instance().Buffer(static_cast<uint32_t>(msg.msg.Get(MsgRemoteConfig::BufferId)), &size);
-    if (!buffer || size < KnownRecordSize(command))
+    if (!buffer || !BufferHoldsRecord(size, command, msg.msg.Get(MsgRemoteConfig::Channel)))
         return -1;
     if (!t.sdk->GetDevConfig(t.handle, command, msg.msg.Get(MsgRemoteConfig::Channel), buffer, kConfigWaitMs,
                              msg.msg.Get(MsgRemoteConfig::ExtraValue), false))
@@ -449,7 +435,7 @@ int CConfigureMdl::SetRawConfig(const MODULE_MSG& msg)
     size_t size = 0;
     const void* buffer =
         CIdRegistry::Instance().Buffer(static_cast<uint32_t>(msg.msg.Get(MsgRemoteConfig::BufferId)), &size);
-    if (!buffer || size < KnownRecordSize(command))
+    if (!buffer || !BufferHoldsRecord(size, command, msg.msg.Get(MsgRemoteConfig::Channel)))
         return -1;
     if (!t.sdk->SetDevConfig(t.handle, command, msg.msg.Get(MsgRemoteConfig::Channel), buffer,
                              msg.msg.Get(MsgRemoteConfig::ExtraValue), false))

@@ -467,3 +467,61 @@ TEST_F(ConfigModuleTest, RawPagesTimeSyncAndChannelNames)
 }
 
 }  // namespace
+
+namespace {
+
+// Every page's buffer is checked against its command's whole record, for reads and writes: the
+// adapter writes (or reads) the record without a size, so a short buffer must never reach it.
+TEST_F(ConfigModuleTest, RawPagesRefuseABufferShorterThanTheRecord)
+{
+    StartAndLogIn();
+    std::vector<int32_t> reached;
+    m_sdk.onGetConfig = [&](int32_t, int32_t cmd, int32_t, void*) { reached.push_back(cmd); return true; };
+    m_sdk.onSetConfig = [&](int32_t, int32_t cmd, int32_t, const void*) { reached.push_back(cmd); return true; };
+    struct Case {
+        int32_t command;
+        int32_t channel;
+        size_t record;
+    };
+    const Case cases[] = {
+        {DEV_CONFIG_CHANNEL_NAME, 0, 1152}, {DEV_CONFIG_TALK_FORMAT, 0, 1092},
+        {DEV_CONFIG_DECODER_OUTPUT, -1, 214788}, {DEV_CONFIG_DECODER_SCREEN, 0, 2624},
+        {DEV_CONFIG_STREAM, -1, 11268}, {DEV_CONFIG_SVAC_CHECK_A, 0, 52}, {DEV_CONFIG_SVAC_CHECK_B, 0, 224},
+        {DEV_CONFIG_VERSION, 0, 512}, {DEV_CONFIG_NETWORK, 0, 108}, {DEV_CONFIG_OVERLAY, 3, 2312},
+        {DEV_CONFIG_CHANNEL_TEXT, -1, 8968}, {DEV_CONFIG_SCHEDULE, 5, 42888},
+        {DEV_CONFIG_DETECTION, -1, 283408}, {DEV_CONFIG_CLOCK, 0, 16}, {DEV_CONFIG_CAPABILITY, 0, 10},
+        {DEV_CONFIG_CAPABILITY, 2, 140},
+    };
+    for (const Case& c : cases) {
+        for (const bool whole : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "command " << c.command << " channel " << c.channel
+                                            << (whole ? " whole record" : " one byte short"));
+            std::vector<uint8_t> page(whole ? c.record : c.record - 1, 0);
+            const uint32_t buffer = CIdRegistry::Instance().RegisterBuffer(page.data(), page.size());
+            for (const int type : {CMD_CFG_GET, CMD_CFG_SET}) {
+                reached.clear();
+                PROCESS_MSG m = PROCESS_MSG::Make(type, MSG_KIND_REQUEST);
+                m.Set(MsgRemoteConfig::DeviceId, m_id);
+                m.Set(MsgRemoteConfig::BufferId, static_cast<int32_t>(buffer));
+                m.Set(MsgRemoteConfig::ConfigCommand, c.command);
+                m.Set(MsgRemoteConfig::Channel, c.channel);
+                EXPECT_EQ(Send(m)->reply.result, whole ? 0 : -1);
+                EXPECT_EQ(reached.size(), whole ? 1U : 0U);
+            }
+            CIdRegistry::Instance().Release(buffer);
+        }
+    }
+    // A command without a known record reaches no adapter, whatever the buffer.
+    std::vector<uint8_t> big(300000, 0);
+    const uint32_t buffer = CIdRegistry::Instance().RegisterBuffer(big.data(), big.size());
+    reached.clear();
+    PROCESS_MSG m = PROCESS_MSG::Make(CMD_CFG_GET, MSG_KIND_REQUEST);
+    m.Set(MsgRemoteConfig::DeviceId, m_id);
+    m.Set(MsgRemoteConfig::BufferId, static_cast<int32_t>(buffer));
+    m.Set(MsgRemoteConfig::ConfigCommand, 40);
+    EXPECT_EQ(Send(m)->reply.result, -1);
+    EXPECT_TRUE(reached.empty());
+    CIdRegistry::Instance().Release(buffer);
+}
+
+}  // namespace
