@@ -85,6 +85,10 @@ CSdkAdapter::~CSdkAdapter()
         std::lock_guard lock(m_mutex);
         sessions.swap(m_sessions);
     }
+    // A stream still open would call into its session: the vendor stops it first.
+    for (const auto& entry : sessions) {
+        Dravonet_StopRealPlay(entry.first);
+    }
 }
 
 int32_t CSdkAdapter::DeviceTypeOfModel(const char* model)
@@ -211,8 +215,9 @@ int32_t CSdkAdapter::StartRealPlay(int32_t loginHandle, int32_t channel, int32_t
     }
     auto session = std::make_unique<CStreamSession>();
     session->SetCallbacks(fn, nullptr, user);
+    CStreamSession* target = session.get();
     AddSession(handle, std::move(session));
-    if (Dravonet_SetRealDataHandler(handle, &CSdkAdapter::DataHandler, this) == 0) {
+    if (Dravonet_SetRealDataHandler(handle, &CSdkAdapter::DataHandler, target) == 0) {
         Dravonet_StopRealPlay(handle);
         TakeSession(handle);
         return 0;
@@ -397,17 +402,14 @@ int32_t CSdkAdapter::PlaybackByRecordFile(int32_t loginHandle, const RECORD_FILE
     const RecordFile record = RecordFileOf(*file);
     auto session = std::make_unique<CStreamSession>();
     session->SetCallbacks(data, pos, user);
-    // Held across the start so that the session is in place before the vendor's first block
-    // is handled: the device answers the start before it sends data, so the vendor's receive
-    // thread has delivered the answer before it can wait here with a block.
-    std::lock_guard lock(m_mutex);
+    // The vendor hands its blocks to the session itself, so the session needs no lookup and the
+    // adapter's lock is never held across the network wait of the start.
     const int32_t handle = Dravonet_PlayBackByFile(loginHandle, &record, 0, &CSdkAdapter::ProgressHandler,
-                                                   this, &CSdkAdapter::DataHandler, this);
+                                                   session.get(), &CSdkAdapter::DataHandler, session.get());
     if (handle == 0) {
-        return 0;
+        return 0;  // the vendor calls nothing more of a start it failed
     }
-    session->SetHandle(handle);
-    m_sessions[handle] = std::move(session);
+    AddSession(handle, std::move(session));
     return handle;
 }
 
@@ -428,17 +430,15 @@ int32_t CSdkAdapter::DownLoadByRecordFile(int32_t loginHandle, const RECORD_FILE
         return 0;
     }
     session->SetTotal(0, static_cast<int32_t>(static_cast<uint32_t>(file->fileSize) * 1024u), 0);
-    std::lock_guard lock(m_mutex);
     const int32_t handle = Dravonet_PlayBackByFile(loginHandle, &record, 0, &CSdkAdapter::ProgressHandler,
-                                                   this, &CSdkAdapter::DataHandler, this);
+                                                   session.get(), &CSdkAdapter::DataHandler, session.get());
     if (handle == 0) {
         session->StopFile();
         std::remove(savePath);
         return 0;
     }
-    session->SetHandle(handle);
     std::fprintf(stderr, "Create handle OK-----------%p--%d\n", static_cast<void*>(session.get()), handle);
-    m_sessions[handle] = std::move(session);
+    AddSession(handle, std::move(session));
     return handle;
 }
 
@@ -449,15 +449,13 @@ int32_t CSdkAdapter::PlaybackByTime(int32_t loginHandle, int32_t channel, int32_
     const TimeFields end = FieldsOf(endTime);
     auto session = std::make_unique<CStreamSession>();
     session->SetCallbacks(data, pos, user);
-    std::lock_guard lock(m_mutex);
     const int32_t handle = Dravonet_PlayBackByTime(loginHandle, channel, &begin, &end, 0,
-                                                   &CSdkAdapter::ProgressHandler, this,
-                                                   &CSdkAdapter::DataHandler, this);
+                                                   &CSdkAdapter::ProgressHandler, session.get(),
+                                                   &CSdkAdapter::DataHandler, session.get());
     if (handle == 0) {
         return 0;
     }
-    session->SetHandle(handle);
-    m_sessions[handle] = std::move(session);
+    AddSession(handle, std::move(session));
     return handle;
 }
 
@@ -566,24 +564,21 @@ int32_t CSdkAdapter::MessageHandler(int32_t command, int32_t loginHandle, char* 
     return 1;
 }
 
+// The vendor calls a stream's handlers only between its start and the return of its stop, and
+// the adapter frees a session only after that stop: the session is alive here, and no lock of
+// the adapter is needed, so no stream waits for another.
 int32_t CSdkAdapter::DataHandler(int32_t handle, int32_t dataType, uint8_t* buffer, int32_t size,
                                  void* user)
 {
-    auto* self = static_cast<CSdkAdapter*>(user);
-    std::lock_guard lock(self->m_mutex);
-    auto it = self->m_sessions.find(handle);
-    if (it != self->m_sessions.end()) {
-        it->second->InputData(handle, dataType, buffer, size);
+    if (user != nullptr) {
+        static_cast<CStreamSession*>(user)->InputData(handle, dataType, buffer, size);
     }
     return 1;
 }
 
 void CSdkAdapter::ProgressHandler(int32_t handle, int32_t total, int32_t done, void* user)
 {
-    auto* self = static_cast<CSdkAdapter*>(user);
-    std::lock_guard lock(self->m_mutex);
-    auto it = self->m_sessions.find(handle);
-    if (it != self->m_sessions.end()) {
-        it->second->SetTotal(handle, total, done);
+    if (user != nullptr) {
+        static_cast<CStreamSession*>(user)->SetTotal(handle, total, done);
     }
 }

@@ -2,9 +2,10 @@
 // stream going through a CStreamSession.
 //
 // One object per library (Instance/DeleteInstance). Exports are called from the engine's module
-// threads; Dravonet calls the handlers on its own threads. The session map is looked up, used
-// and changed under m_mutex, so a session is never deleted while a vendor thread is inside it;
-// vendor stop calls are made without it (they wait for the vendor's data thread).
+// threads; Dravonet calls the handlers on its own threads, each stream's with its session as
+// the user pointer. The session map owns the sessions and is changed under m_mutex, which is
+// never held across a vendor call: a session leaves the map only after the vendor's stop
+// returned (it waits for the stream's data thread), so a handler never meets a freed session.
 #pragma once
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // callback or writes it to the download file, reporting progress. A file-writing session runs
 // a watchdog that reports the download as failed (-1) when no data came for 30 seconds.
 //
-// Threads: InputData and SetTotal run on the vendor's data thread, under the adapter's mutex;
+// Threads: InputData and SetTotal run on the stream's vendor data thread, one call at a time;
 // the watchdog on its own CMyThread; the rest on the caller's thread. Counters shared with the
 // watchdog are atomics. Times are read from CClock, so tests drive the watchdog with a manual
 // clock.

@@ -14,6 +14,8 @@
 
 #include "adapters/brennsdk/CSdkAdapter.h"
 #include "core/util/CClock.h"
+#include "platform/dravonet/dravonet.h"
+#include "platform/dravonet/wire/DravonetWire.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CPlaceholderMediaSource.h"
 
@@ -203,6 +205,89 @@ TEST_F(BrennsdkDevice, LiveStreamKindsAndPlaybackControl)
     EXPECT_FALSE(Adapter()->PlaybackControl(sub));
     EXPECT_FALSE(Adapter()->StopPlayback(0));
     EXPECT_FALSE(Adapter()->StopDownLoad(0));
+}
+
+// Live blocks counted while a playback start is still waiting for the device's answer.
+struct LiveDuringStart {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool starting = false;
+    int blocks = 0;         // all live blocks
+    int duringStart = 0;    // those that came while the start waited
+};
+
+void OnLiveBlock(int32_t, int32_t, char*, int32_t, void* user)
+{
+    auto* live = static_cast<LiveDuringStart*>(user);
+    std::lock_guard lock(live->mutex);
+    ++live->blocks;
+    if (live->starting) {
+        ++live->duringStart;
+    }
+    live->changed.notify_all();
+}
+
+TEST_F(BrennsdkDevice, LiveVideoKeepsFlowingWhileAPlaybackStartWaitsForTheDevice)
+{
+    // The start waits for the device as long as the test holds its answer.
+    const dravonet::wire::NetParams patient{5000, 1000, 1, 0, 3000, 0, 30000, {}};
+    Dravonet_SetNetParams(&patient);
+    LiveDuringStart live;
+    const int32_t real = Adapter()->StartRealPlay(m_login, 0, 0, 0, &OnLiveBlock, &live);
+    ASSERT_NE(real, 0);
+    {
+        std::unique_lock lock(live.mutex);
+        ASSERT_TRUE(live.changed.wait_for(lock, kPatience, [&] { return live.blocks > 0; }));
+    }
+
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool held = false;
+    bool released = false;
+    Device().SetPlaybackAnswerHold([&] {
+        std::unique_lock lock(holdMutex);
+        held = true;
+        holdChanged.notify_all();
+        holdChanged.wait(lock, [&] { return released; });
+    });
+    auto release = [&] {
+        std::lock_guard lock(holdMutex);
+        released = true;
+        holdChanged.notify_all();
+    };
+    {
+        std::lock_guard lock(live.mutex);
+        live.starting = true;
+    }
+    int32_t play = 0;
+    std::thread starter([&] {
+        auto onData = [](int32_t, int32_t, char*, int32_t, void*) -> int32_t { return 0; };
+        const std::time_t now = Device().Now();
+        play = Adapter()->PlaybackByTime(m_login, 1, static_cast<int32_t>(now - 600),
+                                         static_cast<int32_t>(now - 540), nullptr, onData, nullptr);
+        std::lock_guard lock(live.mutex);
+        live.starting = false;
+        live.changed.notify_all();
+    });
+    {
+        std::unique_lock lock(holdMutex);
+        EXPECT_TRUE(holdChanged.wait_for(lock, kPatience, [&] { return held; }));
+    }
+    bool flowed = false;
+    {
+        std::unique_lock lock(live.mutex);
+        flowed = live.changed.wait_for(lock, kPatience, [&] { return live.duringStart >= 6 || !live.starting; });
+        flowed = flowed && live.duringStart >= 6;
+    }
+    release();
+    starter.join();
+    Device().SetPlaybackAnswerHold({});
+    EXPECT_TRUE(flowed) << "live blocks arrived while the playback start waited";
+    EXPECT_NE(play, 0) << "the start completes once the device answers";
+    if (play != 0) {
+        EXPECT_TRUE(Adapter()->StopPlayback(play));
+    }
+    EXPECT_TRUE(Adapter()->StopRealPlay(real));
 }
 
 TEST_F(BrennsdkDevice, RecordQueryConvertsTheVendorEntries)

@@ -232,6 +232,24 @@ bool CSimDevice::ConfigWriteRefused(int command) const
     return m_refusedWrites.count(command) != 0;
 }
 
+void CSimDevice::SetPlaybackAnswerHold(std::function<void()> hold)
+{
+    std::lock_guard lock(m_mutex);
+    m_playbackAnswerHold = std::move(hold);
+}
+
+void CSimDevice::HoldPlaybackAnswer() const
+{
+    std::function<void()> hold;
+    {
+        std::lock_guard lock(m_mutex);
+        hold = m_playbackAnswerHold;
+    }
+    if (hold) {
+        hold();
+    }
+}
+
 std::time_t CSimDevice::Now() const
 {
     std::lock_guard lock(m_mutex);

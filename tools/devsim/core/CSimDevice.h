@@ -112,6 +112,10 @@ public:
     // that must not report a half-saved page as saved.
     void SetConfigWriteRefused(int command, bool refused);
     bool ConfigWriteRefused(int command) const;
+    // A hold run before a playback open is answered, on the serving thread: for tests of clients
+    // whose playback start waits on the network. An empty function answers at once.
+    void SetPlaybackAnswerHold(std::function<void()> hold);
+    void HoldPlaybackAnswer() const;
 
     // Device clock: the wall clock plus the offset the last time sync set.
     std::time_t Now() const;
@@ -177,6 +181,7 @@ private:
     std::set<std::pair<int, int>> m_presets;
     std::map<int, std::vector<uint8_t>> m_config;
     std::set<int> m_refusedWrites;
+    std::function<void()> m_playbackAnswerHold;
     std::time_t m_clockOffset = 0;
     int m_lastPlayback = 0;
     std::vector<SimPlaybackEvent> m_playbackLog;

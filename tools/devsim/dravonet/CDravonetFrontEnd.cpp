@@ -497,6 +497,7 @@ void CDravonetFrontEnd::ServePlayback(const std::shared_ptr<Connection>& connect
     } else {
         total = static_cast<int32_t>(std::min<std::time_t>(end - begin, 24 * 3600));
     }
+    m_device.HoldPlaybackAnswer();
     if (!connection->Send(type, kOk, sequence, &total, sizeof total)) {
         return;
     }
