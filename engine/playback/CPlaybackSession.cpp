@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -20,6 +21,9 @@ namespace {
 
 // The watchdog gives a download this long without progress before it reports the stall.
 constexpr int64_t kStallMs = 30000;
+// How often a reader waiting for room in a full port offers its block again (the play library
+// tells nobody when it has room).
+constexpr auto kFlowRetry = std::chrono::milliseconds(5);
 // A playback whose picture stands still above this per mille ...
 constexpr int kNearEndPerMille = 900;
 // ... for longer than this has reached its end.
@@ -260,6 +264,7 @@ bool CPlaybackSession::Stop()
     // call back into a session that is about to be deleted.
     if (handle != 0) {
         qDebug("stop playback--");
+        ReleaseFlow(true);  // a reader waiting for room must not hold up the adapter's stop
         if (IDeviceSdk* sdk = Adapter()) {
             if (!m_download) {
                 sdk->StopPlayback(handle);
@@ -314,6 +319,7 @@ void CPlaybackSession::Reset()
     m_endCheckMs = 0;
     m_endDeclared = false;
     m_openAfterStop = false;
+    ReleaseFlow(false);
 }
 
 bool CPlaybackSession::Pause()
@@ -448,7 +454,25 @@ int32_t CPlaybackSession::OnData(const char* data, int32_t length)
     IPlaybackChannel* channel = DecodeChannel();
     if (!channel || !channel->IsOpen())
         return 0;
-    return channel->InputData(data, length) ? length : 0;
+    // A full port paces the device: the adapter's reader waits here until the window has shown
+    // enough to take the block, so a faster playback loses nothing and no frame is cut. Stop
+    // releases the wait before it stops the adapter's stream.
+    for (;;) {
+        if (channel->InputData(data, length))
+            return length;
+        std::unique_lock lock(m_flowMutex);
+        if (m_flowChanged.wait_for(lock, kFlowRetry, [this] { return m_flowReleased; }) || !channel->IsOpen())
+            return 0;
+    }
+}
+
+void CPlaybackSession::ReleaseFlow(bool released)
+{
+    {
+        std::lock_guard lock(m_flowMutex);
+        m_flowReleased = released;
+    }
+    m_flowChanged.notify_all();
 }
 
 // ---- Position thread ------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,8 @@ public:
 private:
     void OnPosition(int32_t total, int32_t done);
     int32_t OnData(const char* data, int32_t length);
+    // Lets a reader waiting in OnData go (true) or makes it wait again (false).
+    void ReleaseFlow(bool released);
     // Turns a position that has stood still above 900 for over 30 s into 10000, once.
     void CheckEnd(int* position, int64_t nowMs);
     static int PositionLoop(void* user);
@@ -132,4 +135,8 @@ private:
     std::atomic<int64_t> m_endCheckMs{0};
     std::atomic<bool> m_endDeclared{false};
     std::atomic<bool> m_openAfterStop{false};
+    // Flow control: OnData waits while the window's port is full, until Stop lets it go.
+    std::mutex m_flowMutex;
+    std::condition_variable m_flowChanged;
+    bool m_flowReleased = false;  // guarded by m_flowMutex
 };

@@ -67,7 +67,16 @@ public:
     bool InputData(const char* data, int32_t length) override
     {
         std::lock_guard lock(m_mutex);
+        if (refuse != 0) {
+            // A full port: the offer is refused (refuse < 0: until the test says otherwise).
+            if (refuse > 0)
+                --refuse;
+            ++refusals;
+            m_changed.notify_all();
+            return false;
+        }
         bytes += static_cast<size_t>(length);
+        received.insert(received.end(), data, data + length);
         ++blocks;
         const auto* b = reinterpret_cast<const uint8_t*>(data);
         if (length >= 16 && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == framing::kKeyFrame) {
@@ -155,6 +164,9 @@ public:
     int closes = 0;
     size_t bytes = 0;
     size_t blocks = 0;
+    std::vector<char> received;
+    int refuse = 0;
+    int refusals = 0;
     std::vector<uint32_t> keyTimes;
     std::vector<std::pair<int32_t, int32_t>> windows;
     std::vector<std::pair<int32_t, int32_t>> removed;
@@ -285,11 +297,26 @@ public:
         if (s.pos)
             s.pos(handle, total, done, s.user);
     }
+    // A block from the adapter's reader. As a real adapter's stop waits for its reader, a stop
+    // waits for the blocks being handed over.
     int32_t Data(int32_t handle, const std::vector<char>& bytes)
     {
-        const Stream s = StreamOf(handle);
+        Stream s;
+        {
+            std::lock_guard lock(m_pbMutex);
+            for (const auto& each : streams)
+                if (each.handle == handle)
+                    s = each;
+            if (s.stopped || !s.data)
+                return 0;
+            ++m_dataInFlight;
+        }
         std::vector<char> copy = bytes;
-        return s.data ? s.data(handle, 0, copy.data(), static_cast<int32_t>(copy.size()), s.user) : 0;
+        const int32_t result = s.data(handle, 0, copy.data(), static_cast<int32_t>(copy.size()), s.user);
+        std::lock_guard lock(m_pbMutex);
+        --m_dataInFlight;
+        m_pbChanged.notify_all();
+        return result;
     }
     template <class Fn>
     auto WithStreams(Fn fn)
@@ -327,7 +354,8 @@ private:
     }
     bool StopStream(int32_t handle)
     {
-        std::lock_guard lock(m_pbMutex);
+        std::unique_lock lock(m_pbMutex);
+        m_pbChanged.wait(lock, [this] { return m_dataInFlight == 0; });
         for (auto& s : streams)
             if (s.handle == handle && !s.stopped) {
                 s.stopped = true;
@@ -341,4 +369,5 @@ private:
     QueryCallback m_queryFn = nullptr;
     void* m_queryUser = nullptr;
     int32_t m_nextHandle = 100;
+    int m_dataInFlight = 0;
 };

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -347,6 +348,33 @@ TEST_F(PlaybackModuleTest, PauseTogglesAndSpeedStepsReachTheAdapter)
     ASSERT_EQ(controls.size(), 2u);
     EXPECT_EQ(controls[0], std::make_pair(handle, 1));
     EXPECT_EQ(controls[1], std::make_pair(handle, 0));
+}
+
+// A full window port holds the adapter's reader (and through it the device) instead of losing
+// the block: faster playback must show every frame, none of them cut.
+TEST_F(PlaybackModuleTest, AFullWindowHoldsTheAdaptersReaderUntilItHasRoomOrTheStop)
+{
+    const int task = TimeTask(1);
+    EXPECT_EQ(Command(CMD_PB_START, task, PLAYBACK_BY_TIME), 0);
+    const int32_t handle = m_sdk.LastStream().handle;
+    FakePlaybackChannel& channel = m_channels.Channel(kPlaybackPortBase + 1);
+    channel.With([](FakePlaybackChannel& c) { return c.refuse = 3; });
+    EXPECT_EQ(m_sdk.Data(handle, {'h', 'e', 'a', 'd'}), 4);
+    EXPECT_EQ(m_sdk.Data(handle, {'b', 'o', 'd', 'y'}), 4);
+    EXPECT_EQ(channel.With([](FakePlaybackChannel& c) { return c.refusals; }), 3);
+    EXPECT_EQ(channel.With([](FakePlaybackChannel& c) { return std::string(c.received.begin(), c.received.end()); }),
+              "headbody");
+
+    // A port that stays full (a paused window) holds the reader until the playback stops.
+    channel.With([](FakePlaybackChannel& c) { return c.refuse = -1; });
+    std::atomic<int32_t> result{-1};
+    std::thread reader([&] { result = m_sdk.Data(handle, {'x'}); });
+    EXPECT_TRUE(channel.WaitFor([](FakePlaybackChannel& c) { return c.refusals >= 5; })) << "offered again";
+    EXPECT_EQ(result.load(), -1) << "still waiting for room";
+    EXPECT_EQ(Command(CMD_PB_STOP, task, PLAYBACK_BY_TIME), 0);
+    reader.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_TRUE(m_sdk.StreamOf(handle).stopped);
 }
 
 TEST_F(PlaybackModuleTest, SvacSettingsApplyOnlyToAPlayingRecordFile)
