@@ -126,10 +126,15 @@ namespace MsgLiveChannel {  // 153, 157, 158, 163, 165, 167: a channel of a devi
 inline constexpr MsgWord<16> Channel{};
 inline constexpr MsgWord<40> DeviceId{};
 }
-namespace MsgLiveCloseDevice { inline constexpr MsgWord<40> DeviceId{}; }  // 154
+namespace MsgLiveCloseDevice {  // 154
+inline constexpr MsgWord<16> Logout{};  // 1: the device is logged out once its video is closed
+inline constexpr MsgWord<40> DeviceId{};
+}
 namespace MsgLiveSvacParam {  // 159; +56 password and ROI block
 inline constexpr MsgWord<16> Channel{};
 inline constexpr MsgWord<20> ShowType{};
+inline constexpr MsgWord<24> WindowIndex{};   // the window released from a pair, or the first of a new pair
+inline constexpr MsgWord<48> PartnerIndex{};  // the second window of a new pair
 inline constexpr MsgWord<32> WindowId{};
 inline constexpr MsgWord<36> PartnerWindowId{};
 inline constexpr MsgWord<40> DeviceId{};
@@ -145,9 +150,10 @@ inline constexpr MsgWord<40> DeviceId{};
 inline constexpr MsgWord<44> SnapshotAfterOpen{};
 inline constexpr MsgWord<48> WindowIndex{};
 }
-namespace MsgLiveSnapshot {  // 162
+namespace MsgLiveSnapshot {  // 162; the operator's file name in the text area
 inline constexpr MsgWord<16> Channel{};
 inline constexpr MsgWord<20> CaptureKind{};
+inline constexpr MsgWord<24> Source{};  // WND_OPEN_SOURCE of the window
 inline constexpr MsgWord<40> DeviceId{};
 inline constexpr MsgWord<44> PictureType{};
 }

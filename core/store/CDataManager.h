@@ -168,6 +168,8 @@ public:
     int NextDevFacInfo(DEVFAC_INFO* out);
     // The decoder's screen count (1 or 4) while it is logged in; 0 otherwise.
     int GetDecoderScreenNum(int id) const;
+    // Records a decoder's screen count (the configuration handle, on the reply pump).
+    void SetDecoderScreenNum(int id, int screens);
 
     // ---- Operator, rights, settings --------------------------------------------------------
     // Sets m_userName to the typed name in lower case and m_configDir to userRoot/<name>.
@@ -241,7 +243,7 @@ public:
     SYSTEM_CONFIG m_sysConfig;
     // Set by the settings page, read by the live-video module's thread.
     std::atomic<int> m_captureFormat{0};
-    std::map<int, int> m_decoderScreens;
+    std::map<int, int> m_decoderScreens; // under m_decoderMutex (Get/SetDecoderScreenNum)
     std::map<int, CGridPanelItem*> m_tvWallDecoders; // items owned by the TV-wall page
 
 private:
@@ -290,6 +292,7 @@ private:
     // module; a mutex each keeps those writers apart.
     mutable std::mutex m_svacMutex;
     std::map<QByteArray, SVAC_INFO> m_svac;
+    mutable std::mutex m_decoderMutex;
     mutable std::mutex m_facMutex;
     std::map<int, DEVFAC_INFO> m_factories;
     int m_facCursor = 0;

@@ -222,6 +222,13 @@ int CDataManager::GetDecoderScreenNum(int id) const
 {
     if (GetDeviceState(id) != DEVICE_STATE_LOGGED_IN)
         return 0;
+    std::lock_guard lock(m_decoderMutex);
     const auto it = m_decoderScreens.find(id);
     return it == m_decoderScreens.end() ? 0 : it->second;
+}
+
+void CDataManager::SetDecoderScreenNum(int id, int screens)
+{
+    std::lock_guard lock(m_decoderMutex);
+    m_decoderScreens[id] = screens;
 }

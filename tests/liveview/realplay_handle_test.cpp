@@ -34,6 +34,7 @@ protected:
         m_store = CDataManager::Instance();
         m_store->SetProgramDir(m_root.filePath("bin"));
         ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        m_store->GetUserInfo()->UserPower = 1 << RIGHT_REAL_MONITOR;
 
         CTestShell::Options o;
         o.modules = [this](int id, CProcessBase* router) -> std::unique_ptr<CProcessBase> {

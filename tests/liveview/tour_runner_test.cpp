@@ -4,6 +4,7 @@
 #include "core/formats/monitorscheme/XMLTask.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
+#include "core/store/CDataManager.h"
 #include "core/util/CClock.h"
 #include "engine/tour/CProcessMonitorProject.h"
 #include "engine/tour/IMonitorProjectHandler.h"
@@ -269,6 +270,7 @@ TEST_F(TourRunnerTest, TourOpenNeverReplacesAWindowSomeoneElseHolds)
     EXPECT_TRUE(m_live->Notices().empty());
 
     // The operator's own open does replace it, closing what was there first.
+    CDataManager::Instance()->GetUserInfo()->UserPower = 1 << RIGHT_REAL_MONITOR;
     CRealPlayHandle::Instance()->StartRealPlay(1, 0, 2, 3, WND_OPEN_OPERATOR, true);
     EXPECT_EQ(Shows(3), "1:0");
     const auto cmds = LiveCommands(2);

@@ -99,6 +99,7 @@ bool CLiveDemo::StartStore(QString* error)
         *error = QStringLiteral("cannot use the temporary operator folder");
         return false;
     }
+    store->GetUserInfo()->UserPower = (1 << RIGHT_REAL_MONITOR) | (1 << RIGHT_PTZ);  // the demo's operator watches live video
     {
         QSettings ini(root.filePath(QStringLiteral("User/%1/Config.ini").arg(QLatin1String(kOperator))),
                       QSettings::IniFormat);
