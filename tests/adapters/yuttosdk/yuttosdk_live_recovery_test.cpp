@@ -124,10 +124,11 @@ TEST_F(LiveRecovery, VideoComesBackAfterEachOfTwentyDrops)
     ASSERT_TRUE(server.Start(0, error)) << error;
     Play(server.Port(), "pw");
     for (int drop = 1; drop <= 20; ++drop) {
+        const auto before = m_frames.Counts();
         server.DropConnections();
         ASSERT_TRUE(Eventually([&] { return Murk_GetReconnectCount(MurkHandle()) >= drop; })) << "drop " << drop;
         // Every session starts at sequence numbers of its own; the video of each must show.
-        ASSERT_TRUE(m_frames.WaitVideo(m_frames.Counts())) << "no video after drop " << drop;
+        ASSERT_TRUE(m_frames.WaitVideo(before)) << "no video after drop " << drop;
     }
     EXPECT_GE(server.Stats().plays, 21u);
     m_adapter.StopRealPlay(m_real);

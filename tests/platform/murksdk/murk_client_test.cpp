@@ -2,10 +2,18 @@
 // reconnect and PTZ, through the exported Murk_ functions.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -13,6 +21,7 @@
 #include "adapters/yuttosdk/CRtpStreamHolder.h"
 #include "adapters/yuttosdk/RTPTransListener.h"
 #include "platform/murksdk/MurkSdk.h"
+#include "platform/murksdk/RtspMessage.h"
 #include "tools/devsim/rtsp/CRtspServer.h"
 #include "tools/devsim/rtsp/RtspMediaLoops.h"
 
@@ -320,6 +329,140 @@ TEST_F(MurkClient, CleanupStopsEverythingOnceAndInitIsNeededAgain)
     EXPECT_EQ(Login(), -1);
     EXPECT_NE(Murk_Init(), 0);
     EXPECT_GE(Login(), 0);
+}
+
+// A camera that answers keep-alives as told: with 200, or with 454 once it has forgotten the
+// session (as after a restart of its own) while the connection and the video stay up.
+class ForgetfulCamera {
+public:
+    ForgetfulCamera()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        ::listen(m_listen, 8);
+        socklen_t length = sizeof(addr);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &length);
+        port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~ForgetfulCamera()
+    {
+        m_stop = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listen);
+    }
+
+    uint16_t port = 0;
+    std::atomic<bool> forget{false};
+    std::atomic<int> plays{0};
+
+private:
+    void Serve()
+    {
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const int fd = ::accept(m_listen, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            Converse(fd);
+            ::close(fd);
+        }
+    }
+    void Reply(int fd, const murk::RtspMessage& request, int status, const std::string& body = {},
+               const std::vector<std::pair<std::string, std::string>>& headers = {})
+    {
+        murk::RtspMessage answer;
+        answer.isResponse = true;
+        answer.status = status;
+        answer.reason = status == 200 ? "OK" : "Session Not Found";
+        answer.SetHeader("CSeq", request.Header("CSeq"));
+        for (const auto& [name, value] : headers)
+            answer.SetHeader(name, value);
+        answer.body = body;
+        const std::string text = answer.Serialize();
+        (void)::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    }
+    void Converse(int fd)
+    {
+        murk::RtspStreamParser parser;
+        bool playing = false;
+        uint16_t seq = 1;
+        while (!m_stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 10) > 0) {
+                uint8_t buffer[4096];
+                const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+                if (n <= 0)
+                    return;
+                parser.Append(buffer, static_cast<size_t>(n));
+            }
+            murk::RtspMessage request;
+            murk::InterleavedFrame frame;
+            while (parser.Next(request, frame) == murk::RtspStreamParser::Result::kMessage) {
+                const std::string base = "rtsp://127.0.0.1:" + std::to_string(port) + "/ch1/main/";
+                if (request.method == "OPTIONS")
+                    Reply(fd, request, 200, {}, {{"Public", "OPTIONS, DESCRIBE, SETUP, PLAY, GET_PARAMETER, TEARDOWN"}});
+                else if (request.method == "DESCRIBE")
+                    Reply(fd, request, 200, "v=0\r\nm=video 0 RTP/AVP 96\r\na=control:trackID=1\r\n",
+                          {{"Content-Base", base}, {"Content-Type", "application/sdp"}});
+                else if (request.method == "SETUP")
+                    Reply(fd, request, 200, {}, {{"Session", "forgetful;timeout=60"}});
+                else if (request.method == "PLAY") {
+                    Reply(fd, request, 200, {}, {{"Session", "forgetful"}});
+                    playing = true;
+                    ++plays;
+                } else if (request.method == "GET_PARAMETER")
+                    Reply(fd, request, forget ? 454 : 200);
+                else if (request.method == "TEARDOWN")
+                    return;
+            }
+            if (playing) {  // a small predicted slice every 10 ms keeps the video going
+                const uint8_t packet[] = {'$', 0, 0, 15, 0x80, 0xE0, static_cast<uint8_t>(seq >> 8),
+                                          static_cast<uint8_t>(seq), 0, 0, 0, static_cast<uint8_t>(seq), 1, 2, 3, 4,
+                                          0x41, 0x88, 0x10};
+                ++seq;
+                if (::send(fd, packet, sizeof(packet), MSG_NOSIGNAL) <= 0)
+                    return;
+            }
+        }
+    }
+
+    int m_listen = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST(MurkKeepAlive, SessionTheCameraForgotIsOpenedAgainThoughVideoStillFlows)
+{
+    ForgetfulCamera camera;
+    ASSERT_NE(Murk_Init(), 0);
+    Murk_SetConnectTime(2000, 1);
+    Murk_SetReconnect(20, 1);
+    Murk_SetKeepAlive(30);
+    MURK_DEVICE_INFO info{};
+    const int32_t login = Murk_Login("127.0.0.1", camera.port, "admin", "pw", &info);
+    ASSERT_GE(login, 0);
+    Receiver r;
+    MURK_CLIENT_INFO client{0, 0u, {0, 0}};
+    const int32_t handle = Murk_RealPlay(login, &client, nullptr, nullptr, 0);
+    ASSERT_GE(handle, 0);
+    Murk_SetStandardDataCallBack(handle, &Receiver::OnData, &r);
+    ASSERT_TRUE(r.WaitFor([](Receiver& x) { return x.packets > 5; }));
+    EXPECT_EQ(Murk_GetDropCount(handle), 0);
+    camera.forget = true;
+    EXPECT_TRUE(r.WaitFor([&](Receiver&) { return Murk_GetDropCount(handle) >= 1; }));
+    camera.forget = false;
+    EXPECT_TRUE(r.WaitFor([&](Receiver&) { return Murk_GetReconnectCount(handle) >= 1; }));
+    EXPECT_GE(camera.plays.load(), 2);
+    EXPECT_EQ(Murk_StopRealPlay(handle), 1);
+    Murk_SetKeepAlive(0);
+    Murk_Cleanup();
 }
 
 }  // namespace
