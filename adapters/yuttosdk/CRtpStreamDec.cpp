@@ -175,23 +175,32 @@ int CRtpStreamDec::Store(std::unique_ptr<CRTPPacket> copy, uint64_t s, uint64_t 
 {
     const bool marker = copy->Marker();
     bool key = false;
+    bool unreferenced = false;
     if (copy->PayloadLength() > 0 && copy->PayloadType() >= 96) {
         const uint8_t* payload = copy->Payload();
         const int length = copy->PayloadLength();
         const int type = payload[0] & 0x1F;
-        if (type == kNalIdr) {
-            key = true;
-        } else if (type == kNalFuA) {
-            key = length > 1 && (payload[1] & 0x1F) == kNalIdr;
+        // nal_ref_idc is the same for every slice of a picture; 0 means nothing refers to it.
+        auto slice = [&key, &unreferenced](uint8_t header, int sliceType) {
+            if (sliceType < 1 || sliceType > 5)
+                return;
+            key = key || sliceType == kNalIdr;
+            unreferenced = unreferenced || (header & 0x60) == 0;
+        };
+        if (type == kNalFuA) {
+            if (length > 1)
+                slice(payload[0], payload[1] & 0x1F);
         } else if (type == kNalStapA) {
             for (int offset = 1; offset + 2 < length;) {
                 const int size = payload[offset] << 8 | payload[offset + 1];
                 offset += 2;
                 if (size <= 0 || size > length - offset)
                     break;
-                key = key || (payload[offset] & 0x1F) == kNalIdr;
+                slice(payload[offset], payload[offset] & 0x1F);
                 offset += size;
             }
+        } else {
+            slice(payload[0], type);
         }
     }
     if (!marker && copy->PayloadLength() > 0) {
@@ -232,6 +241,7 @@ int CRtpStreamDec::Store(std::unique_ptr<CRTPPacket> copy, uint64_t s, uint64_t 
     if (!frame.packets.try_emplace(s, std::move(copy)).second)
         return 0;  // a duplicate keeps the first copy
     frame.key = frame.key || key;
+    frame.unreferenced = frame.unreferenced || unreferenced;
     if (marker && (!frame.hasMarker || s > frame.markerSeq)) {
         frame.hasMarker = true;
         frame.markerSeq = s;
@@ -381,8 +391,8 @@ int CRtpStreamDec::GetVideoVdFrame(CVdFrame& frame, bool& waitingForKeyFrame)
     const bool overdue = m_frames.rbegin()->first - oldest->first >= GapWaitTicks();
     if (!overdue && static_cast<int>(m_frames.size()) <= m_maxFrames)
         return ready;
-    // The missing packets are not coming: the damaged frame is given up, and what follows
-    // refers to it, so the stream waits for a key frame.
+    // The missing packets are not coming: the damaged frame is given up, and unless no other
+    // picture refers to it, what follows is of no use until a key frame.
     const FrameSlot& damaged = oldest->second;
     const uint64_t high = damaged.packets.rbegin()->first;
     const uint32_t erased = g_frameEraseCount.fetch_add(1);
@@ -399,8 +409,9 @@ int CRtpStreamDec::GetVideoVdFrame(CVdFrame& frame, bool& waitingForKeyFrame)
     // Its marker tells where the next frame starts; without it the next frame must show its
     // own start.
     m_startRule = damaged.hasMarker && damaged.markerSeq == high ? StartRule::kContinues : StartRule::kOwnStart;
+    if (!damaged.unreferenced)
+        waitingForKeyFrame = true;
     m_frames.erase(oldest);
-    waitingForKeyFrame = true;
     m_rateFrameCount = 0;
     return kFrameDropped;
 }

@@ -89,6 +89,7 @@ private:
     struct FrameSlot {
         PacketMap packets;
         bool key = false;          // holds a key-frame slice
+        bool unreferenced = false; // a slice of it says no other picture refers to it (nal_ref_idc 0)
         uint64_t markerSeq = 0;    // a packet whose RTP marker bit was set
         bool hasMarker = false;
     };

@@ -369,9 +369,9 @@ TEST_F(Reassembly, OlderTimestampMatchingNoFrameStartsANewestFrame)
 }
 
 // Frame of sequence numbers 10, 11 and 13 (12 is lost) at time stamp 3600.
-void FeedDamagedFrame(const std::function<void(const RtpSpec&, const Bytes&)>& feed)
+void FeedDamagedFrame(const std::function<void(const RtpSpec&, const Bytes&)>& feed, uint8_t nalHeader = 0x41)
 {
-    const std::vector<Bytes> fragments = FuA(Slice(0x41, 4000), 1000);
+    const std::vector<Bytes> fragments = FuA(Slice(nalHeader, 4000), 1000);
     ASSERT_EQ(fragments.size(), 4u);
     for (int i : {0, 1, 3}) {
         RtpSpec s;
@@ -412,6 +412,20 @@ TEST_F(Reassembly, LostPacketIsWaitedForAFewFrameIntervalsThenTheStreamResumesAt
     ASSERT_EQ(out.frames.size(), 2u);
     EXPECT_FALSE(out.frames[1].Key());
     EXPECT_FALSE(holder.WaitingForKeyFrame());
+}
+
+TEST_F(Reassembly, DamagedPictureNoOtherRefersToIsDroppedAlone)
+{
+    // nal_ref_idc 0: the pictures behind it do not depend on it.
+    FeedDamagedFrame([this](const RtpSpec& s, const Bytes& p) { Feed(s, p); }, 0x01);
+    uint16_t seq = 14;
+    uint32_t ts = 7200;
+    for (int i = 0; i < 4; ++i, ts += 3600)
+        FeedFrame(seq, ts, {kPSlice});
+    ASSERT_EQ(out.frames.size(), 4u);
+    EXPECT_FALSE(holder.WaitingForKeyFrame());
+    FeedFrame(seq, ts, {kPSlice});
+    EXPECT_EQ(out.frames.size(), 5u);
 }
 
 TEST_F(Reassembly, CompleteKeyFrameBehindAGapEndsTheWaitAtOnce)
