@@ -217,20 +217,22 @@ bool CRealPlaySession::StartRecord(int fileType)
         return false;
     m_recording = channel->StartDataRecord(path, fileType);
     if (m_recording) {
+        m_recordFailed = false;
         m_recordFileName = name;
         m_recordStart = static_cast<uint32_t>(nowMs / 1000);
     }
     return m_recording;
 }
 
-void CRealPlaySession::StopRecord()
+bool CRealPlaySession::StopRecord()
 {
     CDecodeChannel* channel = PortChannel();
     if (!channel)
-        return;
+        return false;
     m_recording = false;
     m_recordStop = static_cast<uint32_t>(CClock::Current().UtcSeconds());
-    channel->StopDataRecord();
+    m_recordFailed = !channel->StopDataRecord();
+    return !m_recordFailed;
 }
 
 bool CRealPlaySession::CatchPic(const char* path, int pictureType)

@@ -46,7 +46,9 @@ public:
 
     // Starts writing the received stream into <HandleRecordPath>/<fac>_<device>_<channel+1>_<stamp>.h264.
     bool StartRecord(int fileType);
-    void StopRecord();
+    // False when the recording could not be written whole (a write or the final close failed);
+    // RecordFailed() tells it afterwards, until the next recording starts.
+    bool StopRecord();
     // `path` is in the local code page.
     bool CatchPic(const char* path, int pictureType);
     bool PlaySound();
@@ -73,6 +75,7 @@ public:
     int StreamType() const { return m_streamType; }
     int Port() const { return m_port.load(); }
     bool IsRecording() const { return m_recording; }
+    bool RecordFailed() const { return m_recordFailed; }
     uint32_t RecordStart() const { return m_recordStart; }
     uint32_t RecordStop() const { return m_recordStop; }
     const QString& RecordFileName() const { return m_recordFileName; }
@@ -92,6 +95,7 @@ private:
     // Read by the adapter's stream thread.
     std::atomic<int> m_port{-1};
     bool m_recording = false;
+    bool m_recordFailed = false;  // the last recording stopped could not be written whole
     uint32_t m_recordStart = 0;
     uint32_t m_recordStop = 0;
     QString m_recordFileName;

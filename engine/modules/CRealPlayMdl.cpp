@@ -716,7 +716,9 @@ void CRealPlayMdl::NotifyRecordClosed(const CRealPlaySession& session, int reaso
 {
     MODULE_MSG n = MODULE_MSG::Make(NOTICE_RECORD_FILE, MSG_KIND_NOTICE, MODULE_REALPLAY, MODULE_UI);
     n.msg.Set(MsgRecordFile::Channel, session.Channel());
-    n.msg.Set(MsgRecordFile::Reason, reason);
+    // A file that could not be written whole is announced as a recording the disk ended, never
+    // as a good one, whatever ended it.
+    n.msg.Set(MsgRecordFile::Reason, session.RecordFailed() ? kReasonDiskFull : reason);
     n.msg.Set(MsgRecordFile::DeviceId, session.DeviceId());
     n.msg.Set(MsgRecordFile::StartTime, static_cast<int32_t>(session.RecordStart()));
     n.msg.Set(MsgRecordFile::StopTime, static_cast<int32_t>(session.RecordStop()));

@@ -6,8 +6,10 @@
 
 #if defined(ORVANE_ENGINE_E2E)
 
+#include "engine/decode/CDecodeSoftChannel.h"
 #include "panelux/CPanelux.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -283,6 +285,33 @@ TEST_F(RealPlayDevsimTest, ClosingARecordingChannelEndsTheFileAndReportsIt)
         const QString name = QString::fromUtf8(n.TextAt(0).data(), static_cast<int>(n.TextAt(0).size()));
         EXPECT_TRUE(QFileInfo::exists(RecordFolder() + "/" + name)) << name.toStdString();
     }
+}
+
+TEST_F(RealPlayDevsimTest, ARecordingThatCouldNotBeWrittenIsAnnouncedAsFailed)
+{
+    const int id = AddSimDevice("dvr1", 4, "Gate");
+    const int32_t cell = NewWindow();
+    ASSERT_EQ(Open(id, 0, cell, 1, 2), 0);
+    ASSERT_TRUE(DataFlows(id, 0));
+    // The file the recording is about to write lies on a disk that is full.
+    ASSERT_TRUE(QDir().mkpath(RecordFolder()));
+    const QString name = "00_Gate_1_" +
+                         QDateTime::fromMSecsSinceEpoch(m_clock.UtcMs()).toLocalTime().toString("yyyyMMdd_hhmmss") +
+                         ".h264";
+    ASSERT_TRUE(QFile::link("/dev/full", RecordFolder() + "/" + name));
+
+    ASSERT_EQ(ChannelRequest(CMD_LIVE_START_RECORD, id, 0), 0);
+    // Two seconds of pictures (devsim sends a key frame a second): the recording has written.
+    CDecodeSoftChannel* port =
+        dynamic_cast<CDecodeSoftChannel*>(CDecodeChannelManage::Instance()->GetChannel(Live().SessionPort(id, 0)));
+    ASSERT_NE(port, nullptr);
+    const int64_t decoded = port->FramesDecoded();
+    ASSERT_TRUE(WaitUntil([&] { return port->FramesDecoded() >= decoded + 60; }));
+    EXPECT_EQ(ChannelRequest(CMD_LIVE_STOP_RECORD, id, 0), 0);
+    auto closed = WaitNotice(NOTICE_RECORD_FILE, [](const PROCESS_MSG&) { return true; }, 20000);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->Get(MsgRecordFile::Reason), 2) << "announced with the full disk's reason, not as a good file";
+    EXPECT_EQ(QString::fromUtf8(closed->TextAt(0).data(), static_cast<int>(closed->TextAt(0).size())), name);
 }
 
 TEST_F(RealPlayDevsimTest, VolumeLevelsReadBackAsSetAndColourRoundTrips)
