@@ -22,13 +22,14 @@ PlayPort::PlayPort(int port, PlayClock& clock) : m_port(port), m_clock(clock) {}
 
 PlayPort::~PlayPort()
 {
+    std::lock_guard life(m_lifecycleMutex);
     std::unique_lock lock(m_mutex);
     CloseLocked(lock);
 }
 
 bool PlayPort::OnDecodeThread() const
 {
-    return m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id();
+    return m_threadId.load() == std::this_thread::get_id();
 }
 
 bool PlayPort::IsOpen() const
@@ -43,9 +44,10 @@ bool PlayPort::OpenStream(int sourceBufferBytes, int mode, PlayApi_DecodeCallbac
                           void* user, const uint8_t* head, size_t headSize)
 {
     if (sourceBufferBytes < PLAYAPI_MIN_SOURCE_BUFFER || sourceBufferBytes > PLAYAPI_MAX_SOURCE_BUFFER ||
-        (mode != PLAYAPI_STREAM_REALTIME && mode != PLAYAPI_STREAM_FILE)) {
-        return false;
+        (mode != PLAYAPI_STREAM_REALTIME && mode != PLAYAPI_STREAM_FILE) || OnDecodeThread()) {
+        return false;  // (the decode thread's own port is open)
     }
+    std::lock_guard life(m_lifecycleMutex);
     {
         std::lock_guard lock(m_mutex);
         if (m_source != Source::kNone) {
@@ -97,8 +99,12 @@ bool PlayPort::SetDisplayBuffers(int count)
 
 bool PlayPort::CloseStream()
 {
+    if (OnDecodeThread()) {
+        return false;
+    }
+    std::lock_guard life(m_lifecycleMutex);
     std::unique_lock lock(m_mutex);
-    if (m_source != Source::kStream || OnDecodeThread()) {
+    if (m_source != Source::kStream) {
         return false;
     }
     CloseLocked(lock);
@@ -264,6 +270,10 @@ uint64_t PlayPort::SkippedBytes() const
 bool PlayPort::OpenFile(const std::string& path, PlayApi_FileRefCallback refCallback,
                         PlayApi_DecodeCallback callback, void* user)
 {
+    if (OnDecodeThread()) {
+        return false;  // (the decode thread's own port is open)
+    }
+    std::unique_lock life(m_lifecycleMutex);
     {
         std::lock_guard lock(m_mutex);
         if (m_source != Source::kNone) {
@@ -277,7 +287,7 @@ bool PlayPort::OpenFile(const std::string& path, PlayApi_FileRefCallback refCall
     {
         std::lock_guard lock(m_mutex);
         if (m_source != Source::kNone) {
-            return false;  // another thread opened the port meanwhile
+            return false;
         }
         m_source = Source::kFile;
         m_frameRate = file->FrameRate();
@@ -289,6 +299,7 @@ bool PlayPort::OpenFile(const std::string& path, PlayApi_FileRefCallback refCall
         m_user = user;
         m_speedStep = 0;
     }
+    life.unlock();  // the callback may start the port
     if (refCallback != nullptr) {
         refCallback(m_port, user);
     }
@@ -297,8 +308,12 @@ bool PlayPort::OpenFile(const std::string& path, PlayApi_FileRefCallback refCall
 
 bool PlayPort::CloseFile()
 {
+    if (OnDecodeThread()) {
+        return false;
+    }
+    std::lock_guard life(m_lifecycleMutex);
     std::unique_lock lock(m_mutex);
-    if (m_source != Source::kFile || OnDecodeThread()) {
+    if (m_source != Source::kFile) {
         return false;
     }
     CloseLocked(lock);
@@ -320,6 +335,10 @@ bool PlayPort::SetFileEndCallback(PlayApi_FileEndCallback callback, void* user)
 
 bool PlayPort::StartPlay()
 {
+    if (OnDecodeThread()) {
+        return true;  // it plays: this thread is its decoding
+    }
+    std::lock_guard life(m_lifecycleMutex);
     std::lock_guard lock(m_mutex);
     if (m_source == Source::kNone) {
         return false;
@@ -331,13 +350,18 @@ bool PlayPort::StartPlay()
     m_abort = false;
     m_paceReset = true;  // a pause set before starting holds: the port starts paused
     m_thread = std::thread([this] { ThreadMain(); });
+    m_threadId = m_thread.get_id();  // before the thread can take m_mutex and call anyone
     return true;
 }
 
 bool PlayPort::StopPlay()
 {
+    if (OnDecodeThread()) {
+        return false;
+    }
+    std::lock_guard life(m_lifecycleMutex);
     std::unique_lock lock(m_mutex);
-    if (m_source == Source::kNone || OnDecodeThread()) {
+    if (m_source == Source::kNone) {
         return false;
     }
     StopThreadLocked(lock);
@@ -357,9 +381,12 @@ void PlayPort::StopThreadLocked(std::unique_lock<std::mutex>& lock)
     }
     m_abort = true;
     m_cv.notify_all();
+    // m_mutex is let go for the join (the thread needs it to finish); the caller's hold on
+    // m_lifecycleMutex keeps every other start, stop and close out until the thread is gone.
     std::thread thread = std::move(m_thread);
     lock.unlock();
     thread.join();
+    m_threadId = std::thread::id();
     lock.lock();
     m_playing = false;
     m_abort = false;

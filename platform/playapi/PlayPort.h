@@ -2,10 +2,14 @@
 // and everything the caller set on it (callbacks, colour, sound, recording).
 //
 // Threads. Every public operation may be called from any thread; m_mutex serialises them against
-// each other and against the decode thread. The decode thread owns the decoder and calls the
-// callbacks with no lock held, so a callback may call the cheap queries (but not StopPlay,
-// CloseStream or CloseFile of its own port, which wait for the thread; those refuse when called
-// from it). Lock order: m_mutex, then m_recordMutex or m_pictureMutex; never the other way.
+// each other and against the decode thread. Opening, closing, starting and stopping also hold
+// m_lifecycleMutex from start to end, so none of them runs while another waits for the decode
+// thread to finish: a stop is complete before a start or close begins. The decode thread owns
+// the decoder and calls the callbacks with no lock held, so a callback may call the cheap
+// queries (but not StopPlay, CloseStream or CloseFile of its own port, which wait for the
+// thread; those refuse when called from it, and StartPlay, OpenStream and OpenFile answer from
+// the state at hand). Lock order: m_lifecycleMutex, m_mutex, then m_recordMutex or
+// m_pictureMutex; never the other way.
 #pragma once
 
 #include "platform/playapi/ColorAdjust.h"
@@ -141,6 +145,7 @@ private:
     const int m_port;
     PlayClock& m_clock;
 
+    std::mutex m_lifecycleMutex;
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     Source m_source = Source::kNone;
@@ -176,6 +181,7 @@ private:
 
     // Playing.
     std::thread m_thread;
+    std::atomic<std::thread::id> m_threadId{};  // the decode thread's, until it has been joined
     bool m_playing = false;
     bool m_abort = false;
     bool m_paused = false;
