@@ -86,7 +86,7 @@ QList<CMyListItem*>::iterator CMyCtrlList::TakeItem(QList<CMyListItem*>::iterato
     if (wasCurrent)
         emit currentItemRemoved(index);
     SetCurrentIndex(index < Count() ? index : index - 1);
-    return m_rows.begin() + (next - m_rows.begin());
+    return next;
 }
 
 CMyListItem* CMyCtrlList::TakeAt(int row)

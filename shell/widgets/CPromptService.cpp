@@ -2,6 +2,7 @@
 
 #include "shell/widgets/CTipMessageWidget.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -43,6 +44,7 @@ CPromptService::~CPromptService()
 {
     if (g_installed == this)
         g_installed = nullptr;
+    delete m_sound.data();
 }
 
 QMessageBox::StandardButton CPromptService::Message(QWidget* parent, QMessageBox::Icon icon,
@@ -109,7 +111,7 @@ bool CPromptService::OpenUrl(const QUrl& url)
 void CPromptService::PlaySound(const QString& file, bool loop)
 {
     if (!m_sound)
-        m_sound = std::make_unique<QSoundEffect>();
+        m_sound = new QSoundEffect(QCoreApplication::instance());
     m_sound->stop();
     m_sound->setSource(QUrl::fromLocalFile(file));
     m_sound->setLoopCount(loop ? QSoundEffect::Infinite : 1);

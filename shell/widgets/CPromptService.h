@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 class QAction;
 class QDialog;
@@ -64,5 +63,7 @@ public:
     virtual void StopSound();
 
 private:
-    std::unique_ptr<QSoundEffect> m_sound;
+    // Owned by the application object, so it never outlives the audio back end; the real
+    // service itself lives until the program's static objects go.
+    QPointer<QSoundEffect> m_sound;
 };

@@ -186,3 +186,12 @@ TEST(PromptService, RealServiceShowsAModalMessageBox)
         QMessageBox::Retry | QMessageBox::Cancel);
     EXPECT_EQ(answer, QMessageBox::Retry);
 }
+
+TEST(PromptService, RealSoundWithoutAFileOrDeviceStaysSilent)
+{
+    ASSERT_EQ(CPromptService::Installed(), nullptr);
+    CPromptService::Instance().PlaySound(QStringLiteral("/nonexistent/alarm.wav"), true);
+    CPromptService::Instance().StopSound();
+    CPromptService::Instance().PlaySound(QStringLiteral("/nonexistent/other.wav"), false);
+    CPromptService::Instance().StopSound();
+}
