@@ -187,3 +187,20 @@ TEST(ListControls, ManagedListPlacesItsAddButtonAndCreatesRows)
     EXPECT_EQ(list.AddButton()->pos(), QPoint(0, 0));
     EXPECT_EQ(list.StoredCurrentIndex(), -1);
 }
+
+TEST(ListControls, TakeItemHandsTheRowBackAndMovesTheCurrentRow)
+{
+    CMyCtrlList list;
+    list.show();
+    Fill(list, 3);
+    list.SetCurrentIndex(1);
+    CMyListItem* taken = list.Item(1);
+    ListLog log(list);
+    auto next = list.TakeItem(list.Rows().begin() + 1);
+    std::unique_ptr<CMyListItem> owned(taken);
+    ASSERT_NE(next, list.Rows().end());
+    EXPECT_EQ((*next)->Text(), QStringLiteral("row2"));
+    EXPECT_EQ(log.events, (QStringList{"currentRemoved(1)", "changed(row2)", "changed(1)"}));
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(taken->parent(), nullptr);
+}
