@@ -1,0 +1,61 @@
+#include "liveview/page/CLiveMonitorPage.h"
+
+#include "core/hub/CRuntimeState.h"
+#include "core/hub/ProcessCmd.h"
+#include "core/store/CDataManager.h"
+#include "liveview/display/CDisplayWidget.h"
+#include "liveview/option/CRTMonitorOption.h"
+#include "liveview/tree/CDeviceTreeWidget.h"
+
+#include <QHBoxLayout>
+
+CLiveMonitorPage::CLiveMonitorPage(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_option = new CRTMonitorOption(this);
+    m_display = new CDisplayWidget(this);
+    layout->addWidget(m_option);
+    layout->addWidget(m_display, 1);
+
+    connect(m_option, &CRTMonitorOption::sig_ChangeWndNum, m_display, &CDisplayWidget::setPageNum);
+    connect(Tree(), &CDeviceTreeWidget::sig_SetActiveWnd, m_display, &CDisplayWidget::slot_setActiveWnd);
+}
+
+CLiveMonitorPage::~CLiveMonitorPage() = default;
+
+CDeviceTreeWidget* CLiveMonitorPage::Tree() const
+{
+    return m_option->DeviceTree();
+}
+
+int CLiveMonitorPage::OnLiveNotice(const PROCESS_MSG& notice)
+{
+    if (notice.type == NOTICE_LIVE_RESULT) {
+        if (notice.Get(MsgLiveResult::AlarmWindow) == 0) {
+            const int device = notice.Get(MsgLiveResult::DeviceId);
+            const int channel = notice.Get(MsgLiveResult::Channel);
+            QMetaObject::invokeMethod(this, [this, device, channel] { RefreshChannelIcon(device, channel); },
+                                      Qt::QueuedConnection);
+        }
+        return 0;
+    }
+    return m_option->RouteLiveMessage(notice);
+}
+
+void CLiveMonitorPage::OnLoginResult(int deviceId, int result)
+{
+    if (result == 0 || result == 1)
+        return;
+    QMetaObject::invokeMethod(this, [this, deviceId, result] { Tree()->slot_SetLoginFailed(deviceId, result); },
+                              Qt::QueuedConnection);
+}
+
+void CLiveMonitorPage::RefreshChannelIcon(int deviceId, int channel)
+{
+    CHANNEL_STATUS status{};
+    const bool open = CDataManager::Instance()->GetChannelStatus(MakeChannelKey(deviceId, channel), &status) &&
+                      status.open == 1;
+    Tree()->slot_SetChannelImage(deviceId, channel, open ? 0 : 1);
+}
