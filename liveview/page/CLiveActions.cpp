@@ -8,27 +8,11 @@
 #include "engine/decode/CDecodeChannelManage.h"
 #include "engine/router/CCommandBus.h"
 #include "liveview/handles/CRealPlayHandle.h"
+#include "shell/widgets/CPromptService.h"
 
-#include <QDesktopServices>
-#include <QMenu>
-#include <QPushButton>
 #include <QUrl>
 
-#include <mutex>
-
 namespace {
-
-struct Hooks {
-    std::mutex mutex;
-    CLiveActions::MessageHook message;
-    CLiveActions::MenuHook menu;
-    CLiveActions::UrlHook url;
-};
-Hooks& TheHooks()
-{
-    static Hooks hooks;
-    return hooks;
-}
 
 void Send(PROCESS_MSG& msg) { CCommandBus::Send(msg); }
 
@@ -212,15 +196,6 @@ void CLiveActions::RefreshChannelNames(int deviceId)
 
 // ---- Prompts ----------------------------------------------------------------------------------
 
-void CLiveActions::SetPromptHooks(MessageHook message, MenuHook menu, UrlHook url)
-{
-    Hooks& h = TheHooks();
-    std::lock_guard lock(h.mutex);
-    h.message = std::move(message);
-    h.menu = std::move(menu);
-    h.url = std::move(url);
-}
-
 QString CLiveActions::Tr(const char* key)
 {
     return CInitLanguage::Instance()->Translate(QString::fromUtf8(key));
@@ -229,24 +204,8 @@ QString CLiveActions::Tr(const char* key)
 namespace {
 QMessageBox::StandardButton Ask(QWidget* parent, const QString& textKey, QMessageBox::StandardButtons buttons)
 {
-    const QString title = CLiveActions::Tr("System.Prompt");
-    const QString text = CInitLanguage::Instance()->Translate(textKey);
-    CLiveActions::MessageHook hook;
-    {
-        Hooks& h = TheHooks();
-        std::lock_guard lock(h.mutex);
-        hook = h.message;
-    }
-    if (hook)
-        return hook(parent, title, text, buttons);
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
-    QPushButton* ok = box.addButton(CLiveActions::Tr("System.OK"), QMessageBox::AcceptRole);
-    QPushButton* cancel = nullptr;
-    if (buttons.testFlag(QMessageBox::Cancel))
-        cancel = box.addButton(CLiveActions::Tr("System.Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(ok);
-    box.exec();
-    return box.clickedButton() == ok && cancel != box.clickedButton() ? QMessageBox::Ok : QMessageBox::Cancel;
+    return CPromptService::Instance().Message(parent, QMessageBox::Warning, CLiveActions::Tr("System.Prompt"),
+                                              CInitLanguage::Instance()->Translate(textKey), buttons, QMessageBox::Ok);
 }
 }  // namespace
 
@@ -262,22 +221,10 @@ bool CLiveActions::Confirm(QWidget* parent, const QString& textKey)
 
 QAction* CLiveActions::ExecMenu(QMenu& menu, const QPoint& globalPos)
 {
-    MenuHook hook;
-    {
-        Hooks& h = TheHooks();
-        std::lock_guard lock(h.mutex);
-        hook = h.menu;
-    }
-    return hook ? hook(menu, globalPos) : menu.exec(globalPos);
+    return CPromptService::Instance().ExecMenu(menu, globalPos);
 }
 
 bool CLiveActions::OpenUrl(const QUrl& url)
 {
-    UrlHook hook;
-    {
-        Hooks& h = TheHooks();
-        std::lock_guard lock(h.mutex);
-        hook = h.url;
-    }
-    return hook ? hook(url) : QDesktopServices::openUrl(url);
+    return CPromptService::Instance().OpenUrl(url);
 }

@@ -3,8 +3,6 @@
 #include <QMessageBox>
 #include <QString>
 
-#include <functional>
-
 class CPlayWndInfo;
 class QMenu;
 class QAction;
@@ -16,8 +14,8 @@ class QWidget;
 // operator's answers to its questions. The page calls only these, so the commands follow the
 // live handle's rules in one place and every modal question can be answered by a test.
 //
-// Commands are sent through CCommandBus (the main window's sender once installed). The prompt
-// hooks default to the real Qt boxes and menus; a test installs its own answers.
+// Commands are sent through CCommandBus (the main window's sender once installed); questions,
+// menus and the URL opener go through CPromptService, so a test answers them.
 //
 // Threads: GUI thread.
 class CLiveActions {
@@ -44,14 +42,7 @@ public:
     static void SyncTime(int deviceId);
     static void RefreshChannelNames(int deviceId);
 
-    // ---- Prompts ------------------------------------------------------------------------
-    using MessageHook = std::function<QMessageBox::StandardButton(QWidget* parent, const QString& title,
-                                                                  const QString& text, QMessageBox::StandardButtons)>;
-    using MenuHook = std::function<QAction*(QMenu& menu, const QPoint& globalPos)>;
-    using UrlHook = std::function<bool(const QUrl& url)>;
-    // Empty hooks restore the real ones.
-    static void SetPromptHooks(MessageHook message, MenuHook menu, UrlHook url);
-
+    // ---- Prompts, through the program's prompt service -----------------------------------
     // A warning with one translated "OK" button.
     static void Warn(QWidget* parent, const QString& textKey);
     // A warning with translated "OK" (default) and "Cancel"; true on "OK".

@@ -52,6 +52,13 @@ void CLiveMonitorPage::OnLoginResult(int deviceId, int result)
                               Qt::QueuedConnection);
 }
 
+void CLiveMonitorPage::RefreshChannelIcons(int deviceId)
+{
+    const CDataManager::DevicePtr d = CDataManager::Instance()->GetDevice(deviceId);
+    for (int channel = 0; d && channel < d->TotalChannel; ++channel)
+        RefreshChannelIcon(deviceId, channel);
+}
+
 void CLiveMonitorPage::RefreshChannelIcon(int deviceId, int channel)
 {
     CHANNEL_STATUS status{};

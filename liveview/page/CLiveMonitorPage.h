@@ -34,9 +34,10 @@ public:
 
     int OnLiveNotice(const PROCESS_MSG& notice);
     void OnLoginResult(int deviceId, int result);
+    // The channel icons of a device follow whether its channels are open now (GUI thread).
+    void RefreshChannelIcons(int deviceId);
 
 private:
-    // The icon of a channel follows whether any window shows it now.
     void RefreshChannelIcon(int deviceId, int channel);
 
     CRTMonitorOption* m_option = nullptr;

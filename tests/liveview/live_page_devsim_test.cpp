@@ -1,0 +1,171 @@
+// The live page end to end: devices logged in from the tree, channels double-clicked into windows
+// whose cells show devsim's pictures, and every button of the cells and the grid tool bar doing
+// what it shows, against devsim through the real engine.
+#include "LivePageFixture.h"
+
+#include "core/store/CDataManager.h"
+
+#include <QDirIterator>
+#include <QImageReader>
+#include <QMenu>
+
+namespace {
+
+QStringList FilesIn(const QString& folder, const QString& pattern)
+{
+    QStringList files;
+    QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+}  // namespace
+
+class LivePageDevsimTest : public LivePageFixture {
+protected:
+    // Logs dvr1 in from the tree and opens channels 0, 1 and 2 by double clicks into windows
+    // 0, 1 and 2, waiting until each cell shows the bars.
+    void OpenThree()
+    {
+        m_device = AddSimDevice("dvr1", 4);
+        MakePage();
+        ASSERT_NO_FATAL_FAILURE(LogInFromTree(m_device));
+        for (int channel = 0; channel < 3; ++channel)
+            ASSERT_NO_FATAL_FAILURE(OpenFromTree(m_device, channel));
+        for (int window = 0; window < 3; ++window) {
+            ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(Cell(window)); })) << "window " << window;
+        }
+    }
+    int m_device = 0;
+};
+
+TEST_F(LivePageDevsimTest, TreeLoginAndDoubleClicksFillWindowsZeroOneTwoWithPictures)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenThree());
+    CDeviceTreeWidget* tree = Tree();
+    EXPECT_EQ(CDeviceTreeWidget::ItemIcon(tree->DeviceItem(m_device)), CDeviceTreeWidget::IconDvrOnline);
+    for (int window = 0; window < 3; ++window) {
+        const PLAY_WND_STATE s = Window(window);
+        EXPECT_EQ(s.state, WND_STATE_LIVE);
+        EXPECT_EQ(s.deviceId, m_device);
+        EXPECT_EQ(s.channel, window);
+        EXPECT_EQ(s.source, WND_OPEN_OPERATOR);
+        EXPECT_TRUE(WaitUntil([&] {
+            return CDeviceTreeWidget::ItemIcon(tree->ChannelItem(m_device, window)) == CDeviceTreeWidget::IconChannelOpen;
+        })) << "channel " << window;
+    }
+    EXPECT_EQ(Window(3).state, WND_STATE_IDLE);
+    EXPECT_EQ(CRuntimeState::Instance()->GetActiveLiveWnd(), 3) << "each double click moves the active window on";
+    EXPECT_EQ(CDeviceTreeWidget::ItemIcon(tree->ChannelItem(m_device, 3)), CDeviceTreeWidget::IconChannelClosed);
+
+    // Double-clicking an open channel closes it.
+    ASSERT_NO_FATAL_FAILURE(OpenFromTree(m_device, 1));
+    EXPECT_EQ(Window(1).state, WND_STATE_IDLE);
+    EXPECT_TRUE(WaitUntil([&] {
+        CHANNEL_STATUS st{};
+        return !m_store->GetChannelStatus(MakeChannelKey(m_device, 1), &st) || st.open == 0;
+    }));
+
+    // Double-clicking the device logs it out: its windows close and its channels go.
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(tree->DeviceItem(m_device)));
+    EXPECT_TRUE(WaitUntil([&] { return tree->ChannelItem(m_device, 0) == nullptr; }));
+    EXPECT_TRUE(WaitUntil([&] { return m_store->GetDeviceState(m_device) != DEVICE_STATE_LOGGED_IN; }));
+    EXPECT_EQ(Window(0).state, WND_STATE_IDLE);
+    EXPECT_EQ(CDeviceTreeWidget::ItemIcon(tree->DeviceItem(m_device)), CDeviceTreeWidget::IconDvrOffline);
+}
+
+TEST_F(LivePageDevsimTest, CellStopButtonClosesItsWindowAndToolBarStopClosesTheActiveOne)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenThree());
+    ClickButton(1, "stopButton");
+    EXPECT_EQ(Window(1).state, WND_STATE_IDLE);
+    EXPECT_EQ(Window(0).state, WND_STATE_LIVE);
+    EXPECT_EQ(Window(2).state, WND_STATE_LIVE);
+
+    Display()->slot_setActiveWnd(2);
+    ASSERT_EQ(CRuntimeState::Instance()->GetActiveLiveWnd(), 2);
+    ClickButton(-1, "stopButton");
+    EXPECT_EQ(Window(2).state, WND_STATE_IDLE);
+    EXPECT_EQ(Window(0).state, WND_STATE_LIVE);
+    EXPECT_TRUE(WaitUntil([&] {
+        return CDeviceTreeWidget::ItemIcon(Tree()->ChannelItem(m_device, 2)) == CDeviceTreeWidget::IconChannelClosed;
+    }));
+}
+
+TEST_F(LivePageDevsimTest, SnapshotButtonsWriteDecodableJpegsOfThePicture)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenThree());
+    ClickButton(0, "captureButton");
+    ASSERT_TRUE(WaitUntil([&] { return FilesIn(PictureFolder(), "*.jpg").size() == 1; }));
+    Display()->slot_setActiveWnd(2);
+    ClickButton(-1, "captureButton");
+    ASSERT_TRUE(WaitUntil([&] { return FilesIn(PictureFolder(), "*.jpg").size() == 2; }));
+    for (const QString& file : FilesIn(PictureFolder(), "*.jpg")) {
+        QImage picture;
+        ASSERT_TRUE(WaitUntil([&] { return QImageReader(file).read(&picture); })) << file.toStdString();
+        EXPECT_TRUE(ImageShowsColourBars(picture)) << file.toStdString();
+    }
+}
+
+TEST_F(LivePageDevsimTest, RecordButtonStartsAndStopsALocalRecordingOfTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenThree());
+    const QByteArray key = MakeChannelKey(m_device, 0);
+    ClickButton(0, "recordButton");
+    ASSERT_TRUE(WaitUntil([&] { return m_store->GetManualRecordFlag(key) != 0; })) << "the recording did not start";
+    ASSERT_TRUE(WaitUntil([&] {
+        const QStringList files = FilesIn(RecordFolder(), "*");
+        return !files.isEmpty() && QFileInfo(files.first()).size() > 4096;
+    })) << "nothing is written";
+    ClickButton(0, "recordButton");
+    EXPECT_TRUE(WaitUntil([&] { return m_store->GetManualRecordFlag(key) == 0; })) << "the recording did not stop";
+    EXPECT_TRUE(m_prompts.Prompts().isEmpty());
+}
+
+TEST_F(LivePageDevsimTest, SoundIsExclusiveToOneWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenThree());
+    ClickButton(0, "audioButton");
+    EXPECT_TRUE(Window(0).sound);
+    ClickButton(2, "audioButton");
+    EXPECT_FALSE(Window(0).sound);
+    EXPECT_TRUE(Window(2).sound);
+    EXPECT_FALSE(Window(1).sound);
+    // The tool bar's Audio acts on the active window: window 2 falls silent.
+    Display()->slot_setActiveWnd(2);
+    ClickButton(-1, "audioButton");
+    EXPECT_FALSE(Window(2).sound);
+
+    // Talk takes the audio: sound cannot be switched on meanwhile.
+    CRuntimeState::Instance()->SetTalkingDevice(m_device);
+    ClickButton(1, "audioButton");
+    EXPECT_FALSE(Window(1).sound);
+    CRuntimeState::Instance()->SetTalkingDevice(0);
+}
+
+TEST_F(LivePageDevsimTest, PtzSimulationSteersTheCameraOfTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenThree());
+    auto sim = m_simulator->Device("dvr1");
+    ASSERT_TRUE(sim);
+    QWidget* cell = Cell(1);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());  // makes window 1 active
+    m_prompts.AnswerMenu("Dis.Ptz simulate");
+    QTest::mouseClick(cell, Qt::RightButton, {}, cell->rect().center());
+    ASSERT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Menu), 1);
+
+    const QPoint top(cell->width() / 2, 3);
+    const QPoint bottom(cell->width() / 2, cell->height() - 3);
+    QTest::mousePress(cell, Qt::LeftButton, {}, top);
+    QTest::mouseRelease(cell, Qt::LeftButton, {}, top);
+    ASSERT_TRUE(WaitUntil([&] { return sim->PtzLog().size() >= 2; })) << "no PTZ command reached the device";
+    QTest::mousePress(cell, Qt::LeftButton, {}, bottom);
+    QTest::mouseRelease(cell, Qt::LeftButton, {}, bottom);
+    ASSERT_TRUE(WaitUntil([&] { return sim->PtzLog().size() >= 4; }));
+    const auto log = sim->PtzLog();
+    EXPECT_EQ(log[0].channel, 1);
+    EXPECT_FALSE(log[0].stop);
+    EXPECT_TRUE(log[1].stop);
+    EXPECT_NE(log[0].command, log[2].command) << "up and down reach the device as different commands";
+}
