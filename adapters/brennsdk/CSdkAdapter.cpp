@@ -528,12 +528,17 @@ bool CSdkAdapter::SearchDevice(SEARCH_DEVICE_INFO* out, int32_t* count)
     return found > 0;
 }
 
+// Each kind is delivered under its own lock, which setting that kind takes too: once the set
+// returns, a delivery of the old callback has finished and none starts again, so the caller may
+// free what the old user value points to.
 void CSdkAdapter::SetMessageCallback(int32_t kind, void* fn, void* user)
 {
     if (kind == CALLBACK_DEV_MESSAGE) {
+        std::lock_guard lock(m_messageDelivery);
         m_messageUser = user;
         m_messageCallback = reinterpret_cast<DevMessageCallback>(fn);
     } else if (kind == CALLBACK_DISCONNECT) {
+        std::lock_guard lock(m_disconnectDelivery);
         m_disconnectUser = user;
         m_disconnectCallback = reinterpret_cast<DisconnectCallback>(fn);
     }
@@ -542,9 +547,9 @@ void CSdkAdapter::SetMessageCallback(int32_t kind, void* fn, void* user)
 void CSdkAdapter::DisconnectHandler(int32_t loginHandle, char* address, int32_t port, void* user)
 {
     auto* self = static_cast<CSdkAdapter*>(user);
-    DisconnectCallback fn = self->m_disconnectCallback.load();
-    if (fn != nullptr) {
-        fn(loginHandle, reinterpret_cast<intptr_t>(address), port, self->m_disconnectUser.load());
+    std::lock_guard lock(self->m_disconnectDelivery);
+    if (self->m_disconnectCallback != nullptr) {
+        self->m_disconnectCallback(loginHandle, reinterpret_cast<intptr_t>(address), port, self->m_disconnectUser);
     }
 }
 
@@ -552,15 +557,17 @@ int32_t CSdkAdapter::MessageHandler(int32_t command, int32_t loginHandle, char* 
                                     int32_t length, char*, int32_t, void* user)
 {
     auto* self = static_cast<CSdkAdapter*>(user);
-    DevMessageCallback fn = self->m_messageCallback.load();
     const int32_t kind = AlarmKindOfMessage(command);
-    if (fn == nullptr || kind < 0 || buffer == nullptr) {
+    if (kind < 0 || buffer == nullptr) {
         return 1;
     }
     // The engine reads 32 channel bytes; a shorter vendor message is padded, never overread.
     char states[QARN_CHANNEL_STATE_SIZE] = {};
     std::memcpy(states, buffer, static_cast<size_t>(std::clamp(length, 0, QARN_CHANNEL_STATE_SIZE)));
-    fn(loginHandle, kind, states, QARN_CHANNEL_STATE_SIZE, self->m_messageUser.load());
+    std::lock_guard lock(self->m_messageDelivery);
+    if (self->m_messageCallback != nullptr) {
+        self->m_messageCallback(loginHandle, kind, states, QARN_CHANNEL_STATE_SIZE, self->m_messageUser);
+    }
     return 1;
 }
 

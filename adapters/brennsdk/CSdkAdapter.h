@@ -86,14 +86,17 @@ private:
     void AddSession(int32_t handle, std::unique_ptr<CStreamSession> session);
     std::unique_ptr<CStreamSession> TakeSession(int32_t handle);
 
-    // Fields in the order the adapter object has always had them.
-    std::atomic<DevMessageCallback> m_messageCallback{nullptr};
-    std::atomic<void*> m_messageUser{nullptr};
+    // Fields in the order the adapter object has always had them. Each callback pair is read,
+    // called and changed under its delivery lock.
+    DevMessageCallback m_messageCallback = nullptr;
+    void* m_messageUser = nullptr;
     std::map<int32_t, std::unique_ptr<CStreamSession>> m_sessions;  // guarded by m_mutex
     std::mutex m_mutex;
     CMyThread m_queryThread;
-    std::atomic<DisconnectCallback> m_disconnectCallback{nullptr};
-    std::atomic<void*> m_disconnectUser{nullptr};
+    DisconnectCallback m_disconnectCallback = nullptr;
+    void* m_disconnectUser = nullptr;
+    std::mutex m_messageDelivery;
+    std::mutex m_disconnectDelivery;
     QueryCallback m_queryCallback = nullptr;
     void* m_queryUser = nullptr;
     int32_t m_searchFactoryNumber = kSearchFactoryNumber;

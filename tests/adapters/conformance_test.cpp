@@ -316,6 +316,79 @@ TEST_P(AdapterConformance, MessageCallbacksByKind)
     m_lib.Qarn_SetMessageCallback(CALLBACK_DISCONNECT, nullptr, nullptr);
 }
 
+// A callback that holds its delivery until the test opens the gate.
+struct HeldCallback {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+    std::atomic<bool> removed{false};
+    bool removedWhileRunning = false;
+    int calls = 0;
+
+    void Run()
+    {
+        std::unique_lock lock(mutex);
+        ++calls;
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(20), [this] { return open; });
+        removedWhileRunning = removed;
+    }
+    static void OnMessage(int32_t, int32_t, char*, int32_t, void* user) { static_cast<HeldCallback*>(user)->Run(); }
+    static void OnDisconnect(int32_t, intptr_t, intptr_t, void* user) { static_cast<HeldCallback*>(user)->Run(); }
+};
+
+// The engine frees a callback's user value once it has set another: setting must wait for a
+// delivery in flight, and the old callback is never called afterwards.
+TEST_P(AdapterConformance, SettingACallbackWaitsForItsDeliveryInFlight)
+{
+    if (!GetParam().reportsAlarms) {
+        GTEST_SKIP() << "this adapter reports no device messages";
+    }
+    struct Kind {
+        int32_t kind;
+        void* fn;
+        std::function<bool()> trigger;
+    };
+    const Kind kinds[] = {
+        {CALLBACK_DEV_MESSAGE, reinterpret_cast<void*>(&HeldCallback::OnMessage),
+         [this] { return m_simulator->RaiseAlarm("dev", devsim::kSimAlarmMotion, 1, true); }},
+        {CALLBACK_DISCONNECT, reinterpret_cast<void*>(&HeldCallback::OnDisconnect),
+         [this] { return m_simulator->DropDevice("dev"); }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        HeldCallback held;
+        m_lib.Qarn_SetMessageCallback(k.kind, k.fn, &held);
+        const int32_t login = Login();
+        ASSERT_NE(login, 0);
+        ASSERT_TRUE(k.trigger());
+        {
+            std::unique_lock lock(held.mutex);
+            ASSERT_TRUE(held.changed.wait_for(lock, std::chrono::seconds(20), [&] { return held.entered; }));
+        }
+        std::thread remover([&] {
+            m_lib.Qarn_SetMessageCallback(k.kind, nullptr, nullptr);
+            held.removed = true;
+        });
+        for (int i = 0; i < 100 && !held.removed; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a chance to return too early
+        }
+        EXPECT_FALSE(held.removed) << "returned while the old callback still ran";
+        {
+            std::lock_guard lock(held.mutex);
+            held.open = true;
+        }
+        held.changed.notify_all();
+        remover.join();
+        std::lock_guard lock(held.mutex);
+        EXPECT_FALSE(held.removedWhileRunning);
+        EXPECT_EQ(held.calls, 1);
+        m_lib.Qarn_Logout(login);
+    }
+}
+
 TEST_P(AdapterConformance, TalkSendsAndReceivesAudio)
 {
     if (!GetParam().talks) {
