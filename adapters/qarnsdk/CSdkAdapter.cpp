@@ -181,14 +181,17 @@ int32_t CSdkAdapter::StartRealPlay(int32_t loginHandle, int32_t channel, int32_t
         return 0;
     }
     // The entry goes in before the data callback is installed, so the stream's first block (its
-    // key frame) finds it; it is taken out again when installing fails.
+    // key frame) finds it. A stream whose data cannot reach the caller is no stream: it is
+    // closed again (its thread and socket with it) and the start fails.
     {
         std::lock_guard lock(m_realPlayGuard);
         m_realPlays[handle] = {fn, user};
     }
     if (!Korvanet_SetRealDataCallback(handle, &CSdkAdapter::DataTrampoline, this)) {
+        Korvanet_RealPlayStop(handle);
         std::lock_guard lock(m_realPlayGuard);
         m_realPlays.erase(handle);
+        return 0;
     }
     return handle;
 }
