@@ -11,6 +11,7 @@
 #include "core/util/CIdRegistry.h"
 #include "core/util/DiskSpace.h"
 #include "engine/router/CCommandBus.h"
+#include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/page/CLiveActions.h"
 #include "panelux/CPanelux.h"
 
@@ -222,7 +223,7 @@ void CDisplayWidget::CloseWindow(int window)
         !CLiveActions::Confirm(this, QStringLiteral("Tip.This operation will stop local record,continue or not?")))
         return;
     const bool wasLive = IsLive(window);
-    CLiveActions::StopWindow(window);
+    CRealPlayHandle::Instance()->StopWindow(window);
     if (wasLive) {
         // The cell shows nothing any more; a zoom or PTZ mode ends with its video.
         slot_refreshWnd(window);
@@ -241,7 +242,7 @@ void CDisplayWidget::ToggleRecord(int window)
     }
     CDataManager* store = CDataManager::Instance();
     if (store->GetManualRecordFlag(MakeChannelKey(s.deviceId, s.channel))) {
-        CLiveActions::StopLocalRecord(window);
+        CRealPlayHandle::Instance()->StopLocalRecord(window);
         return;
     }
     STORAGE_CONFIG storage;
@@ -272,7 +273,7 @@ void CDisplayWidget::OnRecordSpaceChecked(int window, int deviceId, int channel,
         return;
     }
     if (result == 0) {
-        CLiveActions::StartLocalRecord(window);
+        CRealPlayHandle::Instance()->StartLocalRecord(window);
         return;
     }
     ORVANE_LOG(LOG_WARNING, "local recording of device %d channel %d not started: %s", deviceId, channel + 1,
@@ -350,7 +351,7 @@ void CDisplayWidget::OnSnapshotSpaceChecked(int window, int deviceId, int channe
                                               : QStringLiteral("Tip.There is no enough disk space!"));
         return;
     }
-    CLiveActions::CapturePicture(window, file, type);
+    CRealPlayHandle::Instance()->CapturePicture(window, file, type);
 }
 
 void CDisplayWidget::ToggleSound(int window)
@@ -385,8 +386,8 @@ void CDisplayWidget::ToggleSound(int window)
     record->SetSound(true);
     if (partner)
         partner->SetSound(true);
-    CLiveActions::OpenSound(window);
-    CLiveActions::QueryVolume(window);
+    CRealPlayHandle::Instance()->OpenSound(window);
+    CRealPlayHandle::Instance()->QueryVolume(window);
     for (int n = 0; n < CRuntimeState::kLiveWindows; ++n) {
         CPlayWndInfo* other = hub->GetLiveWnd(n);
         if (other == record || other == partner) {
@@ -464,7 +465,7 @@ void CDisplayWidget::slot_OnPTZSend(int /*window*/, int zone, int type)
     // The request concerns the active window, the one the press made active.
     const int code = ZoneToPtzCode(zone);
     if (code >= 0)
-        CLiveActions::PtzControl(code, type);
+        CRealPlayHandle::Instance()->PtzControl(code, type);
 }
 
 void CDisplayWidget::PostRectangle(int command, int window, QPoint start, QPoint end, int zoom)
@@ -520,33 +521,7 @@ void CDisplayWidget::slot_startReconnectTimer()
 
 void CDisplayWidget::slot_TimerOut()
 {
-    CRuntimeState* hub = CRuntimeState::Instance();
-    CDataManager* store = CDataManager::Instance();
-    bool waiting = false;
-    for (int n = 0; n < CRuntimeState::kLiveWindows; ++n) {
-        CPlayWndInfo* record = hub->GetLiveWnd(n);
-        if (!record)
-            continue;
-        const PLAY_WND_STATE s = record->Get();
-        if (!s.reconnectWait)
-            continue;
-        waiting = true;
-        // A pair reopens as a pair, from its first window.
-        if (s.partner && !s.firstOfPair)
-            continue;
-        if (store->GetDeviceState(s.deviceId) != DEVICE_STATE_LOGGED_IN)
-            continue;
-        PROCESS_MSG open = PROCESS_MSG::Make(CMD_LIVE_OPEN, MSG_KIND_NOTICE);
-        open.Set(MsgLiveOpen::Channel, s.channel);
-        open.Set(MsgLiveOpen::Stream, s.stream);
-        open.Set(MsgLiveOpen::Source, s.source);
-        open.Set(MsgLiveOpen::WindowId, SurfaceId(s.wndHandle));
-        open.Set(MsgLiveOpen::DeviceId, s.deviceId);
-        open.Set(MsgLiveOpen::WindowIndex, n);
-        if (s.partner)
-            open.Set(MsgLiveOpen::PartnerWindowId, SurfaceId(s.partner->GetWndHandle()));
-        CCommandBus::Send(open);
-    }
-    if (!waiting)
+    // The handle reopens every waiting window whose device is back (a pair as a pair).
+    if (CRealPlayHandle::Instance()->ReopenWaitingWindows() == 0)
         m_reconnectTimer.stop();
 }

@@ -525,6 +525,8 @@ int CRealPlayHandle::ReopenWaitingWindows()
         ++waiting;
         if (store->GetDeviceState(s.deviceId) != DEVICE_STATE_LOGGED_IN)
             continue;
+        if (s.partner && !s.firstOfPair)
+            continue;  // a pair reopens as a pair, from its first window
         PROCESS_MSG open = PROCESS_MSG::Make(CMD_LIVE_OPEN, MSG_KIND_NOTICE);
         open.Set(MsgLiveOpen::DeviceId, s.deviceId);
         open.Set(MsgLiveOpen::Channel, s.channel);
@@ -532,6 +534,8 @@ int CRealPlayHandle::ReopenWaitingWindows()
         open.Set(MsgLiveOpen::Source, s.source);
         open.Set(MsgLiveOpen::WindowId, static_cast<int32_t>(SurfaceId(s)));
         open.Set(MsgLiveOpen::WindowIndex, i);
+        if (s.partner)
+            open.Set(MsgLiveOpen::PartnerWindowId, static_cast<int32_t>(SurfaceId(s.partner->Get())));
         Send(open);
     }
     return waiting;

@@ -10,37 +10,16 @@ class QPoint;
 class QUrl;
 class QWidget;
 
-// What the live page asks of the rest of the program: live commands for the engine and the
-// operator's answers to its questions. The page calls only these, so the commands follow the
-// live handle's rules in one place and every modal question can be answered by a test.
-//
-// Commands are sent through CCommandBus (the main window's sender once installed); questions,
-// menus and the URL opener go through CPromptService, so a test answers them.
+// The live page's questions to the operator and the two commands no handle builds. Questions,
+// menus and the URL opener go through CPromptService, so a test answers them; the commands go
+// through CCommandBus. Live commands themselves go through CRealPlayHandle.
 //
 // Threads: GUI thread.
 class CLiveActions {
 public:
-    // ---- Live commands ------------------------------------------------------------------
-    static void LoginDevice(int deviceId);
-    // Closes every window of a logged-in device and logs it out (the logout follows the
-    // close reply); a talk with the device stops too.
-    static void LogoutDevice(int deviceId);
-    // Closes the channel in every live and alarm window that shows it.
-    static void StopRealPlay(int deviceId, int channel);
-    static void StartRealPlay(int deviceId, int channel, int stream, int window, int source, bool check);
-    static void StopWindow(int window);
-    static void StartLocalRecord(int window);
-    static void StopLocalRecord(int window);
-    // False when the window does not play.
-    static bool CapturePicture(int window, const QString& fileName, int pictureType);
-    static void OpenSound(int window);
-    static void QueryVolume(int window);
-    static void PtzControl(int code, int stop);
-    static void StartTalk(int deviceId, int value);
-    static void StopTalk(int deviceId);
+    // ---- Commands the live handle does not build ---------------------------------------
     static void StopAllSound();
     static void SyncTime(int deviceId);
-    static void RefreshChannelNames(int deviceId);
 
     // ---- Prompts, through the program's prompt service -----------------------------------
     // A warning with one translated "OK" button.

@@ -4,6 +4,8 @@
 #include "core/hub/ProcessCmd.h"
 #include "core/store/CDataManager.h"
 #include "liveview/display/CDisplayWidget.h"
+#include "liveview/handles/CConfigureHandle.h"
+#include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/option/CRTMonitorOption.h"
 #include "liveview/tree/CDeviceTreeWidget.h"
 
@@ -21,6 +23,35 @@ CLiveMonitorPage::CLiveMonitorPage(QWidget* parent) : QWidget(parent)
 
     connect(m_option, &CRTMonitorOption::sig_ChangeWndNum, m_display, &CDisplayWidget::setPageNum);
     connect(Tree(), &CDeviceTreeWidget::sig_SetActiveWnd, m_display, &CDisplayWidget::slot_setActiveWnd);
+    ConnectHandles();
+}
+
+void CLiveMonitorPage::ConnectHandles()
+{
+    // The handles emit from the reply pump; every receiver here lives on the GUI thread, so
+    // each signal arrives queued, carrying ids only.
+    CRealPlayHandle* live = CRealPlayHandle::Instance();
+    CDeviceTreeWidget* tree = Tree();
+    CDisplayWidget* display = m_display;
+    connect(live, &CRealPlayHandle::sig_SetChannelImage, tree,
+            [tree](int device, int channel, int image) { tree->slot_SetChannelImage(device, channel, image); });
+    connect(live, &CRealPlayHandle::sig_SetDevImage, tree,
+            [tree](int device, int image, bool ipc) { tree->slot_SetDevImage(device, image, ipc); });
+    connect(live, &CRealPlayHandle::sig_CreateDevChannelItem, tree,
+            [tree](int device, int count) { tree->slot_CreateDevChannelItem(device, count); });
+    connect(live, &CRealPlayHandle::sig_UpdateDevice, tree, [tree](int device) { tree->slot_UpdateDevice(device); });
+    connect(live, &CRealPlayHandle::sig_RefreshWnd, display, [display](int window, int kind) {
+        if (kind == CRealPlayHandle::REFRESH_LIVE)
+            display->slot_refreshWnd(window);
+    });
+    connect(live, &CRealPlayHandle::sig_SetWndBtnState, display, [display](int window, int button, int state) {
+        display->slot_SetWndBtnState(window, static_cast<Btn_type_EX>(button), state);
+    });
+    connect(live, &CRealPlayHandle::sig_RefreshWndBtnStatus, display, &CDisplayWidget::refreshWndStatus);
+    connect(live, &CRealPlayHandle::sig_SetWndMessage, display, &CDisplayWidget::slot_SetMessage);
+    connect(live, &CRealPlayHandle::sig_StartReconnectTimer, display, &CDisplayWidget::slot_startReconnectTimer);
+    connect(CConfigureHandle::Instance(), &CConfigureHandle::sig_RefreshChannelName, tree,
+            [tree](int device) { tree->slot_RefreshChannelName(device); });
 }
 
 CLiveMonitorPage::~CLiveMonitorPage() = default;

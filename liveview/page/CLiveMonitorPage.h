@@ -11,10 +11,14 @@ class CDeviceTreeWidget;
 // display, wired to each other. It needs no main window: the program's main window hosts it in
 // its Monitor tab, and a test or a tool can show it alone.
 //
+// The page connects itself to the signals of CRealPlayHandle and CConfigureHandle (tree icons and
+// channel items, window buttons, texts and clearing, reconnect timer, channel names); the host
+// hands those handles their replies and notices and does not connect their signals again.
+//
 // What the host connects (all ids, any thread for the two notice entries):
-//   OnLiveNotice(notice)       every notice of the live side from the reply pump: notice 1 keeps
-//                              the tree's devices and channels, notice 3 (a window's open result)
-//                              the channel icons; the rest goes to the side panel's receivers.
+//   OnLiveNotice(notice)       every notice of the live side from the reply pump (after the live
+//                              handle's OnMessage): notice 1 keeps the tree's devices and channels,
+//                              notice 3 the channel icons; the rest goes to the side panel.
 //   OnLoginResult(device, result)  the reply to a login request (202): a failure shows on the
 //                              device's tree item and in the log.
 //   Display() / Option() / Tree()  the pieces, for the host's own signals (window buttons'
@@ -38,6 +42,9 @@ public:
     void RefreshChannelIcons(int deviceId);
 
 private:
+    // The live and configuration handles' signals to the tree and the display. The host must
+    // not connect them to the page again.
+    void ConnectHandles();
     void RefreshChannelIcon(int deviceId, int channel);
 
     CRTMonitorOption* m_option = nullptr;

@@ -5,6 +5,8 @@
 #include "core/hub/CRuntimeState.h"
 #include "core/store/CDataManager.h"
 #include "core/store/SystemConfig.h"
+#include "liveview/handles/CConfigureHandle.h"
+#include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/page/CLiveActions.h"
 
 #include <QMenu>
@@ -112,7 +114,7 @@ void CDeviceTreeWidget::RunMenuAction(int action, int deviceId, int channel, int
         break;
     case MenuRefreshNames:
         if (deviceItem)
-            CLiveActions::RefreshChannelNames(deviceId);
+            CConfigureHandle::Instance()->RefreshChannelName(deviceId);
         break;
     case MenuMainStream:
     case MenuSubStream:
@@ -129,15 +131,15 @@ void CDeviceTreeWidget::RunMenuAction(int action, int deviceId, int channel, int
         const int stream = action == MenuOpenAllMain ? 1 : 2;
         const int n = std::min(d->TotalChannel, CRuntimeState::Instance()->GetLiveWndCount());
         for (int i = 0; i < n; ++i) {
-            CLiveActions::StopRealPlay(deviceId, i);
-            CLiveActions::StartRealPlay(deviceId, i, stream, i, WND_OPEN_OPERATOR, true);
+            CRealPlayHandle::Instance()->StopRealPlay(deviceId, i);
+            CRealPlayHandle::Instance()->StartRealPlay(deviceId, i, stream, i, WND_OPEN_OPERATOR, true);
         }
         break;
     }
     case MenuCloseAll:
         if (deviceItem) {
             for (int i = 0; i < d->TotalChannel; ++i)
-                CLiveActions::StopRealPlay(deviceId, i);
+                CRealPlayHandle::Instance()->StopRealPlay(deviceId, i);
         }
         break;
     default:
@@ -149,13 +151,13 @@ void CDeviceTreeWidget::Talk(int deviceId)
 {
     const int talking = CRuntimeState::Instance()->GetTalkingDevice();
     if (talking == deviceId) {
-        CLiveActions::StopTalk(deviceId);
+        CRealPlayHandle::Instance()->StopTalk(deviceId);
         return;
     }
     CLiveActions::StopAllSound();
     if (talking != 0)
-        CLiveActions::StopTalk(talking);
-    CLiveActions::StartTalk(deviceId, 2);
+        CRealPlayHandle::Instance()->StopTalk(talking);
+    CRealPlayHandle::Instance()->StartTalk(deviceId, 2);
 }
 
 void CDeviceTreeWidget::OpenOnStream(int deviceId, int channel, int stream)
@@ -180,7 +182,7 @@ void CDeviceTreeWidget::OpenOnStream(int deviceId, int channel, int stream)
         // The same choice again closes the channel.
         if (channelRecords && !CLiveActions::Confirm(this, recordQuestion))
             return;
-        CLiveActions::StopRealPlay(deviceId, channel);
+        CRealPlayHandle::Instance()->StopRealPlay(deviceId, channel);
         return;
     }
     if (!store->HasRight(RIGHT_REAL_MONITOR)) {
@@ -192,9 +194,9 @@ void CDeviceTreeWidget::OpenOnStream(int deviceId, int channel, int stream)
             return;
         if ((channelRecords || windowRecords) && !CLiveActions::Confirm(this, recordQuestion))
             return;
-        CLiveActions::StopRealPlay(deviceId, channel);
+        CRealPlayHandle::Instance()->StopRealPlay(deviceId, channel);
         if (record)
-            CLiveActions::StartRealPlay(deviceId, channel, stream, target, WND_OPEN_OPERATOR, true);
+            CRealPlayHandle::Instance()->StartRealPlay(deviceId, channel, stream, target, WND_OPEN_OPERATOR, true);
         return;
     }
     if (!record)
@@ -203,5 +205,5 @@ void CDeviceTreeWidget::OpenOnStream(int deviceId, int channel, int stream)
         return;
     if (windowRecords && !CLiveActions::Confirm(this, recordQuestion))
         return;
-    CLiveActions::StartRealPlay(deviceId, channel, stream, target, WND_OPEN_OPERATOR, true);
+    CRealPlayHandle::Instance()->StartRealPlay(deviceId, channel, stream, target, WND_OPEN_OPERATOR, true);
 }

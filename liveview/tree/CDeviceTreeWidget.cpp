@@ -9,6 +9,7 @@
 #include "core/store/FixedText.h"
 #include "core/store/SystemConfig.h"
 #include "core/util/CodePage.h"
+#include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/page/CLiveActions.h"
 
 #include <QHeaderView>
@@ -354,9 +355,9 @@ void CDeviceTreeWidget::OnNMDblclkTree1(QTreeWidgetItem* item)
     if (type == NodeDevice && !IsIpc(*d)) {
         const int state = CDataManager::Instance()->GetDeviceState(id);
         if (state == DEVICE_STATE_LOGGED_OUT)
-            CLiveActions::LoginDevice(id);
+            CRealPlayHandle::Instance()->LoginDevice(id);
         else if (state == DEVICE_STATE_LOGGED_IN)
-            CLiveActions::LogoutDevice(id);
+            CRealPlayHandle::Instance()->LogoutDevice(id);
         return;
     }
     OpenOrCloseChannel(id, type == NodeChannel ? ItemChannel(item) : 0, type == NodeDevice);
@@ -382,9 +383,9 @@ void CDeviceTreeWidget::OpenOrCloseChannel(int deviceId, int channel, bool ipcIt
         if (channelRecords && !CLiveActions::Confirm(this, recordQuestion))
             return;
         if (ipcItem)
-            CLiveActions::LogoutDevice(deviceId);
+            CRealPlayHandle::Instance()->LogoutDevice(deviceId);
         else
-            CLiveActions::StopRealPlay(deviceId, channel);
+            CRealPlayHandle::Instance()->StopRealPlay(deviceId, channel);
         return;
     }
     if (!record)
@@ -398,7 +399,7 @@ void CDeviceTreeWidget::OpenOrCloseChannel(int deviceId, int channel, bool ipcIt
         return;
     if ((channelRecords || windowRecords) && !CLiveActions::Confirm(this, recordQuestion))
         return;
-    CLiveActions::StartRealPlay(deviceId, channel, 1, target, WND_OPEN_OPERATOR, true);
+    CRealPlayHandle::Instance()->StartRealPlay(deviceId, channel, 1, target, WND_OPEN_OPERATOR, true);
     const int count = hub->GetLiveWndCount();
     const int next = target + 1 < count ? target + 1 : 0;
     emit sig_SetActiveWnd(next);

@@ -13,6 +13,7 @@
 #include "engine/decode/RenderKey.h"
 #include "engine/sdk/CSdkManager.h"
 #include "liveview/display/CDisplayWidget.h"
+#include "liveview/handles/CConfigureHandle.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/page/CLiveMonitorPage.h"
 #include "liveview/tree/CDeviceTreeWidget.h"
@@ -68,6 +69,9 @@ protected:
         ASSERT_NE(registry->GetNetSdk(kQarnFactory), nullptr) << "Qarnsdk is not in the run tree";
         ASSERT_TRUE(CDecodeChannelManage::Instance()->CreateChannels(80));
 
+        // Finished recordings and snapshots are not indexed in the program's database here.
+        CRealPlayHandle::Instance()->SetStorageIndex(
+            {[](const RECORD_FILE_INFO&) { return true; }, [](bool) {}});
         m_shell = std::make_unique<CTestShell>();
         m_shell->SetReplyHandler([this](const PROCESS_MSG& reply, const PROCESS_MSG& request) { OnReply(reply, request); });
         m_shell->SetNoticeHandler([this](const PROCESS_MSG& notice) { OnNotice(notice); });
@@ -96,39 +100,18 @@ protected:
     // What the main window's dispatcher does with a reply, on the pump thread.
     void OnReply(const PROCESS_MSG& reply, const PROCESS_MSG& request)
     {
-        if (request.type == CMD_SVAC_CHECK)
-            CRealPlayHandle::Instance()->ResendParked(request);
+        if (request.type >= CMD_CFG_GET && request.type <= CMD_DEC_SET_DIVISION)
+            CConfigureHandle::Instance()->OnResult(request, reply);
+        else
+            CRealPlayHandle::Instance()->OnResult(request, reply);
         if (CLiveMonitorPage* page = m_pageForPump.load()) {
             if (request.type == CMD_LOGIN_DEVICE)
                 page->OnLoginResult(request.Get(MsgLogin::DeviceId), reply.result);
         }
-        if (request.type == CMD_LIVE_CLOSE_WINDOW || request.type == CMD_LIVE_CLOSE_CHANNEL) {
-            if (CLiveMonitorPage* page = m_pageForPump.load()) {
-                const int device = request.Get(MsgLiveCloseWindow::DeviceId);
-                QMetaObject::invokeMethod(page, [page, device] { page->RefreshChannelIcons(device); }, Qt::QueuedConnection);
-            }
-        }
-        if (request.type == CMD_LIVE_START_RECORD && reply.result == 0) {
-            if (CPlayWndInfo* w = CRuntimeState::Instance()->GetLiveWnd(request.context))
-                w->SetRecording(true);
-        }
-        if (request.type == CMD_LIVE_CLOSE_DEVICE && request.Word(16) == 1 && reply.result == 0) {
-            PROCESS_MSG logout = PROCESS_MSG::Make(CMD_LOGOUT_DEVICE, MSG_KIND_NOTICE);
-            logout.Set(MsgLogin::DeviceId, request.Get(MsgLiveCloseDevice::DeviceId));
-            m_shell->SendCommand(logout);
-        }
     }
     void OnNotice(const PROCESS_MSG& notice)
     {
-        if (notice.type == NOTICE_RECORD_FILE) {
-            const int reason = notice.Get(MsgRecordFile::Reason);
-            const int device = notice.Get(MsgRecordFile::DeviceId);
-            const int channel = notice.Get(MsgRecordFile::Channel);
-            const bool still = reason != 0 && reason != 2;
-            m_store->SetManualRecordFlag(MakeChannelKey(device, channel), still ? 1 : 0);
-            if (CPlayWndInfo* w = CRuntimeState::Instance()->FindLiveWnd(device, channel))
-                w->SetRecording(still);
-        }
+        CRealPlayHandle::Instance()->OnMessage(notice);
         if (CLiveMonitorPage* page = m_pageForPump.load())
             page->OnLiveNotice(notice);
     }
