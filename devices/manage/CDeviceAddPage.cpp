@@ -5,6 +5,7 @@
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
 #include "devices/manage/CDeviceOperations.h"
+#include "devices/manage/DevicePageRows.h"
 #include "devices/manage/DeviceTextChecks.h"
 #include "engine/ddns/CDdnsClient.h"
 #include "engine/modules/CConfigureMdl.h"
@@ -24,27 +25,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace devicepage;
+
 namespace {
 
-constexpr int kIdRole = Qt::WhatsThisRole;          // column 0 of a stored device: its id
-constexpr int kFactoryRole = Qt::UserRole;          // column 0 of a found device: its factory
-constexpr int kFoundIndexRole = Qt::UserRole + 1;   // ... and its place in that factory's list
 constexpr const char* kDefaultPort = "34567";
 constexpr const char* kDefaultPasswordPort = "6666";
 constexpr int kColumnWidths[] = {150, 70, 70, 200, 95, 190};
 constexpr const char* kHeaderKeys[] = {"Dev.Device Name",      "Dev.Device Model", "Dev.Device Type",
                                        "Dev.Device Domain/IP", "Dev.Device Port",  "Dev.Device MACSerial"};
-
-QString FieldText(const char* text, size_t room)
-{
-    return QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, room)));
-}
-
-template <size_t N>
-QString FieldText(const char (&text)[N])
-{
-    return FieldText(text, N);
-}
 
 // Copies UTF-8 text into a fixed field; false (field untouched) when it does not fit whole.
 template <size_t N>
@@ -589,105 +578,4 @@ void CDeviceAddPage::slot_Ondel()
     }
     ShowDevices();
     m_nOperate = DEV_OPERATE_DELETE;
-}
-
-// ---- Auto-search ---------------------------------------------------------------------------
-
-void CDeviceAddPage::slot_Onsearch()
-{
-    CDataManager::Instance()->ClearSearchedDevices();
-    ClearTable();
-    PROCESS_MSG search = PROCESS_MSG::Make(CMD_SEARCH_DEVICES, MSG_KIND_NOTICE);
-    CCommandBus::Send(search);
-    m_nOperate = DEV_OPERATE_SEARCH;
-    if (!m_pSearchTimer) {
-        m_pSearchTimer = new QTimer(this);
-        m_pSearchTimer->setSingleShot(true);
-        connect(m_pSearchTimer, &QTimer::timeout, this, &CDeviceAddPage::slot_timerOut);
-    }
-    m_pSearchTimer->start(kSearchWaitMs);
-    m_btnsearch->setEnabled(false);
-}
-
-void CDeviceAddPage::slot_timerOut()
-{
-    if (m_nPageMode == DEV_PAGE_SEARCH)
-        m_btnsearch->setEnabled(true);
-}
-
-void CDeviceAddPage::slot_searchResult(int result, int fac)
-{
-    if (m_nPageMode != DEV_PAGE_SEARCH)
-        return;
-    if (m_pSearchTimer && m_pSearchTimer->isActive()) {
-        m_pSearchTimer->stop();
-        m_btnsearch->setEnabled(true);
-    }
-    if (result < 0)
-        Warn("Dev.Dev manage", Tr("Tip.Search device error!"));
-    else if (result == 1)
-        ShowSearchResults(-1);
-    else
-        ShowSearchResults(fac);
-}
-
-void CDeviceAddPage::ShowSearchResults(int fac)
-{
-    if (fac != -1) {
-        AppendSearchResults(fac);
-        return;
-    }
-    ClearTable();
-    // Every factory the store describes, in ascending number.
-    CDataManager* store = CDataManager::Instance();
-    std::vector<int> factories;
-    DEVFAC_INFO info{};
-    for (int r = store->FirstDevFacInfo(&info); r == 0; r = store->NextDevFacInfo(&info))
-        factories.push_back(info.factory);
-    for (int factory : factories)
-        AppendSearchResults(factory);
-}
-
-void CDeviceAddPage::AppendSearchResults(int fac)
-{
-    CDataManager* store = CDataManager::Instance();
-    DEVICE_INFO found{};
-    int index = 0;
-    for (int r = store->FirstSearchedDevice(&found, fac); r == 0; r = store->NextSearchedDevice(&found, fac), ++index) {
-        // What a device reported is shown only when it reads as a device's data.
-        if (!IsValidFoundDevice(found))
-            continue;
-        AppendRow(found);
-        QTableWidgetItem* item = m_tableWidget->item(m_tableWidget->rowCount() - 1, 0);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        item->setData(kFactoryRole, fac);
-        item->setData(kFoundIndexRole, index);
-    }
-}
-
-void CDeviceAddPage::AddSearchedDevices()
-{
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    CDataManager* store = CDataManager::Instance();
-    for (int row = 0; row < m_tableWidget->rowCount(); ++row) {
-        const QTableWidgetItem* item = m_tableWidget->item(row, 0);
-        if (!item || item->checkState() != Qt::Checked)
-            continue;
-        // The row's own record: its factory's list at its place, still at the row's address.
-        const int fac = item->data(kFactoryRole).toInt();
-        const int index = item->data(kFoundIndexRole).toInt();
-        DEVICE_INFO found{};
-        int r = store->FirstSearchedDevice(&found, fac);
-        for (int i = 0; r == 0 && i < index; ++i)
-            r = store->NextSearchedDevice(&found, fac);
-        if (r != 0 || FieldText(found.Adress) != m_tableWidget->item(row, 3)->text() || !IsValidFoundDevice(found))
-            continue;
-        found.ID = 0;
-        if (CDeviceOperations::AddDevice(found) != 0) {
-            Warn("Dev.Dev manage", Tr("Tip.The device name or the devIp has already exist!"));
-            return;
-        }
-        CDeviceOperations::PostOperationLog(QStringLiteral("Tip.Add device,Ip:"), item->text(), now);
-    }
 }

@@ -48,7 +48,7 @@ const std::vector<Block>& Blocks()
              {"Setrix.Alarm outputs", FieldType::Flags, kLinkage + 41, 32, 0, 1, FlagCount::AlarmOutputs},
              {"Setrix.Alarm delay", FieldType::Int, kLinkage + 76, 4, 0, 3600},
          }},
-        {"Setrix.Time", 27, 4, false, 0, 0, false, {}},
+        {"Setrix.Time", 27, 16, false, 0, 0, false, {}},
     };
     return blocks;
 }

@@ -277,6 +277,9 @@ TEST_F(DeviceManagePageTest, SearchNoticesFillTheTableAndTickedRowsAreAdded)
     found("127.0.0.5", 3, 37777);
     m_page->PostSearchResult(0, 3);
     QTRY_COMPARE_WITH_TIMEOUT(m_editor->m_tableWidget->rowCount(), 3, 10000);
+    m_page->PostSearchResult(0, 6);  // an answer already listed by the full listing: not twice
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_editor->m_tableWidget->rowCount(), 3);
 
     QTableWidget* table = m_editor->m_tableWidget;
     table->item(1, 0)->setCheckState(Qt::Checked);
@@ -288,7 +291,8 @@ TEST_F(DeviceManagePageTest, SearchNoticesFillTheTableAndTickedRowsAreAdded)
     EXPECT_EQ(yutto->Port, 554);
     EXPECT_TRUE(m_store->GetDeviceByAddress("127.0.0.5"));
     EXPECT_FALSE(m_store->GetDeviceByAddress("127.0.0.2"));
-    EXPECT_EQ(OperationLog(), QStringList({"Tip.Add device,Ip:127.0.0.4", "Tip.Add device,Ip:127.0.0.5"}));
+    // Rows in table order: the repeated answer of factory 6 moved its row after factory 3's.
+    EXPECT_EQ(OperationLog(), QStringList({"Tip.Add device,Ip:127.0.0.5", "Tip.Add device,Ip:127.0.0.4"}));
 
     // The same rows again: refused at the first one.
     Click(m_editor->m_btnAdd);

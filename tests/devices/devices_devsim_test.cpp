@@ -7,13 +7,20 @@
 #if defined(ORVANE_DEVICES_E2E)
 
 #include "core/hub/ProcessCmd.h"
+#include "devices/manage/CDeviceAddPage.h"
+#include "devices/manage/CDeviceManagePage.h"
 #include "devices/remote/CSubRemoteCfg.h"
+#include "shell/widgets/CMyToolBox.h"
+#include "shell/widgets/CScriptedPrompts.h"
 #include "engine/router/CCommandBus.h"
 #include "platform/korvanet/wire/KorvanetConfig.h"
 #include "platform/setrix/CSetrixWidget.h"
 #include "platform/setrix/setrix.h"
 
 #include <QLineEdit>
+#include <QSettings>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -83,6 +90,70 @@ TEST_F(DevicesDevsimTest, RemoteConfigurationWritesABlockTheDeviceKeeps)
     // A device that is not logged in: the read fails and the page says it cannot be edited.
     m_store->DeleteDevice(id);
     EXPECT_FALSE(host.SetDevice(id));
+}
+
+TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAndAddedDevicesLogIn)
+{
+    // One device of each family, each on an address of its own.
+    auto add = [&](const char* name, const char* family, const char* host, const char* password) {
+        devsim::DeviceSpec spec;
+        spec.name = name;
+        spec.family = family;
+        spec.host = host;
+        spec.accounts = {{"admin", password}};
+        std::string error;
+        ASSERT_TRUE(m_simulator->AddDevice(spec, error)) << error;
+    };
+    add("ipc3", "rtsp", "127.0.0.2", "secret");
+    add("nvr4", "dravonet", "127.0.0.3", "");
+    {
+        // The shared password of the IP-camera family's devices.
+        QSettings ini(m_root.filePath("User/Config.ini"), QSettings::IniFormat);
+        ini.setValue("DeviceSearch/DefaultPassword", "secret");
+    }
+    std::string error;
+    ASSERT_TRUE(m_simulator->StartDiscovery(0, error)) << error;
+    const std::string port = std::to_string(m_simulator->DiscoveryPort());
+    const char* variables[] = {"KORVANET_DISCOVERY_PORT", "DRAVONET_DISCOVERY_PORT", "DADS_PROBE_PORT"};
+    for (const char* variable : variables)
+        ::setenv(variable, port.c_str(), 1);
+
+    CScriptedPrompts prompts;
+    CDeviceManagePage page;
+    m_shell->SetNoticeHandler([&page](const PROCESS_MSG& notice) {
+        if (notice.type == NOTICE_SEARCH_RESULT)
+            page.PostSearchResult(notice.result, notice.Get(MsgSearchResult::Factory));
+    });
+    page.ToolBox()->setCurrentItem(2);
+    CDeviceAddPage* editor = page.Editor();
+    QTest::mouseClick(editor->m_btnsearch, Qt::LeftButton);
+    // Each adapter listens up to 3 s; the rows come with their adapters' answers.
+    QTRY_COMPARE_WITH_TIMEOUT(editor->m_tableWidget->rowCount(), 3, 60000);
+    for (const char* variable : variables)
+        ::unsetenv(variable);
+
+    QTableWidget* table = editor->m_tableWidget;
+    std::map<int, QString> addressByFactory;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const int fac = table->item(row, 0)->data(Qt::UserRole).toInt();
+        addressByFactory[fac] = table->item(row, 3)->text();
+        if (fac != kQarnFactory)
+            table->item(row, 0)->setCheckState(Qt::Checked);
+    }
+    EXPECT_EQ(addressByFactory, (std::map<int, QString>{{0, "127.0.0.1"}, {3, "127.0.0.3"}, {6, "127.0.0.2"}}));
+    QTest::mouseClick(editor->m_btnAdd, Qt::LeftButton);
+    EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 0);
+
+    for (const char* address : {"127.0.0.2", "127.0.0.3"}) {
+        const CDataManager::DevicePtr device = m_store->GetDeviceByAddress(address);
+        ASSERT_TRUE(device) << address;
+        EXPECT_STREQ(device->DevName, address);
+        const auto reply = Request(CMD_LOGIN_DEVICE, device->ID);
+        ASSERT_TRUE(reply) << address;
+        EXPECT_EQ(reply->reply.result, 0) << address;
+        EXPECT_EQ(State(device->ID), DEVICE_STATE_LOGGED_IN) << address;
+    }
+    EXPECT_FALSE(m_store->GetDeviceByAddress("127.0.0.1"));
 }
 
 }  // namespace
