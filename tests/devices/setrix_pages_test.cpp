@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,6 +157,27 @@ TEST_F(SetrixPagesTest, PerChannelBlocksEditTheChosenChannelsEntry)
     ASSERT_EQ(m_device.writes.size(), 1u);
     EXPECT_EQ(m_device.writes[0].channel, 2);
     EXPECT_STREQ(reinterpret_cast<const char*>(m_device.writes[0].bytes.data() + 8 + 2 * 72 + 4), "Back yard");
+}
+
+TEST(SetrixLanguageTest, PagesTakeTheirTextsFromTheLanguageFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Test.ini");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Info]\nLanguage=Test\n\n[String]\nSetrix.Refresh=Read again\nSetrix.Channel name=Names of channels\n");
+    file.close();
+    EXPECT_FALSE(Setrix_Language(dir.filePath("missing.ini")));
+    ASSERT_TRUE(Setrix_Language(path));
+    QWidget host;
+    ASSERT_TRUE(Setrix_Init(&host));
+    QWidget* pages = Setrix_Widget();
+    EXPECT_EQ(pages->findChild<QPushButton*>("SetrixRefresh")->text(), "Read again");
+    EXPECT_EQ(pages->findChild<QPushButton*>("SetrixSave")->text(), "Setrix.Save");  // untranslated key
+    auto* tabs = pages->findChild<QTabWidget*>("SetrixTabs");
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(pages->findChild<QWidget*>("Setrix.Channel name"))), "Names of channels");
+    Setrix_Language(QString());
 }
 
 }  // namespace
