@@ -1,7 +1,5 @@
 #include "shell/widgets/CMessageDialog.h"
 
-#include "shell/widgets/CPromptService.h"
-
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMetaObject>
@@ -28,9 +26,4 @@ void CMessageDialog::SetText(const QString& text)
 QString CMessageDialog::Text() const
 {
     return m_labelText->text();
-}
-
-int CMessageDialog::Exec()
-{
-    return CPromptService::Instance().ExecDialog(*this);
 }

@@ -4,8 +4,8 @@
 
 class QLabel;
 
-// A one-line message in the program's dialog frame, run modally through the prompt service
-// (Exec) so it never blocks a headless run.
+// A one-line message in the program's dialog frame; run it modally with Exec (through the
+// prompt service), so it never blocks a headless run.
 class CMessageDialog : public CTitleDialog {
     Q_OBJECT
 public:
@@ -13,8 +13,6 @@ public:
 
     void SetText(const QString& text);
     QString Text() const;
-    // Runs the dialog modally through the prompt service.
-    int Exec();
 
 private:
     QLabel* m_labelText = nullptr;

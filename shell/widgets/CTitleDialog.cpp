@@ -1,5 +1,7 @@
 #include "shell/widgets/CTitleDialog.h"
 
+#include "shell/widgets/CPromptService.h"
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -59,6 +61,11 @@ void CTitleDialog::SetTitle(const QString& text)
 void CTitleDialog::SetCloseButtonVisible(bool visible)
 {
     m_closeButton.setVisible(visible);
+}
+
+int CTitleDialog::Exec()
+{
+    return CPromptService::Instance().ExecDialog(*this);
 }
 
 void CTitleDialog::slot_Closewindow()

@@ -24,6 +24,9 @@ public:
 
     void SetTitle(const QString& text);
     void SetCloseButtonVisible(bool visible);
+    // Runs the dialog modally through the prompt service (never exec() directly), so tests can
+    // answer it; QDialog::Accepted, QDialog::Rejected or the done() code.
+    int Exec();
 
     QString Title() const { return m_titleLabel.text(); }
     QToolButton* CloseButton() { return &m_closeButton; }
