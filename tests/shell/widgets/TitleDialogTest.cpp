@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "shell/widgets/CPromptService.h"
 #include "shell/widgets/CTipMessageWidget.h"
 #include "shell/widgets/CTitleDialog.h"
 
@@ -92,4 +93,17 @@ TEST(TipMessageWidget, CloseButtonClosesAndDeletesTheTip)
     EXPECT_EQ(result, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(tip.isNull());
+}
+
+TEST(TipMessageWidget, RealPromptServiceShowsATipOwnedByTheAnchorsWindow)
+{
+    ASSERT_EQ(CPromptService::Installed(), nullptr);
+    QWidget window;
+    auto* anchor = new QWidget(&window);
+    CPromptService::Instance().ShowTip(anchor, QStringLiteral("Recording stopped"));
+    const auto tips = window.findChildren<CTipMessageWidget*>();
+    ASSERT_EQ(tips.size(), 1);
+    EXPECT_EQ(tips[0]->Text(), QStringLiteral("Recording stopped"));
+    EXPECT_TRUE(tips[0]->isVisible());
+    EXPECT_TRUE(tips[0]->IsSliding());
 }
