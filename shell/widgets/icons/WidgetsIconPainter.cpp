@@ -1,8 +1,10 @@
 // Paints the pictures of the common controls and pages into a folder: flat, simple shapes drawn
 // with QPainter, so the pictures can be redrawn or restyled from this one file.
-//   widgets_icon_painter <output folder>
-// Writes <folder>/images, <folder>/buttons and <folder>/icon. The pictures are committed under
-// shell/widgets/resources; run this after changing a shape.
+//   widgets_icon_painter <output folder> [<run-tree Resources folder>]
+// Writes <folder>/images, <folder>/buttons and <folder>/icon, and the login dialog's background
+// (which the program's style sheet names from ../Resources) into the second folder. The
+// pictures are committed under shell/widgets/resources and resources/Resources; run this after
+// changing a shape.
 
 #include <QColor>
 #include <QDir>
@@ -368,6 +370,28 @@ void AppIcon(QPainter& p)
     p.drawEllipse(QPointF(47, 47), 5, 5);
 }
 
+void LoginBackground(QPainter& p)
+{
+    // 428 x 308: a blue title band over a light panel, a few video cells as a watermark.
+    constexpr double w = 428, h = 308, band = 64;
+    QLinearGradient title = Vertical(band, QColor(0x3d, 0x8e, 0xe0), kDeepBlue);
+    p.fillRect(QRectF(0, 0, w, band), title);
+    p.fillRect(QRectF(0, band, w, h - band), Vertical(h, QColor(0xfb, 0xfc, 0xfd), QColor(0xe2, 0xe6, 0xeb)));
+    p.fillRect(QRectF(0, band, w, 2), QColor(0x17, 0x4c, 0x88));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 28));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            p.drawRoundedRect(QRectF(w - 118 + c * 36, 8 + r * 26, 32, 22), 3, 3);
+    p.setBrush(QColor(0x1f, 0x5f, 0xa8, 14));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            p.drawRoundedRect(QRectF(w - 150 + c * 46, band + 120 + r * 38, 42, 34), 4, 4);
+    p.setPen(QPen(QColor(0xa9, 0xb0, 0xb9), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -516,5 +540,10 @@ int main(int argc, char** argv)
         p.drawEllipse(QPointF(8, 8), 7, 7);
         Cross(p, QRectF(5, 5, 6, 6), Qt::white, 1.6);
     });
+    if (argc > 2) {
+        const QString runResources = QString::fromLocal8Bit(argv[2]);
+        QDir().mkpath(runResources);
+        Save(runResources, "loginDlg_back.png", 428, 308, LoginBackground, 1);
+    }
     return g_ok ? 0 : 1;
 }
