@@ -1,0 +1,325 @@
+#include "shell/CClient.h"
+
+#include "core/hub/CRuntimeState.h"
+#include "core/lang/CInitLanguage.h"
+#include "core/store/CDataManager.h"
+#include "core/util/BackupCommand.h"
+#include "core/util/CClock.h"
+#include "shell/widgets/CMessageDialog.h"
+#include "shell/widgets/CPromptService.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QLoggingCategory>
+#include <QProcessEnvironment>
+#include <QTcpSocket>
+
+Q_LOGGING_CATEGORY(lcBackup, "orvane.shell.backup")
+
+namespace {
+
+QString Tr(const char* key)
+{
+    return CInitLanguage::Instance()->Translate(QString::fromLatin1(key));
+}
+
+void Warn(const char* key)
+{
+    CPromptService::Instance().Message(nullptr, QMessageBox::Warning, Tr("System.Prompt"), Tr(key),
+                                       QMessageBox::Ok);
+}
+
+// A line longer than any answer is no answer.
+constexpr int kMaxAnswer = 256;
+
+}  // namespace
+
+CClient::CClient(QObject* parent) : QObject(parent)
+{
+    m_program = QCoreApplication::applicationDirPath() + QStringLiteral("/Vaultry3");
+}
+
+CClient::~CClient()
+{
+    StopWatchdog();
+    QMutexLocker lock(&m_lock);
+    if (m_process) {
+        // A backup program still running ends with the client.
+        m_process->disconnect(this);
+        m_process->kill();
+        m_process->waitForFinished(kConnectWaitMs);
+    }
+}
+
+bool CClient::IsRunning() const
+{
+    return m_process != nullptr;
+}
+
+qint64 CClient::ProcessId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+bool CClient::StartBackup(bool timeRecord)
+{
+    bool started = false;
+    {
+        QMutexLocker lock(&m_lock);
+        m_stopping = false;
+        if (m_process)
+            return true;
+        const QStringList arguments{CDataManager::Instance()->GetCurrentUserName(),
+                                    timeRecord ? QStringLiteral("TimeRecord") : QStringLiteral("NoTimeRecord")};
+        m_process = new QProcess(this);
+        if (m_port != kDefaultPort) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VAULTRY3_PORT"), QString::number(m_port));
+            m_process->setProcessEnvironment(env);
+        }
+        // Its output is not ours to show; it would only fill a pipe.
+        m_process->setStandardOutputFile(QProcess::nullDevice());
+        m_process->setStandardErrorFile(QProcess::nullDevice());
+        connect(m_process, &QProcess::finished, this, &CClient::slot_Finished);
+        m_process->start(m_program, arguments, QIODevice::ReadWrite);
+        started = m_process->waitForStarted(kStartWaitMs);
+        if (started) {
+            CRuntimeState::Instance()->SetBackupState(timeRecord ? BACKUP_STATE_RUNNING : BACKUP_STATE_PAUSED);
+        } else {
+            qCWarning(lcBackup) << "the backup program did not start:" << m_program << m_process->errorString();
+            KillProcess();
+        }
+    }
+    if (started)
+        CreateSocket();
+    else
+        Warn("Tip.Start backup error!");
+    return true;
+}
+
+void CClient::KillProcess()
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_process)
+        return;
+    QProcess* process = m_process;
+    m_process = nullptr;
+    process->disconnect(this);
+    process->kill();
+    process->waitForFinished(kConnectWaitMs);
+    process->deleteLater();
+}
+
+void CClient::CreateSocket()
+{
+    if (m_socket)
+        return;
+    m_socket = new QTcpSocket(this);
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 0);
+    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    connect(m_socket, &QTcpSocket::readyRead, this, &CClient::slot_OnDataReceive);
+    connect(m_socket, &QTcpSocket::disconnected, this, &CClient::slot_OnDisconnect);
+}
+
+bool CClient::IsConnected() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState && m_connected;
+}
+
+bool CClient::Connect()
+{
+    if (!m_socket)
+        return false;
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
+    m_answer.clear();
+    m_socket->connectToHost(QHostAddress::LocalHost, m_port, QIODevice::ReadWrite);
+    if (!m_socket->waitForConnected(kConnectWaitMs))
+        return false;
+    m_connected = true;
+    return true;
+}
+
+bool CClient::SendCommand(int code)
+{
+    QString line;
+    BackupCommandText(code, &line);
+    if (line.isEmpty())
+        return false;
+    if (!IsConnected() && !Connect())
+        return false;
+    if (m_socket->write(line.toLatin1()) < 0)
+        qCWarning(lcBackup) << "writing a control line failed:" << m_socket->errorString();
+    m_socket->flush();
+    return true;
+}
+
+bool CClient::ResumeBackup()
+{
+    return SendCommand(BACKUP_CMD_START);
+}
+
+bool CClient::PauseBackup()
+{
+    return SendCommand(BACKUP_CMD_PAUSE);
+}
+
+bool CClient::RestartBackup()
+{
+    return SendCommand(BACKUP_CMD_RESTART);
+}
+
+void CClient::slot_OnDataReceive()
+{
+    auto* socket = qobject_cast<QTcpSocket*>(sender());
+    if (!socket)
+        return;
+    // TCP may split an answer or bring two at once: each whole line counts, nothing else.
+    m_answer += socket->readAll();
+    bool answered = false;
+    bool changed = false;
+    for (qsizetype end = m_answer.indexOf('\n'); end >= 0; end = m_answer.indexOf('\n')) {
+        const QString line = QString::fromLatin1(m_answer.left(end + 1));
+        m_answer.remove(0, end + 1);
+        int code = -1;
+        ParseBackupCommand(line, &code);
+        if (code < 0) {
+            qCWarning(lcBackup) << "ignored an answer that is no control line";
+            continue;
+        }
+        answered = true;
+        CRuntimeState* hub = CRuntimeState::Instance();
+        switch (code) {
+        case BACKUP_CMD_START:
+        case BACKUP_CMD_RESUME:
+            hub->SetBackupState(BACKUP_STATE_RUNNING);
+            changed = true;
+            break;
+        case BACKUP_CMD_PAUSE:
+            hub->SetBackupState(BACKUP_STATE_PAUSED);
+            changed = true;
+            break;
+        default:  // quit and restart leave the state
+            break;
+        }
+    }
+    if (m_answer.size() > kMaxAnswer)
+        m_answer.clear();
+    if (changed)
+        emit sig_BackStatusChange();
+    if (answered) {
+        m_answer.clear();
+        socket->close();
+    }
+}
+
+void CClient::slot_OnDisconnect()
+{
+    if (m_socket) {
+        m_socket->close();
+        m_connected = false;
+    }
+}
+
+bool CClient::StopBackup()
+{
+    CRuntimeState* hub = CRuntimeState::Instance();
+    QMutexLocker lock(&m_lock);
+    m_stopping = true;
+    if (!m_process) {
+        lock.unlock();
+        hub->SetBackupState(BACKUP_STATE_STOPPED);
+        return false;
+    }
+    if (SendCommand(BACKUP_CMD_QUIT)) {
+        m_quitTimeMs.store(CClock::Current().SteadyMs());
+        lock.unlock();
+        auto* dialog = new CMessageDialog(m_dialogParent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->SetCloseButtonVisible(false);
+        dialog->SetText(Tr("Tip.Waite for backup process to quit!"));
+        m_waitDialog = dialog;
+        StartWatchdog();
+        // The end of the program closes the notice (slot_Finished), however the stop was asked.
+        if (m_process)
+            dialog->Exec();
+        m_waitDialog.clear();
+        dialog->deleteLater();
+    } else {
+        qCWarning(lcBackup) << "the backup program cannot be reached; it is ended";
+        KillProcess();
+        lock.unlock();
+    }
+    hub->SetBackupState(BACKUP_STATE_STOPPED);
+    return true;
+}
+
+void CClient::slot_Finished(int, QProcess::ExitStatus)
+{
+    CRuntimeState* hub = CRuntimeState::Instance();
+    bool asked = false;
+    {
+        QMutexLocker lock(&m_lock);
+        asked = m_stopping;
+        hub->SetBackupState(BACKUP_STATE_STOPPED);
+        if (m_process) {
+            // Always released, so the next start finds no process object.
+            m_process->deleteLater();
+            m_process = nullptr;
+        }
+    }
+    emit sig_BackStatusChange();
+    StopWatchdog();
+    if (m_waitDialog)
+        m_waitDialog->accept();
+    if (hub->IsClosing()) {
+        emit sig_EndedWhileQuitting();
+        return;
+    }
+    if (!asked)
+        Warn("Tip.The backup progress brake down!");
+}
+
+void CClient::StartWatchdog()
+{
+    if (m_watchdog.isRunning())
+        return;
+    m_watchdogStop.store(false);
+    m_watchdog.SetCallback(&CClient::WatchdogMain, this);
+    m_watchdog.start(QThread::InheritPriority);
+}
+
+void CClient::StopWatchdog()
+{
+    m_watchdogStop.store(true);
+    if (m_watchdog.isRunning()) {
+        m_watchdog.RequestStop();
+        m_watchdog.wait();
+    }
+}
+
+int CClient::WatchdogMain(void* self)
+{
+    static_cast<CClient*>(self)->WatchdogLoop();
+    return 0;
+}
+
+void CClient::WatchdogLoop()
+{
+    while (!m_watchdogStop.load() && !CMyThread::IsStopRequested()) {
+        if (CClock::Current().SteadyMs() - m_quitTimeMs.load() >= kQuitLimitMs) {
+            if (CRuntimeState::Instance()->GetBackupState() != BACKUP_STATE_STOPPED || m_process) {
+                // The kill and the release happen on the GUI thread; its end then runs slot_Finished.
+                QMetaObject::invokeMethod(this, [this] {
+                    qCWarning(lcBackup) << "the backup program did not quit within a minute; it is killed";
+                    QMutexLocker lock(&m_lock);
+                    m_stopping = true;
+                    if (m_process)
+                        m_process->kill();
+                }, Qt::QueuedConnection);
+            }
+            return;
+        }
+        CMyThread::MSleep(1000);
+    }
+}

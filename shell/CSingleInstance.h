@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+
+// Keeps the program to one running instance per user through a local server. A second start
+// without arguments hands over to the running instance (which raises its window) and ends; a
+// start with "-Auto" (a restart) tells the running instance so and goes on, since the old
+// instance may still be shutting down.
+class CSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kHandOverExitCode = 123;
+
+    // "Orvane3.0-<user id>", so two operators on one machine each have their own; the
+    // environment variable ORVANE_INSTANCE_NAME replaces it (tests).
+    static QString ServerName();
+
+    enum class Outcome {
+        Run,       // no other instance, or this start goes on anyway
+        HandedOver // another instance runs and was told to show itself: end with 123
+    };
+
+    explicit CSingleInstance(const QString& name, QObject* parent = nullptr);
+
+    // Looks for a running instance (at most 500 ms) and tells it about this start. `arguments`
+    // are the command-line arguments without the program path.
+    Outcome HandOver(const QStringList& arguments);
+    // Opens the server; a file of that name left by a crashed instance is removed and the
+    // listen tried once more. False when the program runs without a server.
+    bool Listen();
+    bool IsListening() const;
+
+signals:
+    // A second start sent this word (anything but "-Auto").
+    void resetApp(QString word);
+
+private slots:
+    void newLocalSocketConnection();
+
+private:
+    QString m_name;
+    QLocalServer* m_server = nullptr;
+};

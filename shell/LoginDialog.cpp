@@ -1,0 +1,285 @@
+#include "shell/LoginDialog.h"
+
+#include "core/cipher/CCipherKey.h"
+#include "core/cipher/PasswordCipher.h"
+#include "core/formats/users/CUserInfoXml.h"
+#include "core/lang/CInitLanguage.h"
+#include "core/store/CDataManager.h"
+#include "shell/widgets/CPromptService.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSettings>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcLogin, "orvane.shell.login")
+
+namespace {
+
+constexpr int kWidth = 428;
+constexpr int kHeight = 308;
+constexpr int kDragBand = 30;
+
+QString Tr(const char* key)
+{
+    return CInitLanguage::Instance()->Translate(QString::fromLatin1(key));
+}
+
+}  // namespace
+
+LoginDialog::LoginDialog(const QString& userDir, QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint), m_userDir(QDir::cleanPath(userDir))
+{
+    setObjectName(QStringLiteral("LoginDialog"));
+    setFixedSize(kWidth, kHeight);
+
+    m_lbTitle = new QLabel(this);
+    m_lbTitle->setObjectName(QStringLiteral("m_lbTitle"));
+    m_lbTitle->setAlignment(Qt::AlignCenter);
+    m_lbUserName = new QLabel(this);
+    m_lbUserName->setObjectName(QStringLiteral("m_lbUserName"));
+    m_usrCombo = new QComboBox(this);
+    m_usrCombo->setObjectName(QStringLiteral("m_usrCombo"));
+    m_usrCombo->setEditable(true);
+    m_lbPassword = new QLabel(this);
+    m_lbPassword->setObjectName(QStringLiteral("m_lbPassword"));
+    m_PswEdit = new QLineEdit(this);
+    m_PswEdit->setObjectName(QStringLiteral("m_PswEdit"));
+    m_PswEdit->setEchoMode(QLineEdit::Password);
+    m_SaveBtn = new QToolButton(this);
+    m_SaveBtn->setObjectName(QStringLiteral("m_SaveBtn"));
+    m_SaveBtn->setCheckable(true);
+    m_SaveBtn->setFocusPolicy(Qt::NoFocus);
+    m_lbSavePW = new QLabel(this);
+    m_lbSavePW->setObjectName(QStringLiteral("m_lbSavePW"));
+    m_Autobtn = new QToolButton(this);
+    m_Autobtn->setObjectName(QStringLiteral("m_Autobtn"));
+    m_Autobtn->setCheckable(true);
+    m_Autobtn->setFocusPolicy(Qt::NoFocus);
+    m_lbAuto = new QLabel(this);
+    m_lbAuto->setObjectName(QStringLiteral("m_lbAuto"));
+    m_OKBtn = new QToolButton(this);
+    m_OKBtn->setObjectName(QStringLiteral("m_OKBtn"));
+    m_CancelBtn = new QToolButton(this);
+    m_CancelBtn->setObjectName(QStringLiteral("m_CancelBtn"));
+
+    auto* form = new QGridLayout;
+    form->addWidget(m_lbUserName, 0, 0);
+    form->addWidget(m_usrCombo, 0, 1, 1, 3);
+    form->addWidget(m_lbPassword, 1, 0);
+    form->addWidget(m_PswEdit, 1, 1, 1, 3);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(m_SaveBtn);
+    choices->addWidget(m_lbSavePW);
+    choices->addSpacing(24);
+    choices->addWidget(m_Autobtn);
+    choices->addWidget(m_lbAuto);
+    choices->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_OKBtn);
+    buttons->addWidget(m_CancelBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 20, 40, 24);
+    layout->addWidget(m_lbTitle);
+    layout->addStretch();
+    layout->addLayout(form);
+    layout->addLayout(choices);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    if (!QDir(m_userDir).exists()) {
+        m_OKBtn->setEnabled(false);
+        QDir().mkpath(m_userDir);
+    }
+    // Passwords here are enciphered under the installation's key, kept in this Config.ini.
+    if (!CCipherKey::IsSet() && !CCipherKey::LoadOrCreate(ConfigPath()))
+        qCWarning(lcLogin) << "no password key: remembered passwords cannot be read";
+
+    QSettings ini(ConfigPath(), QSettings::IniFormat);
+    setWindowTitle(ini.value(QStringLiteral("Basic/Title")).toString());
+    setWindowIcon(QIcon(QStringLiteral(":/resources/icon/icon.png")));
+    const QString lastUser = ini.value(QStringLiteral("Login/User")).toString();
+    if (!lastUser.isEmpty())
+        m_usrCombo->addItem(lastUser);
+    m_SaveBtn->setChecked(ini.value(QStringLiteral("Login/RemeberPW")).toBool());
+    m_Autobtn->setChecked(ini.value(QStringLiteral("Login/AutoLogin")).toBool());
+    if (m_SaveBtn->isChecked()) {
+        const std::optional<QByteArray> clear =
+            DecryptText(ini.value(QStringLiteral("Login/PW")).toString().toLatin1());
+        if (clear && clear->size() < 256)
+            m_PswEdit->setText(QString::fromUtf8(*clear));
+    }
+
+    connect(m_OKBtn, &QToolButton::clicked, this, &LoginDialog::onOkClicked);
+    connect(m_CancelBtn, &QToolButton::clicked, this, &LoginDialog::onCancelClicked);
+    connect(m_SaveBtn, &QToolButton::clicked, this, &LoginDialog::onSaveClicked);
+    connect(m_Autobtn, &QToolButton::clicked, this, &LoginDialog::onAutologinClicked);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(std::max(0, (area.width() - width()) / 2), std::max(0, (area.height() - height()) / 2));
+    }
+
+    m_lbTitle->setText(Tr("Video Monitoring System Loginning"));
+    m_lbUserName->setText(Tr("Login.Username:"));
+    m_lbPassword->setText(Tr("Login.Password:"));
+    m_lbSavePW->setText(Tr("Login.Save"));
+    m_lbAuto->setText(Tr("Login.Auto"));
+    m_OKBtn->setText(Tr("Login.OK"));
+    m_CancelBtn->setText(Tr("Login.Cancel"));
+    m_usrCombo->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[a-zA-Z0-9]*")), m_usrCombo));
+}
+
+LoginDialog::~LoginDialog() = default;
+
+QString LoginDialog::ConfigPath() const
+{
+    return m_userDir + QStringLiteral("/Config.ini");
+}
+
+int LoginDialog::ExecLogin()
+{
+    if (m_Autobtn->isChecked()) {
+        if (TryLogin()) {
+            accept();
+            return 1;
+        }
+        // A stale remembered password: the operator gets the dialog instead of nothing.
+        qCWarning(lcLogin) << "automatic login failed; asking the operator";
+    }
+    return CPromptService::Instance().ExecDialog(*this) == QDialog::Accepted ? 1 : 0;
+}
+
+void LoginDialog::Warn(const char* key)
+{
+    CPromptService::Instance().Message(this, QMessageBox::Warning, Tr("System.Prompt"), Tr(key), QMessageBox::Ok);
+}
+
+bool LoginDialog::TryLogin()
+{
+    if (!QDir(m_userDir).exists()) {
+        Warn("Tip.Can't find the user!");
+        return false;
+    }
+    // One name for rights, folder and the remembered user: the lower-case form, checked to be a
+    // plain folder name before it touches the file system.
+    const QString name = m_usrCombo->currentText().trimmed().toLower();
+    const QString typedPassword = m_PswEdit->text();
+    const QString folder = m_userDir + QLatin1Char('/') + name;
+    const QString userInfo = folder + QStringLiteral("/userinfo.xml");
+    if (!CDataManager::IsValidOperatorName(name) || !QFile::exists(userInfo)) {
+        Warn("Tip.Can't find the user!");
+        return false;
+    }
+    // The password is checked before anything of the operator is loaded.
+    CUserInfoXml account;
+    if (account.LoadFile(QFile::encodeName(userInfo).constData()) != CUserInfoXml::USERINFO_OK) {
+        Warn("Tip.Can't find the user!");
+        return false;
+    }
+    account.UserPassword[sizeof account.UserPassword - 1] = '\0';
+    const std::optional<QByteArray> stored = DecryptText(QByteArray(account.UserPassword));
+    // A stored value that does not decipher (damaged, or plain text) matches nothing.
+    if (!stored || QString::fromUtf8(*stored) != typedPassword) {
+        Warn("Tip.The password error!");
+        return false;
+    }
+
+    CDataManager* store = CDataManager::Instance();
+    if (!store->SetOperator(name, m_userDir)) {
+        Warn("Tip.Can't find the user!");
+        return false;
+    }
+    store->LoadAll();
+
+    QSettings ini(ConfigPath(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Login/User"), name);
+    ini.setValue(QStringLiteral("Login/RemeberPW"), m_SaveBtn->isChecked());
+    ini.setValue(QStringLiteral("Login/AutoLogin"), m_Autobtn->isChecked());
+    if (m_SaveBtn->isChecked()) {
+        if (const std::optional<QByteArray> cipher = EncryptText(typedPassword.toUtf8()))
+            ini.setValue(QStringLiteral("Login/PW"), QString::fromLatin1(*cipher));
+    } else {
+        ini.remove(QStringLiteral("Login/PW"));
+    }
+    ini.sync();
+    return true;
+}
+
+void LoginDialog::onOkClicked()
+{
+    if (TryLogin())
+        accept();
+}
+
+void LoginDialog::onCancelClicked()
+{
+    reject();
+}
+
+void LoginDialog::onSaveClicked(bool checked)
+{
+    if (checked)
+        return;
+    m_Autobtn->setChecked(false);
+    // Not remembering means forgetting what was remembered, at once.
+    QSettings ini(ConfigPath(), QSettings::IniFormat);
+    ini.remove(QStringLiteral("Login/PW"));
+    ini.setValue(QStringLiteral("Login/RemeberPW"), false);
+    ini.setValue(QStringLiteral("Login/AutoLogin"), false);
+}
+
+void LoginDialog::onAutologinClicked(bool checked)
+{
+    if (checked)
+        m_SaveBtn->setChecked(true);
+}
+
+void LoginDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (event->position().y() < kDragBand)
+            m_dragging = true;
+        m_windowPos = pos();
+        m_mousePos = event->globalPosition().toPoint();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void LoginDialog::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging)
+        move(m_windowPos + event->globalPosition().toPoint() - m_mousePos);
+    QDialog::mouseMoveEvent(event);
+}
+
+void LoginDialog::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+void LoginDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Enter)
+        onOkClicked();
+    // Escape does not close the login and Return presses no default button.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return)
+        return;
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+// The operator login: the operator types or picks a name and a password; the dialog checks them
+// against the operator's userinfo.xml in <User>/<name> and only then loads the operator's data
+// into the store. The last name, the remember and auto-login choices and (when asked) the
+// enciphered password are kept in <User>/Config.ini. With auto-login on it logs in without
+// showing itself, and shows itself when that fails.
+class LoginDialog : public QDialog {
+    Q_OBJECT
+public:
+    // userDir: the ../User folder of the installation (DataRoot::userDir).
+    explicit LoginDialog(const QString& userDir, QWidget* parent = nullptr);
+    ~LoginDialog() override;
+
+    // 1 when the operator is logged in, otherwise 0.
+    int ExecLogin();
+
+    // For tests: the form's fields.
+    QComboBox* UserCombo() const { return m_usrCombo; }
+    QLineEdit* PasswordEdit() const { return m_PswEdit; }
+    QToolButton* SaveButton() const { return m_SaveBtn; }
+    QToolButton* AutoButton() const { return m_Autobtn; }
+    QToolButton* OkButton() const { return m_OKBtn; }
+
+public slots:
+    void onOkClicked();
+    void onCancelClicked();
+    void onSaveClicked(bool checked);
+    void onAutologinClicked(bool checked);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // True when the name and password match and the operator's data is loaded.
+    bool TryLogin();
+    void Warn(const char* key);
+    QString ConfigPath() const;
+
+    QString m_userDir;
+    QLabel* m_lbTitle = nullptr;
+    QLabel* m_lbUserName = nullptr;
+    QComboBox* m_usrCombo = nullptr;
+    QLabel* m_lbPassword = nullptr;
+    QLineEdit* m_PswEdit = nullptr;
+    QToolButton* m_SaveBtn = nullptr;
+    QLabel* m_lbSavePW = nullptr;
+    QToolButton* m_Autobtn = nullptr;
+    QLabel* m_lbAuto = nullptr;
+    QToolButton* m_OKBtn = nullptr;
+    QToolButton* m_CancelBtn = nullptr;
+    bool m_dragging = false;
+    QPoint m_windowPos;
+    QPoint m_mousePos;
+};

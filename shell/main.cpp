@@ -1,0 +1,190 @@
+// Orvane3: the video-surveillance operator program.
+
+#include "core/lang/CInitLanguage.h"
+#include "core/lang/CLanguageManage.h"
+#include "core/store/CDataManager.h"
+#include "engine/ddns/CDdnsClient.h"
+#include "engine/sdk/CSdkManager.h"
+#include "panelux/CPanelux.h"
+#include "shell/CCrashHandler.h"
+#include "shell/CDataRoot.h"
+#include "shell/CLogBridge.h"
+#include "shell/CMainWidget.h"
+#include "shell/CMyApplication.h"
+#include "shell/CSingleInstance.h"
+#include "shell/LoginDialog.h"
+#include "shell/widgets/CPromptService.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: Orvane3 [options]\n"
+    "The video-surveillance operator program: log in as an operator, then watch, play back and\n"
+    "manage the operator's devices.\n"
+    "\n"
+    "Options:\n"
+    "  --screenshot FILE   once the main window shows, save a picture of it to FILE (PNG) and quit;\n"
+    "                      without a display the window is drawn off screen\n"
+    "  --settle-ms N       with --screenshot: wait N ms after the window shows (default 3000)\n"
+    "  --quit-when-shown   quit as soon as the main window shows, printing \"shown after N ms\"\n"
+    "  -Auto               started again by a restart (the program passes it itself)\n"
+    "  -h, --help          this text\n"
+    "\n"
+    "Operator data lives in ../User beside the program folder, or in ~/.local/share/Orvane3/User\n"
+    "when that folder is not writable (ORVANE_DATA_ROOT names another folder holding User/).\n"
+    "A second start without arguments shows the running program's window and ends with code 123.\n";
+
+struct Options {
+    QString screenshot;
+    int settleMs = 3000;
+    bool quitWhenShown = false;
+};
+
+bool HasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// Reads the options before any Qt object exists, so --help works without a display.
+bool ParseOptions(int argc, char** argv, Options* options, int* exitCode)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "-h") || !std::strcmp(a, "--help")) {
+            std::fputs(kUsage, stdout);
+            *exitCode = 0;
+            return false;
+        }
+        if (!std::strcmp(a, "--screenshot") && i + 1 < argc) {
+            options->screenshot = QString::fromLocal8Bit(argv[++i]);
+        } else if (!std::strcmp(a, "--settle-ms") && i + 1 < argc) {
+            options->settleMs = std::max(0, std::atoi(argv[++i]));
+        } else if (!std::strcmp(a, "--quit-when-shown")) {
+            options->quitWhenShown = true;
+        } else if (!std::strcmp(a, "-Auto")) {
+            // a restart: nothing more to do here
+        } else {
+            std::fprintf(stderr, "Orvane3: unknown option %s\n\n%s", a, kUsage);
+            *exitCode = 2;
+            return false;
+        }
+    }
+    return true;
+}
+
+void ShowWarning(const QString& title, const QString& text)
+{
+    CPromptService::Instance().Message(nullptr, QMessageBox::Warning, title, text, QMessageBox::Ok);
+}
+
+QString StyleSheet()
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    QString style;
+    QFile file(appDir + QStringLiteral("/../Resources/Style.conf"));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        style = QTextStream(&file).readAll();
+    style += QStringLiteral("QDialog#LoginDialog{background-image:url(%1/../Resources/loginDlg_back.png);}").arg(appDir);
+    style += QStringLiteral("QDialog#LoginDialog{background-color:#1d4f91;} QDialog#LoginDialog QLabel{color:white;}");
+    return style;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    Options options;
+    int exitCode = 0;
+    if (!ParseOptions(argc, argv, &options, &exitCode))
+        return exitCode;
+    if (!HasDisplay()) {
+        if (options.screenshot.isEmpty() && !options.quitWhenShown) {
+            std::fputs("Orvane3: no display (neither DISPLAY nor WAYLAND_DISPLAY is set). Use --screenshot FILE\n"
+                       "to draw the window off screen, or run it under xvfb-run.\n", stderr);
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    const QString programDir = ProgramDirectory(argv[0]);
+    const DataRoot root = ResolveDataRoot(programDir);
+    // Relative paths of the program (its log folder) lie in the data root, never in whatever
+    // folder it was started from.
+    if (::chdir(QFile::encodeName(root.dataRoot).constData()) != 0)
+        std::fprintf(stderr, "Orvane3: cannot use %s\n", QFile::encodeName(root.dataRoot).constData());
+    CLogBridge::Install();
+
+    CInitLanguage* language = CInitLanguage::Instance();
+    language->Init(programDir);
+    language->LoadLanguage(root.userDir + QStringLiteral("/Config.ini"));
+    CDataManager::Instance()->SetProgramDir(root.storeProgramDir);
+    CDdnsClient::Instance().LoadConfig(root.storeProgramDir);
+
+    CMyApplication app(argc, argv);
+    CCrashHandler::Install(QFile::encodeName(CrashReportFolder() + QStringLiteral("/Test.dmp")).constData());
+    QCoreApplication::setApplicationName(QStringLiteral("Orvane3.0"));
+    app.setStyleSheet(StyleSheet());
+
+    CInitLanguage::SetWarningPresenter(&ShowWarning);
+    CSdkManager::SetWarningPresenter(&ShowWarning);
+    language->ShowPendingWarning();
+    CPanelux::SetLanguageFile(language->GetCurrentLanguageFile());
+    CLanguageManage* notifier = CLanguageManage::instance();
+
+    LoginDialog login(root.userDir);
+    if (login.ExecLogin() != 1)
+        return 0;
+    if (!CDataManager::Instance()->GetLogDatabase()->IsOpen())
+        ShowWarning(language->Translate(QStringLiteral("System.Prompt")),
+                    language->Translate(QStringLiteral("System.Database Error")));
+
+    auto main = std::make_unique<CMainWidget>(notifier);
+    QObject::connect(&app, &CMyApplication::resetApp, main.get(), [w = main.get()](const QString&) {
+        w->showNormal();
+        w->raise();
+        w->activateWindow();
+    });
+    main->show();
+    main->RestorePreview();
+
+    int result = 0;
+    if (options.quitWhenShown) {
+        QTimer::singleShot(0, main.get(), [&sinceStart, w = main.get()] {
+            std::printf("shown after %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
+            std::fflush(stdout);
+            w->on_closeBtn_clicked(false);
+        });
+    } else if (!options.screenshot.isEmpty()) {
+        QTimer::singleShot(options.settleMs, main.get(), [&result, file = options.screenshot, w = main.get()] {
+            if (w->grab().save(file, "PNG")) {
+                std::printf("saved %s\n", QFile::encodeName(file).constData());
+            } else {
+                std::fprintf(stderr, "Orvane3: cannot write %s\n", QFile::encodeName(file).constData());
+                result = 1;
+            }
+            std::fflush(stdout);
+            w->on_closeBtn_clicked(false);
+        });
+    }
+
+    const int loop = QApplication::exec();
+    if (loop == CMyApplication::RESTART_EXIT_CODE)
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-Auto")});
+    main.reset();
+    return result != 0 ? result : loop;
+}

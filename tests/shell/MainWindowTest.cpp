@@ -1,0 +1,169 @@
+#include "core/hub/CRuntimeState.h"
+#include "core/hub/ProcessCmd.h"
+#include "core/store/CDataManager.h"
+#include "engine/sdk/CSdkManager.h"
+#include "shell/CMainWidget.h"
+#include "shell/widgets/CScriptedPrompts.h"
+
+#include <QDir>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A main window over an empty run tree (no device libraries) for an operator of the test's
+// choosing.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void Open(const QString& name, int rights)
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("bin/SDK"));
+        QDir(dir.path()).mkpath(QStringLiteral("User/") + name.toLower());
+        CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
+        CSdkManager::Adopt(std::make_unique<CSdkManager>(dir.filePath(QStringLiteral("bin"))));
+        CDataManager* store = CDataManager::Instance();
+        store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
+        ASSERT_TRUE(store->SetOperator(name, dir.filePath(QStringLiteral("User"))));
+        store->LoadDevices();
+        store->GetUserInfo()->UserPower = rights;
+        main = std::make_unique<CMainWidget>(nullptr);
+    }
+    void TearDown() override
+    {
+        main.reset();  // its shutdown releases the engine, the hub and the store
+        CSdkManager::SetWarningPresenter(nullptr);
+    }
+    std::vector<int> VisibleTabs() const
+    {
+        std::vector<int> tabs;
+        for (int tab = 0; tab < MAIN_TAB_COUNT; ++tab) {
+            if (!main->TabButton(tab)->isHidden())
+                tabs.push_back(tab);
+        }
+        return tabs;
+    }
+
+    QTemporaryDir dir;
+    CScriptedPrompts prompts;
+    std::unique_ptr<CMainWidget> main;
+};
+
+struct RightsCase {
+    const char* name;
+    int rights;
+    std::vector<int> visible;
+};
+
+class RightsMatrix : public MainWindowTest, public ::testing::WithParamInterface<RightsCase> {};
+
+TEST_P(RightsMatrix, TabsFollowTheRightsAndPagesCheckThemToo)
+{
+    const RightsCase& c = GetParam();
+    Open(QString::fromLatin1(c.name), c.rights);
+    EXPECT_EQ(VisibleTabs(), c.visible);
+    for (int tab = 0; tab < MAIN_TAB_COUNT; ++tab) {
+        const bool allowed = std::find(c.visible.begin(), c.visible.end(), tab) != c.visible.end();
+        main->slot_ChangePage(tab);
+        // A hidden tab's page is not opened by any road.
+        EXPECT_EQ(main->Page(tab) != nullptr, allowed) << "tab " << tab;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operators, RightsMatrix,
+    ::testing::Values(RightsCase{"Admin", 0, {0, 1, 2, 3, 4, 5}},
+                      RightsCase{"ADMIN", 0, {0, 1, 2, 3, 4, 5}},
+                      RightsCase{"guard", 0b10000, {0, 3, 4, 5}},
+                      RightsCase{"guard", 0b00010, {0, 1, 4, 5}},
+                      RightsCase{"guard", 0, {0, 4, 5}},
+                      RightsCase{"guard", -1, {0, 1, 3, 4, 5}}));
+
+TEST_F(MainWindowTest, CommandsAreCheckedByRightWhereTheyAreSent)
+{
+    Open(QStringLiteral("guard"), 0);
+    PROCESS_MSG ptz = PROCESS_MSG::Make(CMD_PTZ_MOVE, MSG_KIND_REQUEST);
+    EXPECT_FALSE(CMainWidget::MayCommand(ptz));
+    PROCESS_MSG close = PROCESS_MSG::Make(CMD_LIVE_CLOSE_WINDOW, MSG_KIND_REQUEST);
+    EXPECT_TRUE(CMainWidget::MayCommand(close)) << "what is open can always be closed";
+    PROCESS_MSG open = PROCESS_MSG::Make(CMD_LIVE_OPEN, MSG_KIND_NOTICE);
+    EXPECT_FALSE(CMainWidget::MayCommand(open));
+    CDataManager::Instance()->GetUserInfo()->UserPower = 1 << RIGHT_PTZ;
+    EXPECT_TRUE(CMainWidget::MayCommand(ptz));
+}
+
+TEST_F(MainWindowTest, APageIsCreatedOnceAndKeptBetweenVisits)
+{
+    Open(QStringLiteral("admin"), 0);
+    EXPECT_EQ(main->Page(MAIN_TAB_DEVICE), nullptr);
+    QTest::mouseClick(main->TabButton(MAIN_TAB_DEVICE), Qt::LeftButton);
+    QWidget* page = main->Page(MAIN_TAB_DEVICE);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(main->CurrentCenterWidget(), page);
+    EXPECT_TRUE(main->TabButton(MAIN_TAB_DEVICE)->isChecked());
+    EXPECT_TRUE(main->OptionArea()->isHidden());
+
+    QTest::mouseClick(main->TabButton(MAIN_TAB_MONITOR), Qt::LeftButton);
+    EXPECT_FALSE(main->TabButton(MAIN_TAB_DEVICE)->isChecked());
+    EXPECT_FALSE(main->OptionArea()->isHidden());
+    main->slot_ChangePage(MAIN_TAB_DEVICE);
+    EXPECT_EQ(main->Page(MAIN_TAB_DEVICE), page);
+    EXPECT_EQ(main->CurrentCenterWidget(), page);
+
+    main->slot_ChangePage(6);
+    EXPECT_EQ(main->CurrentCenterWidget(), page);
+}
+
+TEST_F(MainWindowTest, FullScreenHidesTheTitleAndTheEdgeRevealsIt)
+{
+    Open(QStringLiteral("admin"), 0);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    main->on_m_btnFullScreen_clicked(true);
+    EXPECT_TRUE(main->IsFullScreen());
+    EXPECT_TRUE(main->TitleArea()->isHidden());
+    EXPECT_TRUE(main->OptionArea()->isHidden());
+
+    QMouseEvent top(QEvent::MouseMove, QPointF(400, 1), main->mapToGlobal(QPointF(400, 1)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(main.get(), &top);
+    EXPECT_FALSE(main->TitleArea()->isHidden());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(main->TitleArea(), &leave);
+    EXPECT_TRUE(main->TitleArea()->isHidden());
+
+    QMouseEvent left(QEvent::MouseMove, QPointF(1, 300), main->mapToGlobal(QPointF(1, 300)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(main.get(), &left);
+    EXPECT_FALSE(main->OptionArea()->isHidden());
+
+    main->on_m_btnFullScreen_clicked(false);
+    EXPECT_FALSE(main->IsFullScreen());
+    EXPECT_FALSE(main->TitleArea()->isHidden());
+    EXPECT_FALSE(main->OptionArea()->isHidden()) << "the monitor page shows its option area again";
+}
+
+TEST_F(MainWindowTest, DailyTimeSyncIsDueOncePerDayWhenItsTimeHasPassed)
+{
+    const QTime three(3, 0, 0);
+    const int mondays = 0b11;
+    const QDate monday(2026, 12, 14);
+    const QDate tuesday = monday.addDays(1);
+    auto at = [](const QDate& d, int h, int m, int s) { return QDateTime(d, QTime(h, m, s)); };
+    // The tick landing on the second, or skipping it: due either way.
+    EXPECT_TRUE(CMainWidget::TimeSyncDue(mondays, three, at(monday, 2, 59, 59), at(monday, 3, 0, 0), QDate()));
+    EXPECT_TRUE(CMainWidget::TimeSyncDue(mondays, three, at(monday, 2, 59, 59), at(monday, 3, 0, 2), QDate()));
+    // Once a day, on its days, when enabled, and not for a time that passed before the start.
+    EXPECT_FALSE(CMainWidget::TimeSyncDue(mondays, three, at(monday, 2, 59, 59), at(monday, 3, 0, 0), monday));
+    EXPECT_FALSE(CMainWidget::TimeSyncDue(mondays, three, at(tuesday, 2, 59, 59), at(tuesday, 3, 0, 0), QDate()));
+    EXPECT_FALSE(CMainWidget::TimeSyncDue(0b10, three, at(monday, 2, 59, 59), at(monday, 3, 0, 0), QDate()));
+    EXPECT_FALSE(CMainWidget::TimeSyncDue(mondays, three, at(monday, 3, 0, 0), at(monday, 3, 0, 1), QDate()));
+    EXPECT_FALSE(CMainWidget::TimeSyncDue(mondays, three, at(monday, 14, 0, 0), at(monday, 14, 0, 1), QDate()));
+}
+
+}  // namespace

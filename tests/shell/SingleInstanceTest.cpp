@@ -1,0 +1,137 @@
+#include "shell/CCrashHandler.h"
+#include "shell/CSingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWaitMs = 20000;  // only a failing test waits this long
+
+QString UniqueName()
+{
+    return QStringLiteral("orvane-test-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+}
+
+// Reads the child's output until a line with `text` arrives.
+bool WaitForLine(QProcess& p, const QByteArray& text, QByteArray* seen)
+{
+    QDeadlineTimer deadline(kWaitMs);
+    while (!seen->contains(text)) {
+        if (deadline.hasExpired() || p.state() == QProcess::NotRunning)
+            return seen->contains(text);
+        p.waitForReadyRead(100);
+        *seen += p.readAllStandardOutput();
+    }
+    return true;
+}
+
+struct Child {
+    QProcess process;
+    QByteArray out;
+    Child(const QString& name, const QStringList& args)
+    {
+        process.start(QStringLiteral(SHELL_TEST_CHILD), QStringList{QStringLiteral("instance"), name} + args);
+    }
+    ~Child()
+    {
+        process.kill();
+        process.waitForFinished(kWaitMs);
+    }
+};
+
+TEST(SingleInstance, SecondStartWithoutArgumentsRaisesTheFirstAndEndsWith123)
+{
+    const QString name = UniqueName();
+    Child first(name, {QStringLiteral("--serve"), QStringLiteral("-x")});
+    ASSERT_TRUE(WaitForLine(first.process, "listening", &first.out)) << first.out.constData();
+
+    Child second(name, {});
+    ASSERT_TRUE(second.process.waitForFinished(kWaitMs));
+    EXPECT_EQ(second.process.exitCode(), CSingleInstance::kHandOverExitCode);
+    EXPECT_FALSE(second.process.readAllStandardOutput().contains("running"));
+    EXPECT_TRUE(WaitForLine(first.process, "raised", &first.out)) << first.out.constData();
+}
+
+TEST(SingleInstance, RestartWithAutoGoesOnAndDoesNotRaiseTheFirst)
+{
+    const QString name = UniqueName();
+    Child first(name, {QStringLiteral("--serve"), QStringLiteral("-x")});
+    ASSERT_TRUE(WaitForLine(first.process, "listening", &first.out));
+
+    Child restarted(name, {QStringLiteral("-Auto")});
+    ASSERT_TRUE(restarted.process.waitForFinished(kWaitMs));
+    EXPECT_EQ(restarted.process.exitCode(), 0);
+    EXPECT_TRUE(restarted.process.readAllStandardOutput().contains("running"));
+    // Other arguments go on as well, and a plain second start then still raises the first:
+    // "-Auto" never raised it, so "raised" appears exactly once.
+    Child other(name, {QStringLiteral("--screenshot"), QStringLiteral("x.png")});
+    ASSERT_TRUE(other.process.waitForFinished(kWaitMs));
+    EXPECT_EQ(other.process.exitCode(), 0);
+    Child plain(name, {});
+    ASSERT_TRUE(plain.process.waitForFinished(kWaitMs));
+    ASSERT_TRUE(WaitForLine(first.process, "raised", &first.out));
+    first.process.waitForReadyRead(200);
+    first.out += first.process.readAllStandardOutput();
+    EXPECT_EQ(first.out.count("raised"), 1) << first.out.constData();
+}
+
+TEST(SingleInstance, AStaleSocketLeftByACrashIsRecovered)
+{
+    const QString name = UniqueName();
+    // A socket file nobody listens on any more, as a killed instance leaves it.
+    const QString path = QDir::tempPath() + QLatin1Char('/') + name;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    ASSERT_LT(static_cast<size_t>(bytes.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(path));
+
+    CSingleInstance instance(name);
+    EXPECT_EQ(instance.HandOver({}), CSingleInstance::Outcome::Run);
+    EXPECT_TRUE(instance.Listen());
+    EXPECT_TRUE(instance.IsListening());
+}
+
+TEST(SingleInstance, ServerNameIsPerUser)
+{
+    qunsetenv("ORVANE_INSTANCE_NAME");
+    EXPECT_EQ(CSingleInstance::ServerName(), QStringLiteral("Orvane3.0-%1").arg(::getuid()));
+}
+
+TEST(CrashHandler, AFaultingChildWritesItsReport)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString report = dir.filePath(QStringLiteral("Test.dmp"));
+    QProcess child;
+    child.start(QStringLiteral(SHELL_TEST_CHILD), {QStringLiteral("crash"), report});
+    ASSERT_TRUE(child.waitForFinished(kWaitMs));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);  // the signal still ends the process
+
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("signal 11 (SIGSEGV)")) << text.constData();
+    EXPECT_TRUE(text.contains("address 0x0\n")) << text.constData();
+    EXPECT_TRUE(text.contains("backtrace:\n")) << text.constData();
+    EXPECT_GT(text.count('\n'), 5) << "the backtrace has frames";
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// The second process of the shell's tests.
+//   shell_test_child instance NAME [ARG...]   a program start: hands over to a running peer
+//                                             (exit 123) or goes on: prints "running", then
+//                                             with --serve listens and prints "raised WORD"
+//                                             for each peer that asks it to show itself
+//   shell_test_child crash PATH               installs the crash handler and faults
+
+#include "shell/CCrashHandler.h"
+#include "shell/CSingleInstance.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && !std::strcmp(argv[1], "crash")) {
+        if (!CCrashHandler::Install(argv[2]))
+            return 3;
+        volatile int* nowhere = nullptr;
+        *nowhere = 42;
+        return 4;
+    }
+    if (argc < 3 || std::strcmp(argv[1], "instance") != 0)
+        return 2;
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(3);
+    const bool serve = args.removeAll(QStringLiteral("--serve")) > 0;
+    CSingleInstance instance(QString::fromLocal8Bit(argv[2]));
+    if (instance.HandOver(args) == CSingleInstance::Outcome::HandedOver)
+        return CSingleInstance::kHandOverExitCode;
+    std::printf("running\n");
+    std::fflush(stdout);
+    if (!serve)
+        return 0;
+    if (!instance.Listen())
+        return 5;
+    QObject::connect(&instance, &CSingleInstance::resetApp, [](const QString& word) {
+        std::printf("raised %s\n", word.toUtf8().constData());
+        std::fflush(stdout);
+    });
+    std::printf("listening\n");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
