@@ -152,6 +152,7 @@ private:
     QWidget* m_topWiget = nullptr;
     QWidget* m_titleBar = nullptr;
     QWidget* m_logo = nullptr;
+    QLabel* m_logoText = nullptr;
     QLCDNumber* m_lcdNumber = nullptr;
     QWidget* m_sysButton = nullptr;
     QToolButton* m_miniBtn = nullptr;

@@ -7,6 +7,7 @@
 #include "core/store/CDataManager.h"
 #include "shell/CPreviewFile.h"
 #include "shell/ShellPages.h"
+#include "shell/widgets/CTopMoveWiget.h"
 #include "shell/widgets/CPromptService.h"
 
 #include <QApplication>
@@ -48,17 +49,20 @@ void CMainWidget::BuildForm()
     m_topWiget = new QWidget(this);
     m_topWiget->setObjectName(QStringLiteral("topWiget"));
     m_topWiget->setFixedHeight(64);
-    m_titleBar = new QWidget(m_topWiget);
+    m_titleBar = new CTopMoveWiget(m_topWiget);
     m_titleBar->setObjectName(QStringLiteral("m_topWidget"));
     m_titleBar->setFixedHeight(40);
     m_logo = new QWidget(m_titleBar);
     m_logo->setObjectName(QStringLiteral("TextLogoWidget"));
     m_logo->setFixedSize(230, 40);
+    m_logoText = new QLabel(m_logo);
+    m_logoText->setObjectName(QStringLiteral("m_lbLogo"));
+    m_logoText->setGeometry(12, 0, 218, 40);
     m_lcdNumber = new QLCDNumber(8, m_titleBar);
     m_lcdNumber->setObjectName(QStringLiteral("lcdNumber"));
     m_lcdNumber->setSegmentStyle(QLCDNumber::Flat);
     m_lcdNumber->setFixedSize(81, 21);
-    m_lcdNumber->setStyleSheet(QStringLiteral("color: rgb(12, 76, 163); background: transparent;"));
+    m_lcdNumber->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     m_sysButton = new QWidget(m_titleBar);
     m_sysButton->setObjectName(QStringLiteral("sysButton"));
     m_sysButton->setFixedSize(76, 16);
@@ -146,7 +150,9 @@ void CMainWidget::BuildForm()
         "QWidget#sysButton QToolButton{color:white;background:transparent;border:none;}"
         "QWidget#OptionWidget{background:#e6ecf4;border-right:1px solid #c3cfdf;}"
         "QWidget#statusBar{background:#dfe6f0;border-top:1px solid #c3cfdf;}"
-        "QLabel#m_lbPageTitle{color:#55657a;}"));
+        "QLabel#m_lbPageTitle{color:#55657a;}"
+        "QLabel#m_lbLogo{color:white;font-size:15px;font-weight:bold;}"
+        "QLabel#m_alarmNoticeBar{color:#33445a;}"));
 
     QMetaObject::connectSlotsByName(this);
     m_titleBar->installEventFilter(this);
@@ -217,6 +223,7 @@ void CMainWidget::translation()
     for (int tab = 0; tab < MAIN_TAB_COUNT; ++tab)
         m_tabButtons[static_cast<size_t>(tab)]->setText(Tr(ShellPages::TabTitleKey(tab)));
     m_btnFullScreen->setText(Tr(m_fullScreen ? "Tab.ExitFullScreen" : "Tab.FullScreen"));
+    m_logoText->setText(Tr("Main.Video Monitoring System"));
 }
 
 void CMainWidget::translation(LanguageType)

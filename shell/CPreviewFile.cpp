@@ -6,6 +6,7 @@
 #include "liveview/tour/CProjectCommandHandler.h"
 
 #include <QLoggingCategory>
+#include <QFile>
 #include <QSaveFile>
 
 #include <tinyxml2.h>

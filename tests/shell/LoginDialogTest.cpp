@@ -107,7 +107,7 @@ TEST_F(LoginDialogTest, TheNameFieldTakesOnlyLettersAndDigits)
 {
     LoginDialog dialog(userDir);
     QTest::keyClicks(dialog.UserCombo()->lineEdit(), QStringLiteral("ad/../m_in9"));
-    EXPECT_EQ(dialog.UserCombo()->currentText(), QStringLiteral("ad"));
+    EXPECT_EQ(dialog.UserCombo()->currentText(), QStringLiteral("admin9"));
 }
 
 TEST_F(LoginDialogTest, RememberFillsThePasswordNextTimeAndSwitchingItOffForgetsIt)

@@ -1,3 +1,4 @@
+#include "core/cipher/CCipherKey.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
 #include "core/store/CDataManager.h"
@@ -24,6 +25,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QDir(dir.path()).mkpath(QStringLiteral("bin"));
         QDir(dir.path()).mkpath(QStringLiteral("User/op"));
+        // Device passwords in data.xml are enciphered under the installation's key.
+        CCipherKey::Clear();
+        ASSERT_TRUE(CCipherKey::LoadOrCreate(dir.filePath(QStringLiteral("User/Config.ini"))));
         CDataManager* store = CDataManager::Instance();
         store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
         ASSERT_TRUE(store->SetOperator(QStringLiteral("op"), dir.filePath(QStringLiteral("User"))));
@@ -31,6 +35,8 @@ protected:
         store->m_sysConfig.RecoverPreview = true;
         deviceA = AddDevice("cam-a", "127.0.2.1");
         deviceB = AddDevice("cam-b", "127.0.2.2");
+        ASSERT_GT(deviceA, 0);
+        ASSERT_GT(deviceB, 0);
         path = CPreviewFile::DefaultPath();
         CCommandBus::Install([this](PROCESS_MSG& m) {
             std::lock_guard lock(mutex);
@@ -44,6 +50,7 @@ protected:
         CRealPlayHandle::Release();
         CRuntimeState::Release();
         CDataManager::Release();
+        CCipherKey::Clear();
     }
     static int AddDevice(const char* name, const char* address)
     {

@@ -1,6 +1,7 @@
 #include "shell/CCrashHandler.h"
 #include "shell/CSingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>

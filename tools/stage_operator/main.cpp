@@ -199,6 +199,8 @@ int main(int argc, char** argv)
     op.setValue(QStringLiteral("Basic/RecoverPreview"), recoverPreview);
     op.sync();
     QSettings program(programIni, QSettings::IniFormat);
+    if (!program.contains(QStringLiteral("Basic/Language")))
+        program.setValue(QStringLiteral("Basic/Language"), QStringLiteral("English"));
     if (autoLogin) {
         program.setValue(QStringLiteral("Login/User"), name);
         program.setValue(QStringLiteral("Login/RemeberPW"), true);
