@@ -33,6 +33,7 @@ protected:
         ASSERT_TRUE(store->SetOperator(QStringLiteral("op"), dir.filePath(QStringLiteral("User"))));
         store->LoadDevices();
         store->m_sysConfig.RecoverPreview = true;
+        store->GetUserInfo()->UserPower = -1;  // live view allowed
         deviceA = AddDevice("cam-a", "127.0.2.1");
         deviceB = AddDevice("cam-b", "127.0.2.2");
         ASSERT_GT(deviceA, 0);
