@@ -46,15 +46,15 @@ protected:
         QCoreApplication::processEvents();
         return id;
     }
-    // Stores a time task for `window` (0-3) showing `channel` of `device` over 40 s of a
+    // Stores a time task for `window` (0-3) showing `channel` of `device` over `seconds` of a
     // recorded hour.
-    int TimeTask(int device, int channel, int window, int32_t windowId)
+    int TimeTask(int device, int channel, int window, int32_t windowId, int seconds = 40)
     {
         const int task = m_shell->Hub().NewRequestId();
         TIME_PLAY_TASK t;
         t.taskId = task;
         t.beginTime = static_cast<int32_t>(PastHour());
-        t.endTime = t.beginTime + 40;
+        t.endTime = t.beginTime + seconds;
         t.deviceId = device;
         t.channel = channel;
         t.window = window;
@@ -229,6 +229,37 @@ TEST_F(PlaybackRenderTest, FastPlaybackByTimeReachesItsEndAndReportsIt)
     EXPECT_EQ(finished->Get(MsgPlaybackEvent::Event), PLAYBACK_EVENT_POSITION);
     ASSERT_EQ(Command(CMD_PB_STOP, task, PLAYBACK_BY_TIME), 0);
     EXPECT_FALSE(channel->IsOpen());
+}
+
+// Sixteen times as fast, a minute of recording is shown whole: every picture the device sends
+// is decoded (a picture cut or lost on the way would cost it and those after it up to the next
+// key frame), and no more.
+TEST_F(PlaybackRenderTest, SixteenTimesPlaybackOfAMinuteDecodesEveryFrameTheDeviceSent)
+{
+    const int device = LoggedInDevice("dvr1");
+    const int32_t window = ShownWindow();
+    constexpr int kSeconds = 60;
+    const int task = TimeTask(device, 2, 2, window, kSeconds);
+    CDecodeSoftChannel* channel = Port(kPlaybackPortBase + 2);
+    const int64_t before = channel->FramesDecoded();
+    ASSERT_EQ(Command(CMD_PB_START, task, PLAYBACK_BY_TIME), 0);
+    for (int i = 0; i < 4; ++i) {
+        PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_SPEED, MSG_KIND_REQUEST);
+        m.Set(MsgPlayback::TaskId, task);
+        m.Set(MsgPlayback::PlaybackKind, PLAYBACK_BY_TIME);
+        m.Set(MsgPlayback::SpeedDirection, 1);
+        auto reply = Request(m);
+        ASSERT_TRUE(reply && reply->reply.result == 0);
+        ASSERT_TRUE(channel->Fast());
+    }
+    const int64_t sent = int64_t{kSeconds} * m_simulator->Device("dvr1")->Spec().fps;
+    EXPECT_TRUE(WaitUntil([&] { return channel->FramesDecoded() - before >= sent; }, 120000))
+        << channel->FramesDecoded() - before << " of " << sent << " pictures";
+    // The stream has ended: the port has nothing more to show.
+    EXPECT_TRUE(WaitUntil([&] { return channel->GetBufferValue(PLAYAPI_BUF_VIDEO_SOURCE) == 0; }));
+    EXPECT_EQ(channel->FramesDecoded() - before, sent);
+    EXPECT_TRUE(ShowsColourBars(Widget(window)));
+    ASSERT_EQ(Command(CMD_PB_STOP, task, PLAYBACK_BY_TIME), 0);
 }
 
 TEST_F(PlaybackRenderTest, TwoPlaybackWindowsDrawAtOnce)

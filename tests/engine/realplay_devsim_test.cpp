@@ -387,6 +387,37 @@ TEST_F(RealPlayDevsimTest, DroppedDeviceStopsItsWindowsWhichReopenOnceItIsBack)
     EXPECT_TRUE(DataFlows(id, 1));
 }
 
+// Twenty drops of a DVR in a row: after each the device is logged in again and both windows show
+// pictures once more (new pictures decoded on each channel's port).
+TEST_F(RealPlayDevsimTest, VideoComesBackAfterEachOfTwentyDrops)
+{
+    const int id = AddSimDevice("dvr1", 4);
+    const int32_t a = NewWindow(), b = NewWindow();
+    auto decoded = [&](int channel) -> int64_t {
+        auto* port = dynamic_cast<CDecodeSoftChannel*>(
+            CDecodeChannelManage::Instance()->GetChannel(Live().SessionPort(id, channel)));
+        return port ? port->FramesDecoded() : -1;
+    };
+    auto showsPictures = [&](int channel) {
+        const int64_t from = decoded(channel);
+        return from >= 0 && WaitUntil([&] { return decoded(channel) >= from + 3; });
+    };
+    ASSERT_EQ(Open(id, 0, a), 0);
+    ASSERT_EQ(Open(id, 1, b, 1, 1, 1), 0);
+    ASSERT_TRUE(showsPictures(0));
+    for (int drop = 1; drop <= 20; ++drop) {
+        SCOPED_TRACE(drop);
+        ASSERT_TRUE(m_simulator->DropDevice("dvr1"));
+        ASSERT_TRUE(WaitUntil([&] { return Live().SessionCount() == 0; }));
+        ASSERT_TRUE(AdvanceUntil([&] { return State(id) == DEVICE_STATE_LOGGED_IN; }));
+        ASSERT_EQ(Open(id, 0, a), 0);
+        ASSERT_EQ(Open(id, 1, b, 1, 1, 1), 0);
+        EXPECT_TRUE(showsPictures(0));
+        EXPECT_TRUE(showsPictures(1));
+    }
+    EXPECT_EQ(m_simulator->Device("dvr1")->OpenStreams().load(), 2);
+}
+
 // 64 streams of placeholder bytes: only the number of live ports matters here.
 class RealPlayPortsTest : public RealPlayDevsimTest {
 protected:
