@@ -75,24 +75,16 @@ void CTitleDialog::slot_Closewindow()
 
 void CTitleDialog::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    if (event->position().y() < kDragBand)
-        m_dragging = true;
-    m_windowPosAtPress = pos();
-    m_cursorAtPress = event->globalPosition().toPoint();
+    m_drag.Press(*event, this);
 }
 
 void CTitleDialog::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragging)
-        move(m_windowPosAtPress + (event->globalPosition().toPoint() - m_cursorAtPress));
+    m_drag.Move(*event, this);
 }
 
 void CTitleDialog::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_dragging = false;
-    QWidget::mouseReleaseEvent(event);
+    if (m_drag.Release(*event))
+        QWidget::mouseReleaseEvent(event);
 }

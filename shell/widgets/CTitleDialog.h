@@ -1,9 +1,10 @@
 #pragma once
 
+#include "shell/widgets/CWindowDrag.h"
+
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
-#include <QPoint>
 #include <QToolButton>
 
 class QVBoxLayout;
@@ -16,7 +17,7 @@ class CTitleDialog : public QDialog {
     Q_OBJECT
 public:
     // The upper band (dialog coordinates) in which a left press starts a drag.
-    static constexpr int kDragBand = 50;
+    static constexpr int kDragBand = CWindowDrag::kBand;
     static constexpr int kTitleBarHeight = 23;
 
     explicit CTitleDialog(QWidget* parent = nullptr);
@@ -31,7 +32,7 @@ public:
     QString Title() const { return m_titleLabel.text(); }
     QToolButton* CloseButton() { return &m_closeButton; }
     QVBoxLayout* ContentLayout() const { return m_contentLayout; }
-    bool IsDragging() const { return m_dragging; }
+    bool IsDragging() const { return m_drag.IsDragging(); }
 
 public slots:
     virtual void slot_Closewindow();
@@ -42,9 +43,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    bool m_dragging = false;
-    QPoint m_windowPosAtPress;
-    QPoint m_cursorAtPress;
+    CWindowDrag m_drag;
     QFrame m_titleBar;
     QLabel m_titleLabel;
     QToolButton m_closeButton;

@@ -12,27 +12,18 @@ QWidget* CTopMoveWiget::MovedWindow() const
 
 void CTopMoveWiget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    if (event->position().y() < kDragBand)
-        m_dragging = true;
-    if (QWidget* window = MovedWindow())
-        m_windowPosAtPress = window->pos();
-    m_cursorAtPress = event->globalPosition().toPoint();
+    m_drag.Press(*event, MovedWindow());
 }
 
 void CTopMoveWiget::mouseMoveEvent(QMouseEvent* event)
 {
     QWidget* window = MovedWindow();
-    if (!m_dragging || !window || window->isFullScreen())
-        return;
-    window->move(m_windowPosAtPress + (event->globalPosition().toPoint() - m_cursorAtPress));
+    if (window && !window->isFullScreen())
+        m_drag.Move(*event, window);
 }
 
 void CTopMoveWiget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_dragging = false;
-    QWidget::mouseReleaseEvent(event);
+    if (m_drag.Release(*event))
+        QWidget::mouseReleaseEvent(event);
 }

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "shell/widgets/CWindowDrag.h"
+
 #include <QFrame>
-#include <QPoint>
 
 // The title strip of a borderless top-level window: dragging its upper 50 pixels moves the
 // window two levels up (the strip's parent's parent), unless that window is full screen.
 class CTopMoveWiget : public QFrame {
 public:
-    static constexpr int kDragBand = 50;
+    static constexpr int kDragBand = CWindowDrag::kBand;
 
     explicit CTopMoveWiget(QWidget* parent = nullptr);
 
-    bool IsDragging() const { return m_dragging; }
+    bool IsDragging() const { return m_drag.IsDragging(); }
     QWidget* MovedWindow() const;
 
 protected:
@@ -20,7 +21,5 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    bool m_dragging = false;
-    QPoint m_windowPosAtPress;
-    QPoint m_cursorAtPress;
+    CWindowDrag m_drag;
 };
