@@ -12,7 +12,7 @@
 #include "engine/login/CNetSdkDeviceSdk.h"
 #include "engine/modules/CLoginDeviceMdl.h"
 #include "engine/sdk/CSdkManager.h"
-#include "support/CFakeLiveViewServices.h"
+#include "support/CLiveViewHandles.h"
 #include "support/CTestShell.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CPlaceholderMediaSource.h"
@@ -88,13 +88,13 @@ protected:
         CDeviceSdks::Install(m_source.get());
 
         m_shell = std::make_unique<CTestShell>();
-        m_liveView = std::make_unique<CFakeLiveViewServices>(*m_shell);
+        m_liveView = std::make_unique<CLiveViewHandles>(*m_shell);
         m_liveView->Attach();
     }
     void TearDown() override
     {
-        m_liveView.reset();
         m_shell.reset();
+        m_liveView.reset();  // after the pump has stopped
         CDeviceSdks::Install(nullptr);
         m_source.reset();
         m_registry.reset();
@@ -170,5 +170,5 @@ protected:
     std::unique_ptr<CSdkManager> m_registry;
     std::unique_ptr<RegistrySource> m_source;
     std::unique_ptr<CTestShell> m_shell;
-    std::unique_ptr<CFakeLiveViewServices> m_liveView;
+    std::unique_ptr<CLiveViewHandles> m_liveView;
 };

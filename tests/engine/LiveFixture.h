@@ -13,7 +13,7 @@
 #include "engine/decode/RenderKey.h"
 #include "engine/modules/CRealPlayMdl.h"
 #include "engine/sdk/CSdkManager.h"
-#include "support/CFakeLiveViewServices.h"
+#include "support/CLiveViewHandles.h"
 #include "support/CTestShell.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CPlaceholderMediaSource.h"
@@ -73,13 +73,13 @@ protected:
         ASSERT_TRUE(CDecodeChannelManage::Instance()->CreateChannels(80));
 
         m_shell = std::make_unique<CTestShell>();
-        m_liveView = std::make_unique<CFakeLiveViewServices>(*m_shell);
+        m_liveView = std::make_unique<CLiveViewHandles>(*m_shell);
         m_liveView->Attach();
     }
     void TearDown() override
     {
-        m_liveView.reset();
         m_shell.reset();  // the engine stops: every session closes
+        m_liveView.reset();  // after the pump has stopped
         // The frame delivery takes the windows off on the GUI thread; every key of the test must
         // be gone before the widgets are.
         EXPECT_TRUE(WaitUntil([&] { return RENDER_KEY::LiveCount() == m_baseKeys; }, 10000)) << "a window key leaked";
@@ -265,7 +265,7 @@ protected:
     CDataManager* m_store = nullptr;
     std::unique_ptr<devsim::CDeviceSimulator> m_simulator;
     std::unique_ptr<CTestShell> m_shell;
-    std::unique_ptr<CFakeLiveViewServices> m_liveView;
+    std::unique_ptr<CLiveViewHandles> m_liveView;
     std::vector<std::unique_ptr<QWidget>> m_windows;
     int m_devices = 0;
     size_t m_baseKeys = 0;

@@ -8,7 +8,7 @@
 #include "core/store/FixedText.h"
 #include "core/util/CClock.h"
 #include "engine/modules/CLoginDeviceMdl.h"
-#include "support/CFakeLiveViewServices.h"
+#include "support/CLiveViewHandles.h"
 #include "support/CTestShell.h"
 
 #include <QDir>
@@ -38,8 +38,8 @@ protected:
     }
     void TearDown() override
     {
-        m_liveView.reset();
         m_shell.reset();
+        m_liveView.reset();  // after the pump has stopped
         CDataManager::Release();
         CCipherKey::Clear();
     }
@@ -47,8 +47,10 @@ protected:
     // Starts the engine (after the test has set up its adapters).
     void StartEngine()
     {
+        m_shell.reset();
+        m_liveView.reset();  // one set of handles at a time, each after its shell
         m_shell = std::make_unique<CTestShell>();
-        m_liveView = std::make_unique<CFakeLiveViewServices>(*m_shell);
+        m_liveView = std::make_unique<CLiveViewHandles>(*m_shell);
     }
     CLoginDeviceMdl& Login() { return *dynamic_cast<CLoginDeviceMdl*>(m_shell->Router().Module(MODULE_LOGIN)); }
 
@@ -125,5 +127,5 @@ protected:
     CDeviceSdksOverride m_sdkOverride{m_source};
     CDataManager* m_store = nullptr;
     std::unique_ptr<CTestShell> m_shell;
-    std::unique_ptr<CFakeLiveViewServices> m_liveView;
+    std::unique_ptr<CLiveViewHandles> m_liveView;
 };

@@ -145,8 +145,8 @@ TEST_F(LoginModuleTest, LostConnectionCleansUpAndReconnects)
 
     m_sdk.SetReachable(8000, false);
     m_sdk.Drop(1);
-    // (The live-view fake sends the clean-up at once, so the record's handle may already be 0:
-    // that it stays until the 204 is checked without the fake, in login_alarm_test.)
+    // (The live handle sends the clean-up at once, so the record's handle may already be 0:
+    // that it stays until the 204 is checked without the live view, in login_alarm_test.)
     EXPECT_EQ(State(id), DEVICE_STATE_CONNECTION_LOST);
     ASSERT_TRUE(AdvanceUntil([&] { return Login().ReconnectList().size() == 1; }));
     EXPECT_EQ(m_liveView->Count("Sent204"), 1);

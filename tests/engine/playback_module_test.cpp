@@ -12,7 +12,7 @@
 #include "engine/playback/PlaybackTypes.h"
 #include "engine/sdk/CNetSdk.h"
 #include "engine/services/CDesktopOpener.h"
-#include "support/CFakeLiveViewServices.h"
+#include "support/CLiveViewHandles.h"
 #include "support/CTestShell.h"
 
 #include <QDir>
@@ -47,12 +47,12 @@ protected:
         ASSERT_GT(m_device, 0);
         ASSERT_TRUE(m_store->ModifyDevice(m_device, [](DEVICE_INFO& d) { d.LoginHandle = kLogin; }));
         m_shell = std::make_unique<CTestShell>();
-        m_liveView = std::make_unique<CFakeLiveViewServices>(*m_shell);
+        m_liveView = std::make_unique<CLiveViewHandles>(*m_shell);
     }
     void TearDown() override
     {
-        m_liveView.reset();
         m_shell.reset();
+        m_liveView.reset();  // after the pump has stopped
         CTaskParamManager::Release();
         CDataManager::Release();
         CCipherKey::Clear();
@@ -158,7 +158,7 @@ protected:
     CDataManager* m_store = nullptr;
     int m_device = 0;
     std::unique_ptr<CTestShell> m_shell;
-    std::unique_ptr<CFakeLiveViewServices> m_liveView;
+    std::unique_ptr<CLiveViewHandles> m_liveView;
 };
 
 int QueryTask(CTestShell& shell, int device, int channel)

@@ -376,8 +376,8 @@ TEST_F(PlaybackRenderTest, EngineShutdownEndsARunningPlayback)
     const int task = TimeTask(device, 1, 0, window);
     ASSERT_EQ(Command(CMD_PB_START, task, PLAYBACK_BY_TIME), 0);
     ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(Widget(window)); }));
-    m_liveView.reset();
     m_shell.reset();  // the engine stops with the playback running
+    m_liveView.reset();  // after the pump has stopped
     EXPECT_FALSE(Port(kPlaybackPortBase)->IsOpen());
     EXPECT_EQ(Port(kPlaybackPortBase)->MainWindowCount(), 0);
     // The fixture checks that every window key is gone.
