@@ -16,8 +16,9 @@ void CToolBoxItem::paintEvent(QPaintEvent* event)
     {
         QPainter painter(this);
         if (m_hover || isDown() || isChecked()) {
-            painter.drawPixmap(rect(), m_hoverPixmap.scaled(size(), Qt::IgnoreAspectRatio,
-                                                            Qt::FastTransformation));
+            if (m_scaledHover.size() != size())
+                m_scaledHover = m_hoverPixmap.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            painter.drawPixmap(0, 0, m_scaledHover);
             if ((isDown() || isChecked()) && !m_arrowPixmap.isNull())
                 painter.drawPixmap(width() - m_arrowPixmap.width() - 10,
                                    (height() - m_arrowPixmap.height()) / 2, m_arrowPixmap);

@@ -16,4 +16,5 @@ protected:
 private:
     QPixmap m_hoverPixmap;
     QPixmap m_arrowPixmap;
+    QPixmap m_scaledHover; // the hover picture at the header's size, made when that changes
 };
