@@ -21,11 +21,9 @@
 
 namespace {
 
-constexpr int kRoleType = Qt::UserRole + 1;
-constexpr int kRoleDevice = Qt::UserRole + 2;
-constexpr int kRoleChannel = Qt::UserRole + 3;
-constexpr int kRoleKind = Qt::UserRole + 4;
-constexpr int kRoleIcon = Qt::UserRole + 5;
+// Each item carries its Tree_Item_Node (by value) under TREE_ITEM_NODE_ROLE, as every device
+// tree of the program does; the icon's place in the list rides along for the tests.
+constexpr int kRoleIcon = Qt::UserRole + 20;
 constexpr int kMaxStoredNames = 32;
 
 QString DeviceName(const DEVICE_INFO& d)
@@ -140,10 +138,7 @@ QTreeWidgetItem* CDeviceTreeWidget::NewItem(int type, int deviceId, int channel,
 {
     auto* item = new QTreeWidgetItem;
     item->setText(0, text);
-    item->setData(0, kRoleType, type);
-    item->setData(0, kRoleDevice, deviceId);
-    item->setData(0, kRoleChannel, channel);
-    item->setData(0, kRoleKind, kind);
+    item->setData(0, TREE_ITEM_NODE_ROLE, TreeNodeVariant(MakeTreeNode(type, deviceId, channel, kind)));
     item->setForeground(0, QBrush(Qt::black));
     SetIcon(item, icon);
     return item;
@@ -162,10 +157,30 @@ int CDeviceTreeWidget::ItemIcon(const QTreeWidgetItem* item)
     const QVariant v = item ? item->data(0, kRoleIcon) : QVariant();
     return v.isValid() ? v.toInt() : -1;
 }
-int CDeviceTreeWidget::ItemType(const QTreeWidgetItem* item) { return item ? item->data(0, kRoleType).toInt() : -1; }
-int CDeviceTreeWidget::ItemDevice(const QTreeWidgetItem* item) { return item ? item->data(0, kRoleDevice).toInt() : 0; }
-int CDeviceTreeWidget::ItemChannel(const QTreeWidgetItem* item) { return item ? item->data(0, kRoleChannel).toInt() : 0; }
-int CDeviceTreeWidget::ItemKind(const QTreeWidgetItem* item) { return item ? item->data(0, kRoleKind).toInt() : 0; }
+std::optional<Tree_Item_Node> CDeviceTreeWidget::ItemNode(const QTreeWidgetItem* item)
+{
+    return item ? TreeNodeOf(item->data(0, TREE_ITEM_NODE_ROLE)) : std::nullopt;
+}
+int CDeviceTreeWidget::ItemType(const QTreeWidgetItem* item)
+{
+    const auto node = ItemNode(item);
+    return node ? node->nType : -1;
+}
+int CDeviceTreeWidget::ItemDevice(const QTreeWidgetItem* item)
+{
+    const auto node = ItemNode(item);
+    return node ? node->lDevID : 0;
+}
+int CDeviceTreeWidget::ItemChannel(const QTreeWidgetItem* item)
+{
+    const auto node = ItemNode(item);
+    return node ? node->nChannel : 0;
+}
+int CDeviceTreeWidget::ItemKind(const QTreeWidgetItem* item)
+{
+    const auto node = ItemNode(item);
+    return node ? node->nKind : 0;
+}
 
 QTreeWidgetItem* CDeviceTreeWidget::DeviceItem(int deviceId) const
 {

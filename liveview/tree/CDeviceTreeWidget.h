@@ -1,11 +1,14 @@
 #pragma once
 
+#include "devices/tree/Tree_Item_Node.h"
+
 #include <QIcon>
 #include <QList>
 #include <QModelIndex>
 #include <QWidget>
 
 #include <map>
+#include <optional>
 
 struct PROCESS_MSG;
 class QAction;
@@ -72,6 +75,8 @@ public:
     QTreeWidgetItem* ChannelItem(int deviceId, int channel) const;
     QTreeWidgetItem* RootItem(int kind) const { return kind == 1 ? m_decoderRoot : m_encoderRoot; }
     static int ItemIcon(const QTreeWidgetItem* item);
+    // The node an item carries (TREE_ITEM_NODE_ROLE); nothing for a foreign item.
+    static std::optional<Tree_Item_Node> ItemNode(const QTreeWidgetItem* item);
     static int ItemType(const QTreeWidgetItem* item);
     static int ItemDevice(const QTreeWidgetItem* item);
     static int ItemChannel(const QTreeWidgetItem* item);
