@@ -184,8 +184,12 @@ void CRealPlaySession::OnRealData(int32_t, int32_t, const char* data, int32_t le
     // The adapter's buffer is passed on as it is: the play library copies what it keeps.
     if (length > 0)
         m_receivedBytes.fetch_add(static_cast<uint64_t>(length), std::memory_order_relaxed);
-    if (CDecodeChannel* channel = PortChannel())
-        channel->InputData(data, length);
+    // The play library keeps a live stream live by dropping whole frames itself; it refuses
+    // only a block larger than its whole buffer, which is lost (and said so once).
+    if (CDecodeChannel* channel = PortChannel(); channel && !channel->InputData(data, length) &&
+                                                 !m_refusalReported.exchange(true))
+        qWarning("live stream of device %d channel %d: a block of %d bytes did not fit the play library's buffer",
+                 m_deviceId, m_channel + 1, length);
 }
 
 // ---- Recording and pictures -----------------------------------------------------------------

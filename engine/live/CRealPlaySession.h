@@ -101,4 +101,5 @@ private:
     QString m_recordFileName;
     QString m_recordFolder;
     std::atomic<uint64_t> m_receivedBytes{0};
+    std::atomic<bool> m_refusalReported{false};
 };
