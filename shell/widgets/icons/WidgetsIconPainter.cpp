@@ -1,7 +1,8 @@
 // Paints the pictures of the common controls and pages into a folder: flat, simple shapes drawn
 // with QPainter, so the pictures can be redrawn or restyled from this one file.
 //   widgets_icon_painter <output folder> [<run-tree Resources folder>]
-// Writes <folder>/images, <folder>/buttons and <folder>/icon, and the login dialog's background
+// Writes <folder>/images, <folder>/buttons and <folder>/icon (the device tree's own icons and
+// the program icon come with their libraries), and the login dialog's background
 // (which the program's style sheet names from ../Resources) into the second folder. The
 // pictures are committed under shell/widgets/resources and resources/Resources; run this after
 // changing a shape.
@@ -357,19 +358,6 @@ void AddButton(QPainter& p)
     PlusMinus(p, QRectF(10.5, 11.5, 7, 7), Qt::white, 1.8, true);
 }
 
-void AppIcon(QPainter& p)
-{
-    p.setPen(Qt::NoPen);
-    p.setBrush(Vertical(64, QColor(0x3d, 0x8e, 0xe0), kDeepBlue));
-    p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
-    p.setBrush(QColor(255, 255, 255, 235));
-    for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 2; ++c)
-            p.drawRoundedRect(QRectF(12 + c * 21, 12 + r * 21, 18, 18), 3, 3);
-    p.setBrush(kRed);
-    p.drawEllipse(QPointF(47, 47), 5, 5);
-}
-
 void LoginBackground(QPainter& p)
 {
     // 428 x 308: a blue title band over a light panel, a few video cells as a watermark.
@@ -492,21 +480,10 @@ int main(int argc, char** argv)
         p.drawLine(QPointF(8, 3), QPointF(8, 13));
         p.drawLine(QPointF(2, 8), QPointF(14, 8));
     });
-    Save(icons, "DVRConnected.png", 16, 16, [](QPainter& p) { Recorder(p, kBlue, false); });
     Save(icons, "DVRDisConnected.png", 16, 16, [](QPainter& p) { Recorder(p, kMuted, true); });
-    Save(icons, "CameraConnected.png", 16, 16, [](QPainter& p) { Camera(p, kGreen, false); });
     Save(icons, "CamearDisconnected.png", 16, 16, [](QPainter& p) { Camera(p, kMuted, true); });
     Save(icons, "IPC.png", 16, 16, [](QPainter& p) { DomeCamera(p, kBlue, false); });
     Save(icons, "IPCDiscon.png", 16, 16, [](QPainter& p) { DomeCamera(p, kMuted, true); });
-    Save(icons, "Area.png", 16, 16, [](QPainter& p) {
-        // A group: a folder.
-        p.setPen(Qt::NoPen);
-        p.setBrush(kAmber.darker(110));
-        p.drawRoundedRect(QRectF(1.5, 3, 6, 3), 1, 1);
-        p.setBrush(kAmber);
-        p.drawRoundedRect(QRectF(1.5, 4.5, 13, 9), 1.3, 1.3);
-    });
-    Save(icons, "Alarm.png", 16, 16, [](QPainter& p) { Bell(p, kAmber.darker(115)); });
     Save(icons, "map.png", 16, 16, [](QPainter& p) {
         p.setPen(QPen(kInk, 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(QColor(0xe3, 0xee, 0xf9));
@@ -518,7 +495,6 @@ int main(int argc, char** argv)
         p.setBrush(kRed);
         p.drawEllipse(QPointF(8, 7.5), 2, 2);
     });
-    Save(icons, "icon.png", 64, 64, AppIcon, 2);
     Save(icons, "config.png", 16, 16, [](QPainter& p) { Gear(p, kInk); });
     Save(icons, "preset_jump.png", 16, 16, [](QPainter& p) {
         p.setPen(QPen(kInk, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
