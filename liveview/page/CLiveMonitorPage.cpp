@@ -21,36 +21,36 @@ CLiveMonitorPage::CLiveMonitorPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_option);
     layout->addWidget(m_display, 1);
 
-    connect(m_option, &CRTMonitorOption::sig_ChangeWndNum, m_display, &CDisplayWidget::setPageNum);
-    connect(Tree(), &CDeviceTreeWidget::sig_SetActiveWnd, m_display, &CDisplayWidget::slot_setActiveWnd);
-    ConnectHandles();
+    ConnectPieces(m_option, m_display);
 }
 
-void CLiveMonitorPage::ConnectHandles()
+void CLiveMonitorPage::ConnectPieces(CRTMonitorOption* option, CDisplayWidget* display)
 {
+    CDeviceTreeWidget* tree = option->DeviceTree();
+    QObject::connect(option, &CRTMonitorOption::sig_ChangeWndNum, display, &CDisplayWidget::setPageNum);
+    QObject::connect(tree, &CDeviceTreeWidget::sig_SetActiveWnd, display, &CDisplayWidget::slot_setActiveWnd);
+
     // The handles emit from the reply pump; every receiver here lives on the GUI thread, so
     // each signal arrives queued, carrying ids only.
     CRealPlayHandle* live = CRealPlayHandle::Instance();
-    CDeviceTreeWidget* tree = Tree();
-    CDisplayWidget* display = m_display;
-    connect(live, &CRealPlayHandle::sig_SetChannelImage, tree,
+    QObject::connect(live, &CRealPlayHandle::sig_SetChannelImage, tree,
             [tree](int device, int channel, int image) { tree->slot_SetChannelImage(device, channel, image); });
-    connect(live, &CRealPlayHandle::sig_SetDevImage, tree,
+    QObject::connect(live, &CRealPlayHandle::sig_SetDevImage, tree,
             [tree](int device, int image, bool ipc) { tree->slot_SetDevImage(device, image, ipc); });
-    connect(live, &CRealPlayHandle::sig_CreateDevChannelItem, tree,
+    QObject::connect(live, &CRealPlayHandle::sig_CreateDevChannelItem, tree,
             [tree](int device, int count) { tree->slot_CreateDevChannelItem(device, count); });
-    connect(live, &CRealPlayHandle::sig_UpdateDevice, tree, [tree](int device) { tree->slot_UpdateDevice(device); });
-    connect(live, &CRealPlayHandle::sig_RefreshWnd, display, [display](int window, int kind) {
+    QObject::connect(live, &CRealPlayHandle::sig_UpdateDevice, tree, [tree](int device) { tree->slot_UpdateDevice(device); });
+    QObject::connect(live, &CRealPlayHandle::sig_RefreshWnd, display, [display](int window, int kind) {
         if (kind == CRealPlayHandle::REFRESH_LIVE)
             display->slot_refreshWnd(window);
     });
-    connect(live, &CRealPlayHandle::sig_SetWndBtnState, display, [display](int window, int button, int state) {
+    QObject::connect(live, &CRealPlayHandle::sig_SetWndBtnState, display, [display](int window, int button, int state) {
         display->slot_SetWndBtnState(window, static_cast<Btn_type_EX>(button), state);
     });
-    connect(live, &CRealPlayHandle::sig_RefreshWndBtnStatus, display, &CDisplayWidget::refreshWndStatus);
-    connect(live, &CRealPlayHandle::sig_SetWndMessage, display, &CDisplayWidget::slot_SetMessage);
-    connect(live, &CRealPlayHandle::sig_StartReconnectTimer, display, &CDisplayWidget::slot_startReconnectTimer);
-    connect(CConfigureHandle::Instance(), &CConfigureHandle::sig_RefreshChannelName, tree,
+    QObject::connect(live, &CRealPlayHandle::sig_RefreshWndBtnStatus, display, &CDisplayWidget::refreshWndStatus);
+    QObject::connect(live, &CRealPlayHandle::sig_SetWndMessage, display, &CDisplayWidget::slot_SetMessage);
+    QObject::connect(live, &CRealPlayHandle::sig_StartReconnectTimer, display, &CDisplayWidget::slot_startReconnectTimer);
+    QObject::connect(CConfigureHandle::Instance(), &CConfigureHandle::sig_RefreshChannelName, tree,
             [tree](int device) { tree->slot_RefreshChannelName(device); });
 }
 

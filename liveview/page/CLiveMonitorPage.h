@@ -13,7 +13,9 @@ class CDeviceTreeWidget;
 //
 // The page connects itself to the signals of CRealPlayHandle and CConfigureHandle (tree icons and
 // channel items, window buttons, texts and clearing, reconnect timer, channel names); the host
-// hands those handles their replies and notices and does not connect their signals again.
+// hands those handles their replies and notices and does not connect their signals again. A host
+// that wants the two pieces apart creates CRTMonitorOption and CDisplayWidget itself and calls
+// ConnectPieces.
 //
 // What the host connects (all ids, any thread for the two notice entries):
 //   OnLiveNotice(notice)       every notice of the live side from the reply pump (after the live
@@ -41,10 +43,14 @@ public:
     // The channel icons of a device follow whether its channels are open now (GUI thread).
     void RefreshChannelIcons(int deviceId);
 
+    // For a host that places the side panel and the display apart (the main window's option
+    // area and Monitor tab): joins them as the page does (window count, the active window a
+    // double click moves on) and connects the live and configuration handles' signals to the
+    // tree and the display. Call once per pair; the host must not connect those handle signals
+    // to them again.
+    static void ConnectPieces(CRTMonitorOption* option, CDisplayWidget* display);
+
 private:
-    // The live and configuration handles' signals to the tree and the display. The host must
-    // not connect them to the page again.
-    void ConnectHandles();
     void RefreshChannelIcon(int deviceId, int channel);
 
     CRTMonitorOption* m_option = nullptr;
