@@ -72,6 +72,7 @@ CMainWidget::CMainWidget(CLanguageManage* notifier, QWidget* parent)
 
     CAudioCollection::Instance();
     NewPlayer::Instance();
+    ShellPages::CreateSingletons();
     ConnectSignals();
 
     StartBackup(CDataManager::Instance()->m_sysConfig.StartRecordPlan);

@@ -107,6 +107,8 @@ public slots:
     void intPageDevManage(bool = false);
     void intPageBusManage(bool = false);
     void intPageSysManage(bool = false);
+    // The remote-configuration host with a device's pages (from the device tree's menu).
+    void intPageRemoteCfg(long deviceId = 0);
     void on_Minibtn_clicked();
     void on_maxBtn_clicked(bool checked);
     void on_m_btnFullScreen_clicked(bool checked);
@@ -170,6 +172,7 @@ private:
     // Pages (written once, on the GUI thread).
     std::array<QPointer<QWidget>, MAIN_TAB_COUNT> m_pages{};
     QPointer<QWidget> m_optionPage;
+    QPointer<QWidget> m_remoteConfig;
     QPointer<QWidget> m_currentCenter;
     int m_currentTab = MAIN_TAB_MONITOR;
     // The spine.

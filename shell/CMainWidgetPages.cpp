@@ -287,13 +287,13 @@ void CMainWidget::OpenCenterTab(int tab)
 void CMainWidget::intPageMonitor(bool)
 {
     QPointer<QWidget>& display = m_pages[MAIN_TAB_MONITOR];
+    if (!display)
+        display = ShellPages::CreateCenterPage(MAIN_TAB_MONITOR, this);
     if (!m_optionPage) {
         m_optionPage = ShellPages::CreateOptionPage(this);
         if (m_optionPage)
             m_optionLayout->addWidget(m_optionPage);
     }
-    if (!display)
-        display = ShellPages::CreateCenterPage(MAIN_TAB_MONITOR, this);
     ShowCenterPage(display);
     MarkCurrentTab(MAIN_TAB_MONITOR);
     m_optionWidget->setVisible(!m_fullScreen);
@@ -308,6 +308,18 @@ void CMainWidget::intPlayback(bool)
     // The playback dialog is a window of its own over the main window; until it lands its tab
     // shows a page with its title.
     OpenCenterTab(MAIN_TAB_PLAYBACK);
+}
+
+void CMainWidget::intPageRemoteCfg(long deviceId)
+{
+    // Configuring a device is device management.
+    if (!CDataManager::Instance()->HasRight(RIGHT_DEVICE_MANAGE))
+        return;
+    m_optionWidget->hide();
+    if (!m_remoteConfig)
+        m_remoteConfig = ShellPages::CreateRemoteConfigHost(this);
+    ShowCenterPage(m_remoteConfig);
+    ShellPages::ShowRemoteConfig(m_remoteConfig, deviceId);
 }
 
 void CMainWidget::intPagePersManage(bool)

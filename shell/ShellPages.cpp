@@ -4,7 +4,18 @@
 #include "core/hub/ProcessCmd.h"
 #include "core/lang/CInitLanguage.h"
 #include "core/store/CDataManager.h"
+#include "devices/manage/CDeviceManagePage.h"
+#include "devices/remote/CSubRemoteCfg.h"
+#include "devices/tree/CDeviceEvents.h"
+#include "devices/tree/CMyDeviceFilterModel.h"
+#include "devices/tree/CMyDeviceListModel.h"
+#include "liveview/display/CDisplayWidget.h"
+#include "liveview/handles/CAlarmHandle.h"
+#include "liveview/handles/CConfigureHandle.h"
 #include "liveview/handles/CRealPlayHandle.h"
+#include "liveview/option/CRTMonitorOption.h"
+#include "liveview/page/CLiveMonitorPage.h"
+#include "liveview/tree/CDeviceTreeWidget.h"
 #include "shell/CMainWidget.h"
 #include "shell/CMessageDispatcher.h"
 #include "shell/CPlaceholderPage.h"
@@ -25,6 +36,11 @@ constexpr TabSpec kTabs[MAIN_TAB_COUNT] = {
     {"tabpage_SystemManage", "Tab.SystemManage"},
 };
 
+CLiveMonitorPage* LivePage(CMainWidget* main)
+{
+    return qobject_cast<CLiveMonitorPage*>(main->Page(MAIN_TAB_MONITOR));
+}
+
 }  // namespace
 
 namespace ShellPages {
@@ -41,28 +57,83 @@ const char* TabButtonName(int tab)
 
 QWidget* CreateCenterPage(int tab, CMainWidget* main)
 {
-    // Each tab's page replaces its placeholder here once its library has landed, e.g.
-    //   case MAIN_TAB_DEVICE: return new CDeviceManagePage(main);
+    // Each tab's page replaces its placeholder here once its library has landed. A page created
+    // after the pump started registers its dispatcher hooks here (its pointer never changes).
     switch (tab) {
+    case MAIN_TAB_MONITOR:
+        return new CLiveMonitorPage(main);
+    case MAIN_TAB_DEVICE: {
+        auto* page = new CDeviceManagePage(main);
+        main->Dispatcher().SetNoticeTarget(CMessageDispatcher::Route::SearchResult, [page](const PROCESS_MSG& n) {
+            page->PostSearchResult(n.result, n.Get(MsgSearchResult::Factory));
+        });
+        return page;
+    }
     default:
         return new CPlaceholderPage(QString::fromLatin1(TabTitleKey(tab)), main);
     }
 }
 
-QWidget* CreateOptionPage(CMainWidget*)
+QWidget* CreateOptionPage(CMainWidget* main)
 {
-    // The live side panel (CRTMonitorOption) goes here.
-    return nullptr;
+    // The live page's side panel stands in the option area, its display in the centre.
+    CLiveMonitorPage* live = LivePage(main);
+    return live ? live->Option() : nullptr;
+}
+
+QWidget* CreateRemoteConfigHost(CMainWidget* main)
+{
+    auto* host = new CSubRemoteCfg(main);
+    main->Dispatcher().SetReplyTarget(CMessageDispatcher::Route::RemoteConfigReply,
+                                      [host](const PROCESS_MSG& request, const PROCESS_MSG& reply) {
+                                          host->OnConfigReply(request.id, reply.result);
+                                      });
+    return host;
+}
+
+bool ShowRemoteConfig(QWidget* host, long deviceId)
+{
+    auto* remote = qobject_cast<CSubRemoteCfg*>(host);
+    if (!remote)
+        return false;
+    remote->SetDevice(deviceId);
+    return remote->ShowPage(true);
+}
+
+void CreateSingletons()
+{
+    CMyDeviceListModel::Instance();
+    CDeviceEvents::Instance();
+    CAlarmHandle::Instance();  // its thread takes the alarms from now on
+    CConfigureHandle::Instance();
 }
 
 void ConnectDispatcher(CMainWidget* main, CMessageDispatcher& dispatcher)
 {
     CMessageDispatcher::Targets t;
-    // The live handle: the open that waited for its SVAC check goes out with the check's reply.
-    t.liveReply = [](const PROCESS_MSG& request, const PROCESS_MSG&) {
-        if (request.type == CMD_SVAC_CHECK)
-            CRealPlayHandle::Instance()->ResendParked(request);
+    // The live page lives as long as the main window, which stops the pump before its pages go.
+    CLiveMonitorPage* livePage = LivePage(main);
+    CRTMonitorOption* option = livePage ? livePage->Option() : nullptr;
+    t.liveReply = [livePage](const PROCESS_MSG& request, const PROCESS_MSG& reply) {
+        CRealPlayHandle::Instance()->OnResult(request, reply);
+        if (livePage && reply.type == CMD_LOGIN_DEVICE)
+            livePage->OnLoginResult(request.Get(MsgLogin::DeviceId), reply.result);
     };
+    t.liveNotice = [livePage](const PROCESS_MSG& notice) {
+        CRealPlayHandle::Instance()->OnMessage(notice);
+        if (livePage)
+            livePage->OnLiveNotice(notice);
+    };
+    if (option) {
+        t.ptzReply = [option](const PROCESS_MSG& request, const PROCESS_MSG& reply) {
+            option->RouteDeviceMessage(request, reply);
+        };
+        t.colorNotice = [option](const PROCESS_MSG& notice) { option->RouteLiveMessage(notice); };
+    }
+    t.configureReply = [](const PROCESS_MSG& request, const PROCESS_MSG& reply) {
+        CConfigureHandle::Instance()->OnResult(request, reply);
+    };
+    t.alarmNotice = [](const PROCESS_MSG& notice) { CAlarmHandle::Instance()->PushMessage(notice); };
     t.alarmLog = [main](const PROCESS_MSG& notice) { main->InsertAlarmLog(notice); };
     t.operateLog = [main](const PROCESS_MSG& notice) { main->InsertOperateLog(notice); };
     t.deviceChanged = [](const PROCESS_MSG& notice) {
@@ -91,22 +162,39 @@ void ConnectDispatcher(CMainWidget* main, CMessageDispatcher& dispatcher)
     dispatcher.SetTargets(std::move(t));
 }
 
-void ConnectMainSignals(CMainWidget*)
+void ConnectMainSignals(CMainWidget* main)
 {
-    // The device models, the alarm notice list and the ticker connect here as they land.
+    // Device lists follow the devices the main window announces.
+    CDeviceEvents* events = CDeviceEvents::Instance();
+    QObject::connect(main, &CMainWidget::sig_AddDevice, events, &CDeviceEvents::sig_AddDevice);
+    QObject::connect(main, &CMainWidget::sig_DelDevice, events, &CDeviceEvents::sig_DelDevice);
+    QObject::connect(main, &CMainWidget::sig_UpdateDevice, events, &CDeviceEvents::sig_UpdateDevice);
+    if (CLiveMonitorPage* live = LivePage(main)) {
+        CDisplayWidget* display = live->Display();
+        QObject::connect(main, &CMainWidget::sig_SetAudioVoice, display, &CDisplayWidget::SetVoiceValue);
+        QObject::connect(main, &CMainWidget::sig_SetWndMessage, display, &CDisplayWidget::slot_SetMessage);
+        QObject::connect(live->Tree(), &CDeviceTreeWidget::sig_ShowRemoteConfigure, main,
+                         [main](long deviceId) { main->intPageRemoteCfg(deviceId); });
+    }
+    // The alarm notice list and the ticker connect here as they land.
 }
 
 void StopHandles()
 {
-    // The alarm handle's thread and the playback handle's jobs stop here.
+    // No alarm is handled once the close has begun.
+    CAlarmHandle::Release();
 }
 
 void ReleaseHandles()
 {
+    CMyDeviceFilterModel::Release();
+    CMyDeviceListModel::Release();
 }
 
-void SetLiveWindowCount(CMainWidget*, int count)
+void SetLiveWindowCount(CMainWidget* main, int count)
 {
+    if (CLiveMonitorPage* live = LivePage(main))
+        live->Option()->ChangeWndNum(count);
     CRuntimeState::Instance()->SetLiveWndCount(count);
 }
 

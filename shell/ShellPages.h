@@ -21,6 +21,12 @@ const char* TabButtonName(int tab);
 QWidget* CreateCenterPage(int tab, CMainWidget* main);
 // The monitor's option-area page (the live side panel), or null while it has not landed.
 QWidget* CreateOptionPage(CMainWidget* main);
+// The remote-configuration host (centre area, no tab), created on first use; ShowRemoteConfig
+// selects a device on it and shows its pages.
+QWidget* CreateRemoteConfigHost(CMainWidget* main);
+bool ShowRemoteConfig(QWidget* host, long deviceId);
+// The process-wide models and handles the main window creates at start-up.
+void CreateSingletons();
 // Fills the dispatcher's hooks (before the pump starts).
 void ConnectDispatcher(CMainWidget* main, CMessageDispatcher& dispatcher);
 // Connects the main window's relay signals to the pages and models that exist.
