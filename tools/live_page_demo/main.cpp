@@ -1,0 +1,208 @@
+// The live page alone against an embedded simulated DVR:
+//
+//   orvane_live_page_demo [--channels N] [--screenshot FILE]
+//
+// Logs the DVR in as a double click on its tree item would, opens its channels through the
+// device menu's "open all on the main stream" into as many windows, and with --screenshot saves a
+// picture of the page once every window has drawn video, then quits. The operator data lives in a
+// temporary folder removed at exit.
+#include "core/cipher/CCipherKey.h"
+#include "core/hub/CRuntimeState.h"
+#include "core/hub/ProcessCmd.h"
+#include "core/lang/CInitLanguage.h"
+#include "core/store/CDataManager.h"
+#include "core/store/FixedText.h"
+#include "engine/decode/CDecodeChannelManage.h"
+#include "engine/render/CWndInfo.h"
+#include "engine/render/NewPlayer.h"
+#include "engine/router/CLogicMdl.h"
+#include "engine/sdk/CSdkManager.h"
+#include "liveview/display/CDisplayWidget.h"
+#include "liveview/handles/CConfigureHandle.h"
+#include "liveview/handles/CRealPlayHandle.h"
+#include "liveview/page/CLiveMonitorPage.h"
+#include "liveview/tree/CDeviceTreeWidget.h"
+#include "panelux/CPanelux.h"
+#include "tools/devsim/core/CDeviceSimulator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace {
+
+CLiveMonitorPage* g_page = nullptr;
+
+void Dispatch()
+{
+    CRuntimeState* hub = CRuntimeState::Instance();
+    PROCESS_MSG msg;
+    while (hub->TakeFirstMessage(&msg) == 0) {
+        if (msg.kind == MSG_KIND_REPLY) {
+            PROCESS_MSG request;
+            if (hub->TakeRequest(msg.id, &request) != 0)
+                continue;
+            if (request.type >= CMD_CFG_GET && request.type <= CMD_DEC_SET_DIVISION)
+                CConfigureHandle::Instance()->OnResult(request, msg);
+            else
+                CRealPlayHandle::Instance()->OnResult(request, msg);
+            if (g_page && request.type == CMD_LOGIN_DEVICE)
+                g_page->OnLoginResult(request.Get(MsgLogin::DeviceId), msg.result);
+        } else if (msg.kind == MSG_KIND_NOTICE) {
+            CRealPlayHandle::Instance()->OnMessage(msg);
+            if (g_page)
+                g_page->OnLiveNotice(msg);
+        }
+    }
+}
+
+int OnLogicMessage(const MODULE_MSG* msg, void* user)
+{
+    CRuntimeState::Instance()->PushMessage(msg->msg);
+    QMetaObject::invokeMethod(static_cast<QObject*>(user), [] { Dispatch(); }, Qt::QueuedConnection);
+    return 0;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+int WindowsDrawn(CDisplayWidget* display, int count)
+{
+    int drawn = 0;
+    const QList<CWndInfo*> windows = NewPlayer::Instance()->findChildren<CWndInfo*>(Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < count; ++i) {
+        const QWidget* cell = static_cast<QWidget*>(display->Grid()->GetHWND(i));
+        for (const CWndInfo* w : windows) {
+            if (w->Key() && w->Key()->window == cell && w->FramesDrawn() > 0) {
+                ++drawn;
+                break;
+            }
+        }
+    }
+    return drawn;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    int channels = 16;
+    QString screenshot;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--channels"))
+            channels = std::clamp(args[i + 1].toInt(), 1, 36);
+        else if (args[i] == QLatin1String("--screenshot"))
+            screenshot = args[i + 1];
+    }
+    QTextStream err(stderr);
+
+    QTemporaryDir root;
+    QDir dir(root.path());
+    dir.mkpath(QStringLiteral("User/admin"));
+    CCipherKey::LoadOrCreate(root.filePath(QStringLiteral("User/Config.ini")));
+    {
+        QSettings ini(root.filePath(QStringLiteral("User/Config.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Basic/Language"), QStringLiteral("English"));
+    }
+    CInitLanguage::Instance()->Init();
+    CInitLanguage::Instance()->LoadLanguage(root.filePath(QStringLiteral("User/Config.ini")));
+    CRuntimeState* hub = CRuntimeState::Instance();
+    CDataManager* store = CDataManager::Instance();
+    store->SetProgramDir(root.filePath(QStringLiteral("bin")));
+    store->SetOperator(QStringLiteral("admin"), root.filePath(QStringLiteral("User")));
+    {
+        QSettings ini(root.filePath(QStringLiteral("User/admin/Config.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Storage/PicturePath"), root.filePath(QStringLiteral("pictures")));
+        ini.setValue(QStringLiteral("Storage/HandleRecordPath"), root.filePath(QStringLiteral("records")));
+    }
+    store->ReadConfig();
+
+    devsim::CDeviceSimulator simulator;
+    devsim::DeviceSpec spec;
+    spec.name = "dvr1";
+    spec.host = "127.0.0.1";
+    spec.channels = channels;
+    std::string why;
+    if (!simulator.AddDevice(spec, why)) {
+        err << "the device simulator cannot start: " << QString::fromStdString(why) << Qt::endl;
+        return 1;
+    }
+    DEVICE_INFO d{};
+    CopyFixedText(d.DevName, "Sim DVR 1");
+    CopyFixedText(d.Adress, "127.0.0.1");
+    CopyFixedText(d.UserName, "admin");
+    CopyFixedText(d.PassWord, "admin");
+    d.Port = simulator.Port("dvr1");
+    d.TotalChannel = channels;
+    d.DevType = DEVICE_TYPE_DVR;
+    d.DevFac = 0;
+    d.bIp = DEVICE_LOGIN_IP;
+    const int device = store->AddDevice(&d);
+
+    CSdkManager::Instance()->LoadAll();
+    NewPlayer::Instance();
+    CDecodeChannelManage::Instance()->CreateChannels(80);
+    QObject spine;
+    hub->GetLogic()->SetUiCallback(&OnLogicMessage, &spine);
+
+    auto page = std::make_unique<CLiveMonitorPage>();
+    g_page = page.get();
+    page->setWindowTitle(QStringLiteral("Orvane3 live page"));
+    page->resize(1280, 800);
+    page->Display()->setPageNum(channels <= 16 ? (channels <= 4 ? 4 : (channels <= 9 ? 9 : 16)) : (channels <= 25 ? 25 : 36));
+    page->show();
+
+    CDeviceTreeWidget* tree = page->Tree();
+    tree->OnNMDblclkTree1(tree->DeviceItem(device));  // as a double click on the DVR
+    int result = 0;
+    if (!PumpUntil([&] { return tree->ChannelItem(device, 0) != nullptr; }, 20000)) {
+        err << "the DVR did not log in" << Qt::endl;
+        result = 1;
+    } else {
+        tree->RunMenuAction(CDeviceTreeWidget::MenuOpenAllMain, device, 0, CDeviceTreeWidget::NodeDevice);
+        if (!screenshot.isEmpty()) {
+            if (!PumpUntil([&] { return WindowsDrawn(page->Display(), channels) == channels; }, 30000))
+                err << "not every window drew video in time" << Qt::endl;
+            PumpUntil([] { return false; }, 500);  // the tree's icons and the cells settle
+            if (!page->grab().save(screenshot, "PNG")) {
+                err << "cannot write " << screenshot << Qt::endl;
+                result = 1;
+            }
+        } else {
+            QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+            app.exec();
+        }
+    }
+
+    for (int i = 0; i < CRuntimeState::kLiveWindows; ++i)
+        CRealPlayHandle::Instance()->StopWindow(i);
+    PumpUntil([hub] { return hub->PendingRequestCount() == 0; }, 10000);
+    g_page = nullptr;
+    hub->ReleaseLogic();
+    PROCESS_MSG leftover;
+    while (hub->TakeFirstMessage(&leftover) == 0) {
+    }
+    CDecodeChannelManage::Release();
+    PumpUntil([] { return NewPlayer::Instance()->WindowCount() == 0; }, 5000);
+    page.reset();
+    CSdkManager::Release();
+    CRealPlayHandle::Release();
+    CRuntimeState::Release();
+    CDataManager::Release();
+    CCipherKey::Clear();
+    return result;
+}
