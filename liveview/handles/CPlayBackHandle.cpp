@@ -1,0 +1,960 @@
+#include "liveview/handles/CPlayBackHandle.h"
+
+#include "core/hub/CPlayWndInfo.h"
+#include "core/hub/CRuntimeState.h"
+#include "core/hub/ProcessCmd.h"
+#include "core/lang/CInitLanguage.h"
+#include "core/task/CTaskParamManager.h"
+#include "core/util/CIdRegistry.h"
+#include "core/util/CodePage.h"
+#include "core/util/ErrorText.h"
+#include "engine/playback/PlaybackTypes.h"
+#include "engine/router/CCommandBus.h"
+#include "liveview/handles/LocalPlayChannel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The words of 403 to 408 that the engine's command view leaves unnamed.
+namespace Word {
+inline constexpr MsgWord<24> FollowFlag{};    // 403 by time: window other than 0; 404
+inline constexpr MsgWord<24> Direction{};     // 407
+inline constexpr MsgWord<24> JobWindow{};     // 408
+inline constexpr MsgWord<28> SecondWindow{};  // 404, 405, 406
+inline constexpr MsgWord<40> Flag{};          // 403 by file, 404 final, 405 pause, 406
+inline constexpr MsgWord<44> FollowTask{};    // 404
+inline constexpr MsgWord<44> Level{};         // 407
+inline constexpr MsgWord<48> Window{};        // 404, 405, 406
+}  // namespace Word
+
+std::mutex g_instanceMutex;
+CPlayBackHandle* g_instance = nullptr;
+
+// Guards the file-end tokens apart from the handle's mutex: the play library's thread reads
+// them in its callback while the GUI thread may hold the handle's mutex and wait for that very
+// thread to stop.
+std::mutex g_tokenMutex;
+
+QString Tr(const char* key) { return CInitLanguage::Instance()->Translate(QString::fromLatin1(key)); }
+
+CTaskParamManager* Tasks() { return CTaskParamManager::Instance(); }
+
+int32_t WindowId(QWidget* widget) { return static_cast<int32_t>(CIdRegistry::Instance().RegisterWindow(widget)); }
+
+QWidget* WidgetOf(int32_t id) { return id == 0 ? nullptr : CIdRegistry::Instance().Window(static_cast<uint32_t>(id)); }
+
+void Link(CPlayWndInfo* first, CPlayWndInfo* second)
+{
+    first->Update([&](PLAY_WND_STATE& s) {
+        s.partner = second;
+        s.firstOfPair = 1;
+    });
+    second->Update([&](PLAY_WND_STATE& s) {
+        s.partner = first;
+        s.firstOfPair = 0;
+    });
+}
+
+int DisplayMode(int showType, bool single)
+{
+    switch (showType) {
+    case 2:
+        return 1;
+    case 3:
+        return single ? 1 : 2;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+CPlayBackHandle* CPlayBackHandle::Instance()
+{
+    std::lock_guard lock(g_instanceMutex);
+    if (!g_instance)
+        g_instance = new CPlayBackHandle();  // freed by Release
+    return g_instance;
+}
+
+void CPlayBackHandle::Release()
+{
+    std::unique_ptr<CPlayBackHandle> handle;
+    {
+        std::lock_guard lock(g_instanceMutex);
+        handle.reset(g_instance);
+        g_instance = nullptr;
+    }
+}
+
+CPlayBackHandle::CPlayBackHandle() = default;
+
+CPlayBackHandle::~CPlayBackHandle() = default;
+
+CPlayWndInfo* CPlayBackHandle::Record(int window)
+{
+    if (window < 0 || window >= kWindows)
+        return nullptr;
+    return CRuntimeState::Instance()->GetPlaybackWnd(window);
+}
+
+ILocalPlayChannel* CPlayBackHandle::ChannelOfPair(int window)
+{
+    CPlayWndInfo* record = Record(window);
+    if (!record)
+        return nullptr;
+    const PLAY_WND_STATE s = record->Get();
+    int first = window;
+    if (s.partner && !s.firstOfPair)
+        first = s.partner->GetIndex();
+    return CLocalPlayChannels::Get(kPlaybackPortBase + first);
+}
+
+bool CPlayBackHandle::SendCommand(PROCESS_MSG& msg) { return CCommandBus::Send(msg) == 0; }
+
+void CPlayBackHandle::ResetPair(int window)
+{
+    CPlayWndInfo* record = Record(window);
+    if (!record)
+        return;
+    if (CPlayWndInfo* partner = record->GetPartner())
+        partner->Reset();
+    record->Reset();
+}
+
+void CPlayBackHandle::SpeedLevel(int speed, int* direction, int* level)
+{
+    *direction = speed >= kNormalSpeed ? 1 : 0;
+    switch (speed) {
+    case 2048:
+    case 512:
+        *level = 1;
+        break;
+    case 4096:
+    case 256:
+        *level = 2;
+        break;
+    case 8192:
+    case 128:
+        *level = 3;
+        break;
+    default:
+        *level = 0;
+        break;
+    }
+}
+
+// ---- Network playback by file ------------------------------------------------------------------
+
+bool CPlayBackHandle::StartPlayByFile(FILE_PLAY_TASK* job)
+{
+    if (!job)
+        return false;
+    std::lock_guard lock(m_mutex);
+    CPlayWndInfo* record = Record(job->window);
+    if (!record)
+        return false;
+    StopWindowLocked(job->window, 0);
+    CPlayWndInfo* second = job->partnerWindow != job->window ? Record(job->partnerWindow) : nullptr;
+    if (second)
+        StopWindowLocked(job->partnerWindow, 0);
+    else
+        job->partnerWindow = -1;
+
+    job->taskId = CRuntimeState::Instance()->NewRequestId();
+    if (job->windowHandle == 0)
+        job->windowHandle = WindowId(record->GetWndHandle());
+    if (second && job->partnerWindowHandle == 0)
+        job->partnerWindowHandle = WindowId(second->GetWndHandle());
+    Tasks()->SetFilePlayTask(job->taskId, job);
+
+    RECORD_FILE_INFO file{};
+    if (job->fileIndex >= 0 && static_cast<size_t>(job->fileIndex) < job->files.size())
+        file = job->files[static_cast<size_t>(job->fileIndex)];
+    auto fill = [&](PLAY_WND_STATE& s) {
+        s.deviceId = job->deviceId;
+        s.channel = job->channel;
+        s.playbackTaskId = job->taskId;
+        s.state = WND_STATE_PLAYBACK;
+        s.playStatus = 1;
+        s.playbackMode = PLAYBACK_BY_FILE;
+        s.speed = kNormalSpeed;
+        s.taskStartTime = file.beginTime;
+        s.taskEndTime = file.endTime;
+    };
+    record->Update(fill);
+    if (second) {
+        second->Update(fill);
+        Link(record, second);
+    }
+
+    PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_START, MSG_KIND_REQUEST);
+    m.Set(MsgPlayback::TaskId, job->taskId);
+    m.Set(MsgPlayback::PlaybackKind, PLAYBACK_BY_FILE);
+    m.Set(Word::Flag, 1);
+    SendCommand(m);
+    return true;
+}
+
+bool CPlayBackHandle::StopPlayByFile(int taskId, bool final, int nextFile, int followTaskId, int followFlag)
+{
+    std::lock_guard lock(m_mutex);
+    return StopPlayByFileLocked(taskId, final, nextFile, followTaskId, followFlag);
+}
+
+bool CPlayBackHandle::StopPlayByFileLocked(int taskId, bool final, int nextFile, int followTaskId, int followFlag)
+{
+    const auto job = Tasks()->GetFilePlayTask(taskId);
+    if (!job)
+        return false;
+    CPlayWndInfo* record = Record(job->window);
+    if (!record || record->Get().playbackTaskId != taskId)
+        return false;
+
+    PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_STOP, MSG_KIND_REQUEST);
+    m.Set(MsgPlayback::TaskId, taskId);
+    m.Set(MsgPlayback::PlaybackKind, PLAYBACK_BY_FILE);
+    m.Set(Word::Flag, final ? 1 : 0);
+    m.Set(Word::Window, job->window);
+    m.Set(Word::SecondWindow, job->partnerWindow >= 0 ? job->partnerWindow : -1);
+    m.Set(Word::FollowTask, followTaskId);
+    m.Set(Word::FollowFlag, followFlag);
+    SendCommand(m);
+
+    CPlayWndInfo* second = Record(job->partnerWindow);
+    if (final) {
+        if (second)
+            second->Reset();
+        record->Reset();
+        return true;
+    }
+    if (nextFile == -1) {
+        const int next = job->fileIndex + 1;
+        if (next < 0 || static_cast<size_t>(next) >= job->files.size())
+            return true;  // nothing follows: the stop stands on its own
+        Tasks()->EditFilePlayTask(taskId, [&](FILE_PLAY_TASK& t) { t.fileIndex = next; });
+        const RECORD_FILE_INFO& file = job->files[static_cast<size_t>(next)];
+        auto move = [&](PLAY_WND_STATE& s) {
+            s.speed = kNormalSpeed;
+            s.taskStartTime = file.beginTime;
+            s.taskEndTime = file.endTime;
+        };
+        record->Update(move);
+        if (second)
+            second->Update(move);
+    } else {
+        if (nextFile < 0 || static_cast<size_t>(nextFile) >= job->files.size())
+            return true;
+        Tasks()->EditFilePlayTask(taskId, [&](FILE_PLAY_TASK& t) { t.fileIndex = nextFile; });
+    }
+    PROCESS_MSG start = PROCESS_MSG::Make(CMD_PB_START, MSG_KIND_REQUEST);
+    start.Set(MsgPlayback::TaskId, taskId);
+    start.Set(MsgPlayback::PlaybackKind, PLAYBACK_BY_FILE);
+    start.Set(Word::Flag, 1);
+    SendCommand(start);
+    return true;
+}
+
+// ---- Downloads --------------------------------------------------------------------------------
+
+bool CPlayBackHandle::StartDownload(int kind, int taskId, const QString& fileName)
+{
+    DownloadTarget target;
+    target.path = fileName;
+    target.existedBefore = QFileInfo::exists(fileName);
+    m_downloads[taskId] = target;
+
+    PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_START, MSG_KIND_REQUEST);
+    m.Set(MsgPlayback::TaskId, taskId);
+    m.Set(MsgPlayback::PlaybackKind, kind);
+    const QByteArray utf8 = fileName.toUtf8();
+    std::memcpy(m.text, utf8.constData(), static_cast<size_t>(utf8.size()));
+    SendCommand(m);
+    return true;
+}
+
+namespace {
+// A download target must be a plain absolute path that fits the command with its terminator.
+bool IsUsableTarget(const QString& fileName)
+{
+    if (fileName.isEmpty() || !QDir::isAbsolutePath(fileName))
+        return false;
+    if (QDir::cleanPath(fileName) != QDir::fromNativeSeparators(fileName))
+        return false;
+    return static_cast<size_t>(fileName.toUtf8().size()) < PROCESS_MSG::kTextSize;
+}
+}  // namespace
+
+bool CPlayBackHandle::StartDownloadByFile(FILE_PLAY_TASK* job, const QString& fileName)
+{
+    if (!job || !IsUsableTarget(fileName))
+        return false;
+    std::lock_guard lock(m_mutex);
+    job->taskId = CRuntimeState::Instance()->NewRequestId();
+    Tasks()->SetFilePlayTask(job->taskId, job);
+    return StartDownload(DOWNLOAD_BY_FILE, job->taskId, fileName);
+}
+
+bool CPlayBackHandle::StartDownloadByTime(TIME_PLAY_TASK* job, const QString& fileName)
+{
+    if (!job || !IsUsableTarget(fileName))
+        return false;
+    std::lock_guard lock(m_mutex);
+    job->taskId = CRuntimeState::Instance()->NewRequestId();
+    Tasks()->SetTimePlayTask(job->taskId, job);
+    return StartDownload(DOWNLOAD_BY_TIME, job->taskId, fileName);
+}
+
+bool CPlayBackHandle::StopDownloadByFile(int taskId)
+{
+    PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_STOP, MSG_KIND_REQUEST);
+    m.Set(MsgPlayback::TaskId, taskId);
+    m.Set(MsgPlayback::PlaybackKind, DOWNLOAD_BY_FILE);
+    SendCommand(m);
+    return true;
+}
+
+bool CPlayBackHandle::StopDownloadByTime(int taskId)
+{
+    PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_STOP, MSG_KIND_REQUEST);
+    m.Set(MsgPlayback::TaskId, taskId);
+    m.Set(MsgPlayback::PlaybackKind, DOWNLOAD_BY_TIME);
+    SendCommand(m);
+    return true;
+}
+
+void CPlayBackHandle::DropDownloadFile(int taskId, bool failed)
+{
+    DownloadTarget target;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_downloads.find(taskId);
+        if (it == m_downloads.end())
+            return;
+        target = it->second;
+        m_downloads.erase(it);
+    }
+    // Only a half-written file that this download created goes: never a file that stood there
+    // before, a link, or anything but the plain path the download was started with.
+    if (!failed || target.existedBefore)
+        return;
+    const QFileInfo info(target.path);
+    if (!info.isAbsolute() || info.isSymLink() || !info.isFile())
+        return;
+    if (QDir::cleanPath(info.absoluteFilePath()) != QDir::fromNativeSeparators(target.path))
+        return;
+    QFile::remove(target.path);
+}
+
+// ---- Network playback by time ------------------------------------------------------------------
+
+void CPlayBackHandle::StartMultiPlay(std::vector<TIME_PLAY_TASK>& jobs)
+{
+    std::lock_guard lock(m_mutex);
+    for (TIME_PLAY_TASK& job : jobs)
+        StartPlayByTime(&job, job.window != 0);
+    if (!jobs.empty())
+        m_multiPlay = true;
+}
+
+bool CPlayBackHandle::StartPlayByTime(TIME_PLAY_TASK* job, bool flag)
+{
+    if (!job)
+        return false;
+    std::lock_guard lock(m_mutex);
+    CPlayWndInfo* record = Record(job->window);
+    if (!record)
+        return false;
+    StopWindowLocked(job->window, 0);
+    job->taskId = CRuntimeState::Instance()->NewRequestId();
+    job->windowHandle = WindowId(record->GetWndHandle());
+    record->Update([&](PLAY_WND_STATE& s) {
+        s.deviceId = job->deviceId;
+        s.channel = job->channel;
+        s.taskStartTime = job->beginTime;
+        s.taskEndTime = job->endTime;
+        s.playbackTaskId = job->taskId;
+        s.state = WND_STATE_PLAYBACK;
+        s.byTime = 1;
+        s.playStatus = 1;
+        s.playbackMode = PLAYBACK_BY_TIME;
+        s.speed = kNormalSpeed;
+    });
+    Tasks()->SetTimePlayTask(job->taskId, job);
+
+    PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_START, MSG_KIND_REQUEST);
+    m.Set(MsgPlayback::TaskId, job->taskId);
+    m.Set(MsgPlayback::PlaybackKind, PLAYBACK_BY_TIME);
+    m.Set(Word::FollowFlag, flag ? 1 : 0);
+    SendCommand(m);
+    return true;
+}
+
+bool CPlayBackHandle::StopPlayByTime(int taskId, int followTaskId, int followFlag)
+{
+    std::lock_guard lock(m_mutex);
+    return StopPlayByTimeLocked(taskId, followTaskId, followFlag);
+}
+
+bool CPlayBackHandle::StopPlayByTimeLocked(int taskId, int followTaskId, int followFlag)
+{
+    const auto job = Tasks()->GetTimePlayTask(taskId);
+    if (!job)
+        return false;
+    CPlayWndInfo* record = Record(job->window);
+    if (!record || record->Get().playbackTaskId != taskId)
+        return false;
+    PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_STOP, MSG_KIND_REQUEST);
+    m.Set(MsgPlayback::TaskId, taskId);
+    m.Set(MsgPlayback::PlaybackKind, PLAYBACK_BY_TIME);
+    m.Set(Word::Window, job->window);
+    m.Set(Word::SecondWindow, job->partnerWindow >= 0 ? job->partnerWindow : -1);
+    m.Set(Word::FollowTask, followTaskId);
+    m.Set(Word::FollowFlag, followFlag);
+    SendCommand(m);
+    if (CPlayWndInfo* second = Record(job->partnerWindow))
+        second->Reset();
+    record->Reset();
+    return true;
+}
+
+// ---- Window operations --------------------------------------------------------------------------
+
+void CPlayBackHandle::StopWindow(int window)
+{
+    std::lock_guard lock(m_mutex);
+    StopWindowLocked(window, 0);
+}
+
+void CPlayBackHandle::StopWindowLocked(int window, int keepTaskId)
+{
+    CPlayWndInfo* record = Record(window);
+    if (!record)
+        return;
+    const PLAY_WND_STATE s = record->Get();
+    if (s.state == WND_STATE_PLAYBACK) {
+        if (s.playbackMode == PLAYBACK_BY_TIME)
+            StopPlayByTimeLocked(s.playbackTaskId, 0, 0);
+        else
+            StopPlayByFileLocked(s.playbackTaskId, true, -1, 0, 0);
+        return;
+    }
+    if (s.state != WND_STATE_LOCAL_FILE)
+        return;
+    int first = window;
+    if (s.partner && !s.firstOfPair)
+        first = s.partner->GetIndex();
+    {
+        std::lock_guard tokens(g_tokenMutex);
+        m_fileEnd[static_cast<size_t>(first)] = FileEndToken{};
+    }
+    if (ILocalPlayChannel* channel = CLocalPlayChannels::Get(kPlaybackPortBase + first)) {
+        channel->Stop();
+        channel->CloseFile();
+    }
+    // A local job stopped from outside ends here; the chaining of its files keeps it.
+    if (s.playbackTaskId != keepTaskId)
+        Tasks()->DelFilePlayTask(s.playbackTaskId);
+    ResetPair(window);
+}
+
+void CPlayBackHandle::StopAll()
+{
+    std::lock_guard lock(m_mutex);
+    for (int w = 0; w < kWindows; ++w)
+        StopWindowLocked(w, 0);
+    m_multiPlay = false;
+}
+
+bool CPlayBackHandle::IsMultiPlay() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_multiPlay;
+}
+
+bool CPlayBackHandle::Pause(int window)
+{
+    std::lock_guard lock(m_mutex);
+    CPlayWndInfo* record = Record(window);
+    if (!record)
+        return false;
+    const PLAY_WND_STATE s = record->Get();
+    const bool paused = s.playStatus == 2;
+    if (s.state == WND_STATE_PLAYBACK) {
+        PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_PAUSE, MSG_KIND_REQUEST);
+        m.Set(MsgPlayback::TaskId, s.playbackTaskId);
+        m.Set(MsgPlayback::PlaybackKind, s.playbackMode == PLAYBACK_BY_TIME ? 1 : 0);
+        m.Set(Word::Flag, paused ? 0 : 1);
+        m.Set(Word::Window, window);
+        m.Set(Word::SecondWindow, s.partner ? s.partner->GetIndex() : -1);
+        SendCommand(m);
+        record->SetPlayStatus(paused ? 1 : 2);
+    } else if (s.state == WND_STATE_LOCAL_FILE) {
+        ILocalPlayChannel* channel = ChannelOfPair(window);
+        if (!channel || !channel->Pause(!paused))
+            return true;
+        record->SetPlayStatus(paused ? 1 : 2);
+    } else {
+        return true;
+    }
+    if (s.partner)
+        s.partner->CopyFrom(*record);
+    return true;
+}
+
+bool CPlayBackHandle::Seek(int window, int perMille)
+{
+    std::lock_guard lock(m_mutex);
+    CPlayWndInfo* record = Record(window);
+    if (!record)
+        return false;
+    perMille = std::clamp(perMille, 0, 1000);
+    const PLAY_WND_STATE s = record->Get();
+    if (s.state == WND_STATE_PLAYBACK) {
+        PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_SEEK, MSG_KIND_REQUEST);
+        m.Set(MsgPlayback::TaskId, s.playbackTaskId);
+        m.Set(MsgPlayback::PlaybackKind, s.playbackMode == PLAYBACK_BY_TIME ? 1 : 0);
+        m.Set(Word::Flag, 1);
+        m.Set(MsgPlayback::PositionPerMille, perMille);
+        m.Set(Word::Window, window);
+        m.Set(Word::SecondWindow, s.partner ? s.partner->GetIndex() : -1);
+        SendCommand(m);
+    } else if (s.state == WND_STATE_LOCAL_FILE) {
+        if (ILocalPlayChannel* channel = ChannelOfPair(window))
+            channel->SetPlayPos(static_cast<float>(perMille) / 1000.0f);
+    }
+    return true;
+}
+
+bool CPlayBackHandle::Fast(int window)
+{
+    std::lock_guard lock(m_mutex);
+    CPlayWndInfo* record = Record(window);
+    if (!record)
+        return false;
+    const PLAY_WND_STATE s = record->Get();
+    if (s.state != WND_STATE_PLAYBACK && s.state != WND_STATE_LOCAL_FILE)
+        return false;
+    if (s.playStatus == 2 || s.speed >= kFastest)
+        return false;
+    const int speed = s.speed * 2;
+    if (s.state == WND_STATE_PLAYBACK) {
+        int direction = 0;
+        int level = 0;
+        SpeedLevel(speed, &direction, &level);
+        PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_SPEED, MSG_KIND_REQUEST);
+        m.Set(MsgPlayback::TaskId, s.playbackTaskId);
+        m.Set(MsgPlayback::PlaybackKind, s.playbackMode);
+        m.Set(Word::Direction, direction);
+        m.Set(Word::Level, level);
+        SendCommand(m);
+    }
+    ILocalPlayChannel* channel = ChannelOfPair(window);
+    if (!channel)
+        return false;
+    channel->Fast();
+    record->SetSpeed(speed);
+    if (s.partner)
+        s.partner->SetSpeed(speed);
+    return true;
+}
+
+bool CPlayBackHandle::Slow(int window)
+{
+    std::lock_guard lock(m_mutex);
+    CPlayWndInfo* record = Record(window);
+    if (!record)
+        return false;
+    const PLAY_WND_STATE s = record->Get();
+    if (s.state != WND_STATE_PLAYBACK && s.state != WND_STATE_LOCAL_FILE)
+        return false;
+    if (s.playStatus == 2 || s.speed <= kSlowest)
+        return false;
+    const int speed = s.speed / 2;
+    if (s.state == WND_STATE_PLAYBACK) {
+        int direction = 0;
+        int level = 0;
+        SpeedLevel(speed, &direction, &level);
+        PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_SPEED, MSG_KIND_REQUEST);
+        m.Set(MsgPlayback::TaskId, s.playbackTaskId);
+        m.Set(MsgPlayback::PlaybackKind, s.playbackMode);
+        m.Set(Word::Direction, direction);
+        m.Set(Word::Level, level);
+        SendCommand(m);
+    }
+    ILocalPlayChannel* channel = ChannelOfPair(window);
+    if (!channel)
+        return false;
+    channel->Slow();
+    record->SetSpeed(speed);
+    if (s.partner)
+        s.partner->SetSpeed(speed);
+    return true;
+}
+
+// ---- Local files ----------------------------------------------------------------------------------
+
+bool CPlayBackHandle::OpenLocalFile(FILE_PLAY_TASK job, bool newJob)
+{
+    std::lock_guard lock(m_mutex);
+    return OpenLocalFileLocked(std::move(job), newJob);
+}
+
+bool CPlayBackHandle::OpenLocalFileLocked(FILE_PLAY_TASK job, bool newJob)
+{
+    CPlayWndInfo* record = Record(job.window);
+    if (!record || job.fileIndex < 0 || static_cast<size_t>(job.fileIndex) >= job.files.size())
+        return false;
+    if (newJob) {
+        job.taskId = CRuntimeState::Instance()->NewRequestId();
+        Tasks()->SetFilePlayTask(job.taskId, &job);
+    }
+    StopWindowLocked(job.window, job.taskId);
+    CPlayWndInfo* second = job.partnerWindow != job.window ? Record(job.partnerWindow) : nullptr;
+    if (second)
+        StopWindowLocked(job.partnerWindow, job.taskId);
+
+    ILocalPlayChannel* channel = CLocalPlayChannels::Get(kPlaybackPortBase + job.window);
+    const RECORD_FILE_INFO& file = job.files[static_cast<size_t>(job.fileIndex)];
+    const QString path = QString::fromUtf8(file.filePath, static_cast<qsizetype>(strnlen(file.filePath, sizeof file.filePath)));
+    if (!channel || !channel->OpenFile(path)) {
+        Tasks()->DelFilePlayTask(job.taskId);
+        return false;
+    }
+    QWidget* main = job.windowHandle ? WidgetOf(job.windowHandle) : record->GetWndHandle();
+    QWidget* secondary = nullptr;
+    if (job.partnerWindowHandle)
+        secondary = WidgetOf(job.partnerWindowHandle);
+    else if (second)
+        secondary = second->GetWndHandle();
+    channel->AddWindow(main, secondary);
+    if (!channel->Play()) {
+        channel->CloseFile();
+        Tasks()->DelFilePlayTask(job.taskId);
+        return false;
+    }
+    ApplyLocalSvac(job.window, channel, secondary == nullptr);
+    {
+        std::lock_guard tokens(g_tokenMutex);
+        m_fileEnd[static_cast<size_t>(job.window)] = FileEndToken{job.taskId, job.fileIndex};
+    }
+    channel->SetFileEndCallBack(&CPlayBackHandle::FileEndCallback, this);
+
+    record->Update([&](PLAY_WND_STATE& s) {
+        s.sound = 1;
+        s.state = WND_STATE_LOCAL_FILE;
+        s.playbackTaskId = job.taskId;
+        s.playStatus = 1;
+        s.speed = kNormalSpeed;
+        s.deviceId = job.deviceId;
+        s.channel = job.channel;
+    });
+    if (second) {
+        second->CopyFrom(*record);
+        Link(record, second);
+    }
+    return true;
+}
+
+void CPlayBackHandle::FileEndCallback(int32_t port, void* user)
+{
+    auto* handle = static_cast<CPlayBackHandle*>(user);
+    const int window = port - kPlaybackPortBase;
+    if (!handle || window < 0 || window >= kWindows)
+        return;
+    FileEndToken token;
+    {
+        std::lock_guard tokens(g_tokenMutex);
+        token = handle->m_fileEnd[static_cast<size_t>(window)];
+    }
+    if (token.taskId == 0)
+        return;
+    // Never act inside the play library's thread: it may be the very thread a stop waits for.
+    QMetaObject::invokeMethod(
+        handle, [handle, port, token] { handle->OnLocalFileEnd(port, token.taskId, token.fileIndex); },
+        Qt::QueuedConnection);
+}
+
+void CPlayBackHandle::OnLocalFileEnd(int port, int taskId, int fileIndex)
+{
+    std::lock_guard lock(m_mutex);
+    const int window = port - kPlaybackPortBase;
+    CPlayWndInfo* record = Record(window);
+    if (!record)
+        return;
+    const PLAY_WND_STATE s = record->Get();
+    if (s.state == WND_STATE_IDLE || s.playbackTaskId != taskId)
+        return;
+    auto job = Tasks()->GetFilePlayTask(taskId);
+    if (!job || job->fileIndex != fileIndex)
+        return;
+    const int next = fileIndex + 1;
+    Tasks()->EditFilePlayTask(taskId, [&](FILE_PLAY_TASK& t) { t.fileIndex = next; });
+    job->fileIndex = next;
+    const int partner = s.partner ? s.partner->GetIndex() : -1;
+    StopWindowLocked(window, taskId);
+    emit sig_ResetWndBtnStatus(window);
+    if (partner >= 0)
+        emit sig_ResetWndBtnStatus(partner);
+    if (static_cast<size_t>(next) < job->files.size())
+        OpenLocalFileLocked(*job, false);
+    else
+        Tasks()->DelFilePlayTask(taskId);
+}
+
+void CPlayBackHandle::ApplyLocalSvac(int window, ILocalPlayChannel* channel, bool single)
+{
+    SVAC_WND_INFO svac;
+    if (!channel || Tasks()->GetSvacInfo(window, &svac) != 0)
+        return;
+    const PlayApi_DisplayModeParam mode{DisplayMode(svac.showType, single), 0};
+    channel->SetParam(PLAYAPI_PARAM_DISPLAY_MODE, &mode);
+    PlayApi_DecodeParam decode{};
+    std::memcpy(decode.password, svac.decodePassword, strnlen(svac.decodePassword, sizeof decode.password));
+    decode.roi = svac.roiShown ? 1 : 0;
+    channel->SetParam(PLAYAPI_PARAM_DECODE, &decode);
+}
+
+bool CPlayBackHandle::Capture(int window, const QString& fileName, int format)
+{
+    std::lock_guard lock(m_mutex);
+    if (!Record(window))
+        return false;
+    const QByteArray utf8 = fileName.toUtf8();
+    char local[256] = {};
+    const size_t written = Utf8ToLocal(utf8.constData(), local, sizeof local);
+    // A name cut short would write somewhere else: refuse it.
+    if (utf8.isEmpty() || written + 1 >= sizeof local || written != static_cast<size_t>(utf8.size()))
+        return false;
+    ILocalPlayChannel* channel = ChannelOfPair(window);
+    return channel && channel->CatchPic(local, format);
+}
+
+bool CPlayBackHandle::ClipRecord(int window, const QString& fileName, int format, bool start)
+{
+    std::lock_guard lock(m_mutex);
+    if (!Record(window))
+        return false;
+    ILocalPlayChannel* channel = ChannelOfPair(window);
+    if (!channel)
+        return false;
+    return start ? channel->StartDataRecord(fileName, format) : channel->StopDataRecord();
+}
+
+void CPlayBackHandle::SetSVACShowType(int window, int showType)
+{
+    std::lock_guard lock(m_mutex);
+    CPlayWndInfo* record = Record(window);
+    if (!record)
+        return;
+    const PLAY_WND_STATE s = record->Get();
+    if (s.state == WND_STATE_IDLE)
+        return;
+    const bool byTime = s.state == WND_STATE_PLAYBACK && s.playbackMode == PLAYBACK_BY_TIME;
+    const int taskId = s.playbackTaskId;
+    auto editJob = [&](int partnerWindow, int32_t partnerHandle) {
+        if (byTime)
+            Tasks()->EditTimePlayTask(taskId, [&](TIME_PLAY_TASK& t) {
+                t.partnerWindow = partnerWindow;
+                t.partnerWindowHandle = partnerHandle;
+            });
+        else
+            Tasks()->EditFilePlayTask(taskId, [&](FILE_PLAY_TASK& t) {
+                t.partnerWindow = partnerWindow;
+                t.partnerWindowHandle = partnerHandle;
+            });
+    };
+    int jobWindow = window;
+    if (byTime) {
+        if (auto job = Tasks()->GetTimePlayTask(taskId))
+            jobWindow = job->window;
+    } else if (auto job = Tasks()->GetFilePlayTask(taskId)) {
+        jobWindow = job->window;
+    }
+
+    const int32_t ownId = WindowId(s.wndHandle);
+    int32_t data = 0;
+    int32_t data2 = 0;
+    bool split = false;
+    bool formed = false;
+    QWidget* released = nullptr;
+    QWidget* partnerWidget = nullptr;
+    if (s.partner && showType != 3) {
+        released = s.partner->GetWndHandle();
+        data2 = WindowId(released);
+        editJob(-1, 0);
+        s.partner->Reset();
+        record->Update([](PLAY_WND_STATE& st) {
+            st.partner = nullptr;
+            st.firstOfPair = 0;
+        });
+        split = true;
+    } else if (!s.partner && showType == 3) {
+        const int p = (window + 1) % kWindows;
+        if (CPlayWndInfo* partner = Record(p)) {
+            StopWindowLocked(p, taskId);
+            partnerWidget = partner->GetWndHandle();
+            editJob(p, WindowId(partnerWidget));
+            partner->CopyFrom(*record);
+            Link(record, partner);
+            data = ownId;
+            data2 = WindowId(partnerWidget);
+            formed = true;
+        }
+    } else {
+        data = ownId;
+    }
+    record->SetSvacShowType(showType);
+
+    if (s.state == WND_STATE_PLAYBACK) {
+        PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_SVAC_PARAM, MSG_KIND_REQUEST);
+        m.Set(MsgPlayback::TaskId, taskId);
+        m.Set(MsgPlayback::PlaybackKind, byTime ? 1 : 0);
+        m.Set(Word::JobWindow, jobWindow);
+        m.Set(MsgPlayback::WindowId, data);
+        m.Set(MsgPlayback::PartnerWindowId, data2);
+        SendCommand(m);
+    } else if (ILocalPlayChannel* channel = CLocalPlayChannels::Get(kPlaybackPortBase + jobWindow)) {
+        if (split)
+            channel->RemoveWindow(nullptr, released);
+        else if (formed)
+            channel->AddWindow(s.wndHandle, partnerWidget);
+        ApplyLocalSvac(jobWindow, channel, record->GetPartner() == nullptr);
+    }
+    emit sig_WindowMessage(window, QString());
+}
+
+// ---- Replies ----------------------------------------------------------------------------------------
+
+int CPlayBackHandle::OnResult(const PROCESS_MSG& request, const PROCESS_MSG& reply)
+{
+    switch (request.type) {
+    case CMD_PB_START:
+        OnStartResult(request, reply);
+        return 0;
+    case CMD_PB_STOP:
+        OnStopResult(request, reply);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int CPlayBackHandle::OnMessage(const PROCESS_MSG&) { return 0; }
+
+void CPlayBackHandle::OnStartResult(const PROCESS_MSG& request, const PROCESS_MSG& reply)
+{
+    const int kind = request.Get(MsgPlayback::PlaybackKind);
+    const int taskId = request.Get(MsgPlayback::TaskId);
+    if (kind == DOWNLOAD_BY_FILE || kind == DOWNLOAD_BY_TIME) {
+        if (reply.result == 0) {
+            emit sig_DownloadStatus(taskId, DOWNLOAD_STATE_RUNNING, Tr("Playback.Down Loading"));
+            return;
+        }
+        if (kind == DOWNLOAD_BY_FILE)
+            Tasks()->DelFilePlayTask(taskId);
+        else
+            Tasks()->DelTimePlayTask(taskId);
+        // Whatever the reason, a download that did not start is shown as failed, with it.
+        QString text = GetErrorMessage(&reply);
+        if (text.isEmpty())
+            text = Tr("Playback.Download failed");
+        emit sig_DownloadStatus(taskId, DOWNLOAD_STATE_FAILED, text);
+        DropDownloadFile(taskId, true);
+        return;
+    }
+
+    std::lock_guard lock(m_mutex);
+    int window = -1;
+    if (kind == PLAYBACK_BY_FILE) {
+        if (auto job = Tasks()->GetFilePlayTask(taskId))
+            window = job->window;
+        else
+            return;
+    } else {
+        if (auto job = Tasks()->GetTimePlayTask(taskId))
+            window = job->window;
+        else
+            return;
+    }
+    CPlayWndInfo* record = Record(window);
+    if (!record)
+        return;
+    record->Update([&](PLAY_WND_STATE& s) {
+        if (s.playbackTaskId == taskId)
+            s.linked = 1;
+    });
+    if (reply.result == 0)
+        return;
+    const PLAY_WND_STATE s = record->Get();
+    if (s.playbackTaskId == taskId) {
+        if (s.partner && s.partner->Get().playbackTaskId == taskId)
+            s.partner->Reset();
+        record->Reset();
+    }
+    if (kind == PLAYBACK_BY_FILE)
+        Tasks()->DelFilePlayTask(taskId);
+    else
+        Tasks()->DelTimePlayTask(taskId);
+}
+
+void CPlayBackHandle::OnStopResult(const PROCESS_MSG& request, const PROCESS_MSG&)
+{
+    const int kind = request.Get(MsgPlayback::PlaybackKind);
+    const int taskId = request.Get(MsgPlayback::TaskId);
+    const bool final = request.Get(Word::Flag) != 0;
+    bool dropped = false;
+    switch (kind) {
+    case PLAYBACK_BY_FILE:
+    case PLAYBACK_BY_TIME: {
+        emit sig_ResetWndBtnStatus(request.Get(Word::Window));
+        const int second = request.Get(Word::SecondWindow);
+        if (second >= 0 && second < kWindows)
+            emit sig_ResetWndBtnStatus(second);
+        if (kind == PLAYBACK_BY_TIME) {
+            Tasks()->DelTimePlayTask(taskId);
+            dropped = true;
+        } else if (final) {
+            Tasks()->DelFilePlayTask(taskId);
+            dropped = true;
+        }
+        break;
+    }
+    case DOWNLOAD_BY_FILE:
+        DropDownloadFile(taskId, false);
+        if (final) {
+            Tasks()->DelFilePlayTask(taskId);
+            dropped = true;
+        }
+        break;
+    case DOWNLOAD_BY_TIME:
+        DropDownloadFile(taskId, false);
+        Tasks()->DelTimePlayTask(taskId);
+        dropped = true;
+        break;
+    default:
+        return;
+    }
+    const int follow = request.Get(Word::FollowTask);
+    if (dropped && follow != 0 && request.Get(Word::FollowFlag) == 0) {
+        // The local file opens on the handle's own thread, where the decode channels are driven.
+        QPointer<CPlayBackHandle> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, follow] {
+                if (!self)
+                    return;
+                if (auto job = Tasks()->GetFilePlayTask(follow))
+                    self->OpenLocalFile(*job, false);
+            },
+            Qt::QueuedConnection);
+    }
+}

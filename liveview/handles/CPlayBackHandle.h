@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/hub/ProcessMsg.h"
+#include "core/task/TaskRecords.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <vector>
+
+class CPlayWndInfo;
+class ILocalPlayChannel;
+
+// What a download shows in the download list.
+enum DOWNLOAD_STATE : int32_t {
+    DOWNLOAD_STATE_WAITING = 0,
+    DOWNLOAD_STATE_RUNNING = 1,
+    DOWNLOAD_STATE_FAILED = 4,
+};
+
+// The user-interface side of playback in the four playback windows: network playback of a
+// device's recordings by file and by time, downloads, pause, seek, speed and the SVAC display
+// (commands 403 to 408), and local recording files played by the handle itself on the decode
+// channel of each playback window (port 64 + window), with snapshots and clips of what a
+// window shows.
+//
+// Jobs live in CTaskParamManager under task ids taken from the hub's request counter; the
+// playback window records live in the hub.
+//
+// Threads: pages call the handle on the GUI thread and the replies arrive on the reply pump
+// (OnResult); one mutex of the handle keeps the two from interleaving their changes of a
+// window. The play library reports the end of a local file on its own thread; the handle only
+// posts that report to its own (GUI) thread, where the next file is opened. The playback
+// dialog hears back through the signals, which carry window numbers and task ids only.
+class CPlayBackHandle : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kWindows = 4;
+    static constexpr int kNormalSpeed = 1024;
+    static constexpr int kFastest = 8192;
+    static constexpr int kSlowest = 128;
+
+    // Created on first use, on the GUI thread.
+    static CPlayBackHandle* Instance();
+    static void Release();
+    ~CPlayBackHandle() override;
+    CPlayBackHandle(const CPlayBackHandle&) = delete;
+    CPlayBackHandle& operator=(const CPlayBackHandle&) = delete;
+
+    // ---- Network playback and downloads ------------------------------------------------------
+    // Plays the job's current file in its window (and second window); the job gets a new task
+    // id. True.
+    bool StartPlayByFile(FILE_PLAY_TASK* job);
+    // False (nothing sent) when the target name is empty, not absolute or does not fit the
+    // command's text area.
+    bool StartDownloadByFile(FILE_PLAY_TASK* job, const QString& fileName);
+    // False when no job has the id or the job's window now plays another job.
+    bool StopPlayByFile(int taskId, bool final, int nextFile, int followTaskId, int followFlag);
+    bool StopDownloadByFile(int taskId);
+    void StartMultiPlay(std::vector<TIME_PLAY_TASK>& jobs);
+    // False when the window has no record.
+    bool StartPlayByTime(TIME_PLAY_TASK* job, bool flag);
+    bool StartDownloadByTime(TIME_PLAY_TASK* job, const QString& fileName);
+    bool StopPlayByTime(int taskId, int followTaskId, int followFlag);
+    bool StopDownloadByTime(int taskId);
+
+    // ---- Window operations --------------------------------------------------------------------
+    bool Pause(int window);
+    bool Seek(int window, int perMille);
+    bool Fast(int window);
+    bool Slow(int window);
+    void StopWindow(int window);
+    void StopAll();
+    bool IsMultiPlay() const;
+
+    // ---- Local files --------------------------------------------------------------------------
+    // Plays the job's current file on the window's decode channel. A new job gets a task id
+    // and is stored; false when the window has no record or the channel refuses the file.
+    bool OpenLocalFile(FILE_PLAY_TASK job, bool newJob);
+    // The window's current picture into `fileName` (UTF-8); false when it does not fit 255
+    // bytes in the local code page, the window has no record or no channel.
+    bool Capture(int window, const QString& fileName, int format);
+    bool ClipRecord(int window, const QString& fileName, int format, bool start);
+    void SetSVACShowType(int window, int showType);
+
+    // ---- Replies (reply pump) -----------------------------------------------------------------
+    int OnResult(const PROCESS_MSG& request, const PROCESS_MSG& reply);
+    int OnMessage(const PROCESS_MSG& notice);
+    void OnStartResult(const PROCESS_MSG& request, const PROCESS_MSG& reply);
+    void OnStopResult(const PROCESS_MSG& request, const PROCESS_MSG& reply);
+
+    // The end of a local file, on the GUI thread: ignored unless the window still plays file
+    // `fileIndex` of job `taskId`.
+    void OnLocalFileEnd(int port, int taskId, int fileIndex);
+    // The play library's callback: posts the end to the handle's thread and returns.
+    static void FileEndCallback(int32_t port, void* user);
+
+    // The speed step of a new speed for command 407: direction 1 at or above normal speed,
+    // level 0 (normal) to 3.
+    static void SpeedLevel(int speed, int* direction, int* level);
+
+signals:
+    void sig_ResetWndBtnStatus(int window);
+    void sig_DownloadStatus(int taskId, int state, const QString& text);
+    void sig_WindowMessage(int window, const QString& text);
+
+private:
+    CPlayBackHandle();
+
+    struct DownloadTarget {
+        QString path;
+        bool existedBefore = false;
+    };
+    struct FileEndToken {
+        int taskId = 0;
+        int fileIndex = -1;
+    };
+
+    static CPlayWndInfo* Record(int window);
+    static ILocalPlayChannel* ChannelOfPair(int window);
+    static bool SendCommand(PROCESS_MSG& msg);
+    static void ApplyLocalSvac(int window, ILocalPlayChannel* channel, bool single);
+
+    bool StopPlayByFileLocked(int taskId, bool final, int nextFile, int followTaskId, int followFlag);
+    bool StopPlayByTimeLocked(int taskId, int followTaskId, int followFlag);
+    void StopWindowLocked(int window, int keepTaskId);
+    bool OpenLocalFileLocked(FILE_PLAY_TASK job, bool newJob);
+    bool StartDownload(int kind, int taskId, const QString& fileName);
+    void ResetPair(int window);
+    void DropDownloadFile(int taskId, bool failed);
+
+    mutable std::recursive_mutex m_mutex;
+    bool m_multiPlay = false;
+    std::map<int, DownloadTarget> m_downloads;  // task id -> target this handle asked for
+    std::array<FileEndToken, kWindows> m_fileEnd{};
+};

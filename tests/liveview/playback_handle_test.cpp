@@ -1,0 +1,315 @@
+// The playback handle against recorded commands and stand-in decode channels: the speed
+// ladder, pause and seek, multi play, failed download starts and local jobs of several files.
+
+#include "core/hub/CRuntimeState.h"
+#include "core/hub/ProcessCmd.h"
+#include "core/task/CTaskParamManager.h"
+#include "engine/playback/PlaybackTypes.h"
+#include "engine/router/CCommandBus.h"
+#include "liveview/handles/CPlayBackHandle.h"
+#include "liveview/handles/LocalPlayChannel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class CFakeLocalChannel final : public ILocalPlayChannel {
+public:
+    explicit CFakeLocalChannel(int port) : port(port) {}
+    bool OpenFile(const QString& path) override
+    {
+        opened.push_back(path);
+        open = true;
+        return true;
+    }
+    bool CloseFile() override
+    {
+        open = false;
+        return true;
+    }
+    void AddWindow(QWidget*, QWidget*) override {}
+    int RemoveWindow(QWidget*, QWidget*) override { return 0; }
+    bool Play() override { return open; }
+    bool Stop() override { return true; }
+    bool Pause(bool p) override
+    {
+        paused = p;
+        return true;
+    }
+    bool SetPlayPos(float p) override
+    {
+        position = p;
+        return true;
+    }
+    bool Fast() override { return ++fast, true; }
+    bool Slow() override { return ++slow, true; }
+    bool SetParam(int32_t, const void*) override { return true; }
+    bool SetFileEndCallBack(PlayApi_FileEndCallback cb, void* u) override
+    {
+        callback = cb;
+        user = u;
+        return true;
+    }
+    bool CatchPic(const char*, int32_t) override { return true; }
+    bool StartDataRecord(const QString&, int32_t) override { return true; }
+    bool StopDataRecord() override { return true; }
+
+    // The play library's thread reports the end of the file.
+    void EndFile()
+    {
+        std::thread t([this] { callback(port, user); });
+        t.join();
+    }
+
+    int port;
+    std::vector<QString> opened;
+    bool open = false;
+    bool paused = false;
+    float position = -1;
+    int fast = 0;
+    int slow = 0;
+    PlayApi_FileEndCallback callback = nullptr;
+    void* user = nullptr;
+};
+
+class CFakeSource final : public CLocalPlayChannels::Source {
+public:
+    CFakeSource()
+    {
+        for (int i = 0; i < 4; ++i)
+            channels[static_cast<size_t>(i)] = std::make_unique<CFakeLocalChannel>(kPlaybackPortBase + i);
+    }
+    ILocalPlayChannel* Get(int port) override
+    {
+        const int w = port - kPlaybackPortBase;
+        return w >= 0 && w < 4 ? channels[static_cast<size_t>(w)].get() : nullptr;
+    }
+    std::array<std::unique_ptr<CFakeLocalChannel>, 4> channels;
+};
+
+class PlaybackHandleTest : public ::testing::Test {
+protected:
+    PlaybackHandleTest()
+    {
+        CCommandBus::Install([this](PROCESS_MSG& m) {
+            sent.push_back(m);
+            return 0;
+        });
+        CLocalPlayChannels::Install(&source);
+        for (int i = 0; i < 4; ++i) {
+            surfaces[static_cast<size_t>(i)] = std::make_unique<QWidget>();
+            CRuntimeState::Instance()->SetPlaybackWndHandle(surfaces[static_cast<size_t>(i)].get(), i);
+        }
+    }
+    ~PlaybackHandleTest() override
+    {
+        CPlayBackHandle::Instance()->StopAll();
+        CPlayBackHandle::Release();
+        CLocalPlayChannels::Install(nullptr);
+        CCommandBus::Install({});
+        CRuntimeState::Release();
+    }
+
+    static CPlayWndInfo* Wnd(int i) { return CRuntimeState::Instance()->GetPlaybackWnd(i); }
+    static CPlayBackHandle* Handle() { return CPlayBackHandle::Instance(); }
+
+    std::vector<PROCESS_MSG> Sent(int type) const
+    {
+        std::vector<PROCESS_MSG> out;
+        for (const auto& m : sent)
+            if (m.type == type)
+                out.push_back(m);
+        return out;
+    }
+
+    static FILE_PLAY_TASK LocalJob(int window, int partner, int files)
+    {
+        FILE_PLAY_TASK job;
+        job.deviceId = 3;
+        job.channel = 1;
+        job.window = window;
+        job.partnerWindow = partner;
+        for (int i = 0; i < files; ++i) {
+            RECORD_FILE_INFO f{};
+            const QByteArray name = QStringLiteral("/rec/3_file%1.dat").arg(i).toUtf8();
+            std::memcpy(f.filePath, name.constData(), static_cast<size_t>(name.size()));
+            job.files.push_back(f);
+        }
+        return job;
+    }
+
+    std::vector<PROCESS_MSG> sent;
+    CFakeSource source;
+    std::array<std::unique_ptr<QWidget>, 4> surfaces;
+};
+
+TEST_F(PlaybackHandleTest, SpeedLadderOfNetworkPlayback)
+{
+    struct Case {
+        int speed;
+        int direction;
+        int level;
+    };
+    const Case table[] = {{8192, 1, 3}, {4096, 1, 2}, {2048, 1, 1}, {1024, 1, 0},
+                          {512, 0, 1},  {256, 0, 2},  {128, 0, 3}};
+    for (const Case& c : table) {
+        int direction = -1;
+        int level = -1;
+        CPlayBackHandle::SpeedLevel(c.speed, &direction, &level);
+        EXPECT_EQ(direction, c.direction) << c.speed;
+        EXPECT_EQ(level, c.level) << c.speed;
+    }
+
+    TIME_PLAY_TASK job;
+    job.deviceId = 2;
+    job.window = 0;
+    ASSERT_TRUE(Handle()->StartPlayByTime(&job, false));
+    Wnd(0)->SetSpeed(4096);
+    ASSERT_TRUE(Handle()->Fast(0));
+    auto speed = Sent(CMD_PB_SPEED);
+    ASSERT_EQ(speed.size(), 1u);
+    EXPECT_EQ(speed[0].Get(MsgPlayback::TaskId), job.taskId);
+    EXPECT_EQ(speed[0].Get(MsgPlayback::SpeedDirection), 1);
+    EXPECT_EQ(speed[0].Word(44), 3);
+    EXPECT_EQ(Wnd(0)->GetSpeed(), 8192);
+    EXPECT_FALSE(Handle()->Fast(0));
+    EXPECT_EQ(Sent(CMD_PB_SPEED).size(), 1u);
+
+    Wnd(0)->SetSpeed(1024);
+    ASSERT_TRUE(Handle()->Slow(0));
+    EXPECT_EQ(Sent(CMD_PB_SPEED).back().Get(MsgPlayback::SpeedDirection), 0);
+    EXPECT_EQ(Sent(CMD_PB_SPEED).back().Word(44), 1);
+    EXPECT_EQ(Wnd(0)->GetSpeed(), 512);
+    Wnd(0)->SetSpeed(2048);
+    ASSERT_TRUE(Handle()->Slow(0));
+    EXPECT_EQ(Sent(CMD_PB_SPEED).back().Get(MsgPlayback::SpeedDirection), 1);
+    EXPECT_EQ(Sent(CMD_PB_SPEED).back().Word(44), 0);
+    Wnd(0)->SetSpeed(128);
+    EXPECT_FALSE(Handle()->Slow(0));
+
+    // Paused: neither way, nothing sent. Pausing again resumes with 405 word +40 = 0.
+    const size_t before = Sent(CMD_PB_SPEED).size();
+    ASSERT_TRUE(Handle()->Pause(0));
+    EXPECT_EQ(Sent(CMD_PB_PAUSE).back().Word(40), 1);
+    EXPECT_FALSE(Handle()->Fast(0));
+    EXPECT_FALSE(Handle()->Slow(0));
+    EXPECT_EQ(Sent(CMD_PB_SPEED).size(), before);
+    ASSERT_TRUE(Handle()->Pause(0));
+    EXPECT_EQ(Sent(CMD_PB_PAUSE).back().Word(40), 0);
+    EXPECT_EQ(Wnd(0)->GetPlayStatus(), 1);
+}
+
+TEST_F(PlaybackHandleTest, MultiPlaySendsOneStartPerSpanFlaggedForWindowsAfterTheFirst)
+{
+    std::vector<TIME_PLAY_TASK> jobs(4);
+    for (int i = 0; i < 4; ++i)
+        jobs[static_cast<size_t>(i)].window = i;
+    Handle()->StartMultiPlay(jobs);
+    const auto starts = Sent(CMD_PB_START);
+    ASSERT_EQ(starts.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(starts[static_cast<size_t>(i)].Get(MsgPlayback::PlaybackKind), PLAYBACK_BY_TIME);
+        EXPECT_EQ(starts[static_cast<size_t>(i)].Word(24), i == 0 ? 0 : 1);
+        EXPECT_EQ(Wnd(i)->GetState(), WND_STATE_PLAYBACK);
+    }
+    EXPECT_TRUE(Handle()->IsMultiPlay());
+    Handle()->StopAll();
+    EXPECT_FALSE(Handle()->IsMultiPlay());
+    EXPECT_EQ(Sent(CMD_PB_STOP).size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Wnd(i)->GetState(), WND_STATE_IDLE);
+}
+
+TEST_F(PlaybackHandleTest, LocalJobOfThreeFilesChainsInTheSameWindowsOnTheGuiThread)
+{
+    QSignalSpy resets(Handle(), &CPlayBackHandle::sig_ResetWndBtnStatus);
+    ASSERT_TRUE(Handle()->OpenLocalFile(LocalJob(1, 2, 3), true));
+    CFakeLocalChannel& channel = *source.channels[1];
+    const int taskId = Wnd(1)->Get().playbackTaskId;
+    EXPECT_EQ(Wnd(1)->GetState(), WND_STATE_LOCAL_FILE);
+    EXPECT_EQ(Wnd(2)->GetState(), WND_STATE_LOCAL_FILE);
+    EXPECT_EQ(Wnd(2)->GetPartner(), Wnd(1));
+
+    Handle()->Seek(2, 500);  // through the pair's first window
+    EXPECT_FLOAT_EQ(channel.position, 0.5f);
+
+    for (int file = 1; file <= 3; ++file) {
+        channel.EndFile();
+        // Reported on the play library's thread: nothing changes until the GUI thread runs.
+        EXPECT_EQ(channel.opened.size(), static_cast<size_t>(file));
+        QCoreApplication::processEvents();
+        if (file < 3) {
+            EXPECT_EQ(Wnd(1)->GetState(), WND_STATE_LOCAL_FILE) << file;
+            EXPECT_EQ(Wnd(2)->GetState(), WND_STATE_LOCAL_FILE) << file;
+            EXPECT_EQ(Wnd(1)->Get().playbackTaskId, taskId);
+        }
+    }
+    ASSERT_EQ(channel.opened.size(), 3u);
+    EXPECT_EQ(channel.opened[0], "/rec/3_file0.dat");
+    EXPECT_EQ(channel.opened[2], "/rec/3_file2.dat");
+    EXPECT_EQ(Wnd(1)->GetState(), WND_STATE_IDLE);
+    EXPECT_EQ(Wnd(2)->GetState(), WND_STATE_IDLE);
+    EXPECT_FALSE(CTaskParamManager::Instance()->GetFilePlayTask(taskId));
+    EXPECT_EQ(resets.count(), 6);  // both windows after each file
+    EXPECT_EQ(resets.last().at(0).toInt(), 2);
+
+    // A late report of an ended job changes nothing.
+    channel.EndFile();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(channel.opened.size(), 3u);
+}
+
+TEST_F(PlaybackHandleTest, FailedDownloadStartShowsFailedAndRemovesOnlyItsOwnFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSignalSpy status(Handle(), &CPlayBackHandle::sig_DownloadStatus);
+    struct Case {
+        int result;
+        bool existedBefore;
+    };
+    for (const Case c : {Case{-10, false}, Case{-1, false}, Case{-10, true}}) {
+        const QString path = dir.filePath(QStringLiteral("dl%1%2.dav").arg(-c.result).arg(c.existedBefore));
+        if (c.existedBefore) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        TIME_PLAY_TASK job;
+        ASSERT_TRUE(Handle()->StartDownloadByTime(&job, path));
+        const PROCESS_MSG request = Sent(CMD_PB_START).back();
+        EXPECT_EQ(request.Get(MsgPlayback::PlaybackKind), DOWNLOAD_BY_TIME);
+        EXPECT_EQ(QString::fromUtf8(request.Text().data(), qsizetype(request.Text().size())), path);
+        {
+            QFile f(path);  // what the engine began to write
+            ASSERT_TRUE(f.open(QIODevice::Append));
+        }
+        PROCESS_MSG reply = request;
+        reply.kind = MSG_KIND_REPLY;
+        reply.result = c.result;
+        Handle()->OnResult(request, reply);
+        ASSERT_FALSE(status.isEmpty());
+        EXPECT_EQ(status.last().at(1).toInt(), DOWNLOAD_STATE_FAILED) << c.result;
+        EXPECT_FALSE(status.last().at(2).toString().isEmpty());
+        EXPECT_EQ(QFile::exists(path), c.existedBefore) << c.result;
+        EXPECT_FALSE(CTaskParamManager::Instance()->GetTimePlayTask(job.taskId));
+    }
+    TIME_PLAY_TASK job;
+    EXPECT_FALSE(Handle()->StartDownloadByTime(&job, QStringLiteral("relative.dav")));
+    EXPECT_FALSE(Handle()->StartDownloadByTime(&job, dir.filePath("a/../../b.dav")));
+    EXPECT_FALSE(Handle()->StartDownloadByTime(&job, "/" + QString(600, 'x')));
+}
+
+}  // namespace
