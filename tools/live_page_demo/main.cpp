@@ -1,10 +1,14 @@
 // The live page alone against an embedded simulated DVR:
 //
-//   orvane_live_page_demo [--channels N] [--screenshot FILE]
+//   orvane_live_page_demo [--channels N] [--screenshot FILE] [--size WxH] [--measure SECONDS]
 //
 // Logs the DVR in as a double click on its tree item would, opens its channels through the
 // device menu's "open all on the main stream" into as many windows, and with --screenshot saves a
-// picture of the page once every window has drawn video, then quits. The operator data lives in a
+// picture of the page once every window has drawn video, then quits. With --measure it lets the
+// windows run that long once they all show video and prints the frames drawn and refused by the
+// windows, the process's CPU time per drawn frame and its peak memory (a measurement of the whole
+// path through the page: devsim, adapter, play library, decode, frame delivery, cells). --size
+// sets the main stream's picture size (704x576 by default). The operator data lives in a
 // temporary folder removed at exit.
 #include "core/cipher/CCipherKey.h"
 #include "core/hub/CRuntimeState.h"
@@ -27,10 +31,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <functional>
@@ -78,6 +85,27 @@ bool PumpUntil(const std::function<bool()>& done, int ms)
     return done();
 }
 
+struct FrameCounts {
+    int64_t drawn = 0;
+    int64_t dropped = 0;
+};
+FrameCounts CountFrames()
+{
+    FrameCounts c;
+    for (const CWndInfo* w : NewPlayer::Instance()->findChildren<CWndInfo*>(Qt::FindDirectChildrenOnly)) {
+        c.drawn += w->FramesDrawn();
+        c.dropped += w->FramesDropped();
+    }
+    return c;
+}
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 int WindowsDrawn(CDisplayWidget* display, int count)
 {
     int drawn = 0;
@@ -102,11 +130,20 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments();
     int channels = 16;
     QString screenshot;
+    int measureSeconds = 0;
+    QSize size(704, 576);
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--channels"))
             channels = std::clamp(args[i + 1].toInt(), 1, 36);
         else if (args[i] == QLatin1String("--screenshot"))
             screenshot = args[i + 1];
+        else if (args[i] == QLatin1String("--measure"))
+            measureSeconds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--size")) {
+            const QStringList wh = args[i + 1].split(QLatin1Char('x'));
+            if (wh.size() == 2)
+                size = QSize(wh[0].toInt(), wh[1].toInt());
+        }
     }
     QTextStream err(stderr);
 
@@ -136,6 +173,8 @@ int main(int argc, char** argv)
     spec.name = "dvr1";
     spec.host = "127.0.0.1";
     spec.channels = channels;
+    spec.mainWidth = size.width();
+    spec.mainHeight = size.height();
     std::string why;
     if (!simulator.AddDevice(spec, why)) {
         err << "the device simulator cannot start: " << QString::fromStdString(why) << Qt::endl;
@@ -174,7 +213,28 @@ int main(int argc, char** argv)
         result = 1;
     } else {
         tree->RunMenuAction(CDeviceTreeWidget::MenuOpenAllMain, device, 0, CDeviceTreeWidget::NodeDevice);
-        if (!screenshot.isEmpty()) {
+        if (measureSeconds > 0) {
+            if (!PumpUntil([&] { return WindowsDrawn(page->Display(), channels) == channels; }, 60000))
+                err << "not every window drew video in time" << Qt::endl;
+            const FrameCounts before = CountFrames();
+            const double cpuBefore = CpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            PumpUntil([] { return false; }, measureSeconds * 1000);
+            const FrameCounts after = CountFrames();
+            const double cpu = CpuSeconds() - cpuBefore;
+            const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
+            const int64_t drawn = after.drawn - before.drawn;
+            rusage u{};
+            getrusage(RUSAGE_SELF, &u);
+            QTextStream out(stdout);
+            out << QString::asprintf("%d windows of %dx%d: %.1f frames/s drawn, %lld refused, %.3f ms CPU per drawn "
+                                     "frame (%.0f%% of one core), peak memory %ld MB\n",
+                                     channels, size.width(), size.height(), static_cast<double>(drawn) / seconds,
+                                     static_cast<long long>(after.dropped - before.dropped),
+                                     drawn > 0 ? cpu * 1000.0 / static_cast<double>(drawn) : 0.0, 100.0 * cpu / seconds,
+                                     u.ru_maxrss / 1024);
+        } else if (!screenshot.isEmpty()) {
             if (!PumpUntil([&] { return WindowsDrawn(page->Display(), channels) == channels; }, 30000))
                 err << "not every window drew video in time" << Qt::endl;
             PumpUntil([] { return false; }, 500);  // the tree's icons and the cells settle
