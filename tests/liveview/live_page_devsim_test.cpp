@@ -116,11 +116,31 @@ TEST_F(LivePageDevsimTest, RecordButtonStartsAndStopsALocalRecordingOfTheWindow)
     ASSERT_TRUE(WaitUntil([&] { return m_store->GetManualRecordFlag(key) != 0; })) << "the recording did not start";
     ASSERT_TRUE(WaitUntil([&] {
         const QStringList files = FilesIn(RecordFolder(), "*");
-        return !files.isEmpty() && QFileInfo(files.first()).size() > 4096;
-    })) << "nothing is written";
+        // Past the size below which a finished recording counts as empty, with key frames in it.
+        return !files.isEmpty() && QFileInfo(files.first()).size() > 400 * 1024;
+    }, 60000)) << "nothing is written";
     ClickButton(0, "recordButton");
     EXPECT_TRUE(WaitUntil([&] { return m_store->GetManualRecordFlag(key) == 0; })) << "the recording did not stop";
     EXPECT_TRUE(m_prompts.Prompts().isEmpty());
+
+    // The file plays back: a playback port's channel draws devsim's bars from it.
+    const QStringList files = FilesIn(RecordFolder(), "*");
+    ASSERT_EQ(files.size(), 1);
+    CDecodeChannel* channel = CDecodeChannelManage::Instance()->GetChannel(CDecodeChannelManage::kPlaybackPortBase);
+    ASSERT_NE(channel, nullptr);
+    auto screen = std::make_unique<QWidget>();
+    screen->resize(352, 288);
+    screen->show();
+    QCoreApplication::processEvents();
+    const size_t keys = RENDER_KEY::LiveCount();
+    ASSERT_TRUE(channel->OpenFile(0, files.first()));
+    channel->AddWindow(screen.get());
+    ASSERT_TRUE(channel->Play());
+    EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(screen.get()); })) << "the recording shows no bars";
+    channel->Stop();
+    channel->CloseFile();
+    EXPECT_TRUE(WaitUntil([&] { return channel->MainWindowCount() == 0 && !channel->IsOpen(); }));
+    EXPECT_TRUE(WaitUntil([&] { return RENDER_KEY::LiveCount() == keys; })) << "the playback window's key leaked";
 }
 
 TEST_F(LivePageDevsimTest, SoundIsExclusiveToOneWindow)
