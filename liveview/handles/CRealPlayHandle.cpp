@@ -232,9 +232,11 @@ void CRealPlayHandle::StopWindowIf(int window, const std::function<bool(const PL
     PLAY_WND_STATE first = s;
     PLAY_WND_STATE second;
     bool paired = false;
-    if (s.partner && s.partner != record) {
-        PLAY_WND_STATE other;
-        s.partner->ResetIf(Always, &other);
+    // The partner goes with it only while it is still this window's partner: a partner that was
+    // released meanwhile may show someone else's video by now.
+    PLAY_WND_STATE other;
+    if (s.partner && s.partner != record &&
+        s.partner->ResetIf([record](const PLAY_WND_STATE& st) { return st.partner == record; }, &other)) {
         paired = true;
         if (s.firstOfPair) {
             second = other;
@@ -463,9 +465,10 @@ void CRealPlayHandle::SetSVACShowType(int deviceId, int channel, int window, int
         CPlayWndInfo* first = s.firstOfPair ? record : s.partner;
         CPlayWndInfo* second = s.firstOfPair ? s.partner : record;
         PLAY_WND_STATE released;
-        second->ResetIf(Always, &released);
-        m.Set(MsgLiveSvacParam::WindowIndex, released.index);
-        m.Set(MsgLiveSvacParam::WindowId, static_cast<int32_t>(SurfaceId(released)));
+        if (second->ResetIf([first](const PLAY_WND_STATE& st) { return st.partner == first; }, &released)) {
+            m.Set(MsgLiveSvacParam::WindowIndex, released.index);
+            m.Set(MsgLiveSvacParam::WindowId, static_cast<int32_t>(SurfaceId(released)));
+        }
         first->Update([&](PLAY_WND_STATE& f) {
             f.partner = nullptr;
             f.firstOfPair = 0;

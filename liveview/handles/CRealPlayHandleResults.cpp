@@ -329,9 +329,18 @@ int CRealPlayHandle::OnOpenVideoResult(const PROCESS_MSG& notice)
         return 0;
     }
     if (before.partner) {
-        before.partner->ResetIf([&](const PLAY_WND_STATE& w) {
-            return isThisOpen(w) && !w.reconnectWait;
+        const bool reset = before.partner->ResetIf([&](const PLAY_WND_STATE& w) {
+            return w.partner == record && isThisOpen(w) && !w.reconnectWait;
         });
+        if (!reset) {
+            // The partner waits for its device: it goes on alone, no longer one of a pair.
+            before.partner->Update([&](PLAY_WND_STATE& w) {
+                if (w.partner == record) {
+                    w.partner = nullptr;
+                    w.firstOfPair = 0;
+                }
+            });
+        }
     }
     return 0;
 }

@@ -267,6 +267,40 @@ TEST_F(RealPlayCommandsTest, SvacDisplayFormsAndSplitsTwoWindowPairs)
     EXPECT_EQ(message.count(), 2);
 }
 
+TEST_F(RealPlayCommandsTest, APairBrokenByAFailedOpenNeverClosesWhatItsFormerPartnerShowsLater)
+{
+    const int dev = AddDevice(true);
+    Showing(2, dev, 1);
+    Showing(3, dev, 1);
+    m_hub->GetLiveWnd(2)->Update([&](PLAY_WND_STATE& s) {
+        s.partner = m_hub->GetLiveWnd(3);
+        s.firstOfPair = 1;
+        s.reconnectWait = 1;
+    });
+    m_hub->GetLiveWnd(3)->Update([&](PLAY_WND_STATE& s) { s.partner = m_hub->GetLiveWnd(2); });
+    // Window 3 fails and is released; window 2 waits for its device and goes on alone.
+    PROCESS_MSG failed = PROCESS_MSG::Make(NOTICE_LIVE_RESULT, MSG_KIND_NOTICE);
+    failed.Set(MsgLiveResult::DeviceId, dev);
+    failed.Set(MsgLiveResult::Channel, 1);
+    failed.Set(MsgLiveResult::WindowIndex, 3);
+    failed.Set(MsgLiveResult::Result, -1);
+    m_handle->OnMessage(failed);
+    EXPECT_EQ(Wnd(3).state, WND_STATE_IDLE);
+    EXPECT_EQ(Wnd(2).partner, nullptr);
+    EXPECT_EQ(Wnd(2).firstOfPair, 0);
+
+    // Even a record still pointing at a former partner closes only itself.
+    Showing(3, dev, 0);
+    m_hub->GetLiveWnd(2)->SetPartner(m_hub->GetLiveWnd(3));
+    m_handle->StopWindow(2);
+    const auto sent = m_sink.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Get(MsgLiveCloseWindow::WindowIndex), 2);
+    EXPECT_EQ(sent[0].Get(MsgLiveCloseWindow::PartnerWindowId), 0);
+    EXPECT_EQ(Wnd(3).state, WND_STATE_LIVE);
+    EXPECT_EQ(Wnd(3).channel, 0);
+}
+
 TEST_F(RealPlayCommandsTest, ReconnectTickReopensWaitingWindowsOfDevicesThatAreBack)
 {
     const int back = AddDevice(true);
