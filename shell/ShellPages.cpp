@@ -12,6 +12,7 @@
 #include "liveview/display/CDisplayWidget.h"
 #include "liveview/handles/CAlarmHandle.h"
 #include "liveview/handles/CConfigureHandle.h"
+#include "liveview/handles/CPlayBackHandle.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/option/CRTMonitorOption.h"
 #include "liveview/page/CLiveMonitorPage.h"
@@ -134,6 +135,12 @@ void ConnectDispatcher(CMainWidget* main, CMessageDispatcher& dispatcher)
         CConfigureHandle::Instance()->OnResult(request, reply);
     };
     t.alarmNotice = [](const PROCESS_MSG& notice) { CAlarmHandle::Instance()->PushMessage(notice); };
+    // The playback dialog takes these once it lands (and hands 403 and 404 on to the handle);
+    // until then the handle's own jobs still hear how they started and stopped.
+    t.playbackReply = [](const PROCESS_MSG& request, const PROCESS_MSG& reply) {
+        if (reply.type == CMD_PB_START || reply.type == CMD_PB_STOP)
+            CPlayBackHandle::Instance()->OnResult(request, reply);
+    };
     t.alarmLog = [main](const PROCESS_MSG& notice) { main->InsertAlarmLog(notice); };
     t.operateLog = [main](const PROCESS_MSG& notice) { main->InsertOperateLog(notice); };
     t.deviceChanged = [](const PROCESS_MSG& notice) {
@@ -181,12 +188,14 @@ void ConnectMainSignals(CMainWidget* main)
 
 void StopHandles()
 {
-    // No alarm is handled once the close has begun.
+    // No alarm is handled once the close has begun, and no playback or download runs on.
     CAlarmHandle::Release();
+    CPlayBackHandle::Instance()->StopAll();
 }
 
 void ReleaseHandles()
 {
+    CPlayBackHandle::Release();
     CMyDeviceFilterModel::Release();
     CMyDeviceListModel::Release();
 }

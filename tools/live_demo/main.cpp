@@ -10,8 +10,28 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cstring>
+
 int main(int argc, char** argv)
 {
+    // --help and a headless --screenshot must work before a display is looked for.
+    bool screenshot = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
+            QTextStream(stdout) << CLiveDemoOptions::Usage();
+            return 0;
+        }
+        screenshot = screenshot || !std::strcmp(argv[i], "--screenshot");
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (!screenshot) {
+            QTextStream(stderr) << "orvane_live_demo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                                   "use --screenshot FILE or xvfb-run\n";
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane_live_demo"));
     QTextStream err(stderr);
