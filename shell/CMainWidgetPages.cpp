@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -162,8 +163,9 @@ void CMainWidget::InitPages()
 {
     translation();
     const QString language = CDataManager::Instance()->m_sysConfig.Language;
-    m_logo->setStyleSheet(QStringLiteral("QWidget{background-image:url(%1/../Resources/VOREzarEriz_%2.png);}")
-                              .arg(QCoreApplication::applicationDirPath(), language));
+    const QString logo = QStringLiteral("%1/../Resources/VOREzarEriz_%2.png").arg(QCoreApplication::applicationDirPath(), language);
+    if (QFile::exists(logo))  // else the logo text stands alone
+        m_logo->setStyleSheet(QStringLiteral("QWidget{background-image:url(%1);}").arg(logo));
     const QString userIni = CDataManager::Instance()->ProgramConfigPath();
     if (userIni.isEmpty()) {
         CPromptService::Instance().Message(this, QMessageBox::Warning, Tr("System.Prompt"),
