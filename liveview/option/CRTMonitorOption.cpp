@@ -3,8 +3,9 @@
 #include "core/hub/ProcessCmd.h"
 #include "liveview/page/CLiveActions.h"
 #include "liveview/tree/CDeviceTreeWidget.h"
+#include "shell/widgets/CEladticTitle.h"
+#include "shell/widgets/CElasticWnd.h"
 
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -25,31 +26,25 @@ CRTMonitorOption::CRTMonitorOption(QWidget* parent) : QScrollArea(parent)
 
     m_deviceTree = new CDeviceTreeWidget(m_content);
     // The device list cannot be folded away: it is the page's way in.
-    auto* title = new QToolButton(m_content);
-    title->setText(CLiveActions::Tr("Right.Device List"));
-    title->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    title->setEnabled(false);
-    m_layout->addWidget(title);
-    m_layout->addWidget(m_deviceTree, 1);
+    auto* section = new CElasticWnd(m_content);
+    section->SetTitleWidget(new CEladticTitle(CLiveActions::Tr("Right.Device List"), false));
+    section->SetContentWidget(m_deviceTree);
+    section->SetExpanded(true);
+    section->SetCollapsible(false);
+    m_layout->addWidget(section, 1);
 }
 
 CRTMonitorOption::~CRTMonitorOption() = default;
 
 QWidget* CRTMonitorOption::AddSection(const QString& titleKey, QWidget* content, bool expanded, bool visible)
 {
-    auto* title = new QToolButton(m_content);
-    title->setText(CLiveActions::Tr(titleKey.toUtf8().constData()));
-    title->setCheckable(true);
-    title->setChecked(expanded);
-    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    content->setParent(m_content);
-    content->setVisible(expanded && visible);
-    title->setVisible(visible);
-    connect(title, &QToolButton::toggled, content, &QWidget::setVisible);
-    m_layout->addWidget(title);
-    m_layout->addWidget(content);
-    return title;
+    auto* section = new CElasticWnd(m_content);
+    section->SetTitleWidget(new CEladticTitle(CLiveActions::Tr(titleKey.toUtf8().constData()), false));
+    section->SetContentWidget(content);
+    section->SetExpanded(expanded);
+    section->setVisible(visible);
+    m_layout->addWidget(section);
+    return section;
 }
 
 int CRTMonitorOption::RouteLiveMessage(const PROCESS_MSG& notice)

@@ -27,8 +27,9 @@ public:
     ~CRTMonitorOption() override;
 
     CDeviceTreeWidget* DeviceTree() const { return m_deviceTree; }
-    // Adds a foldable section below the device list; `titleKey` is a language key. The panel
-    // takes the content over. Hidden when `visible` is false (an operator without the right).
+    // Adds a foldable section (CElasticWnd) below the device list; `titleKey` is a language key.
+    // The panel takes the content over. Hidden when `visible` is false (an operator without the
+    // right, as for the PTZ section). Returns the section.
     QWidget* AddSection(const QString& titleKey, QWidget* content, bool expanded, bool visible = true);
 
     // Notice 5: nothing; notice 15 (colours): to the colour panel (sig_ColorNotice); anything
