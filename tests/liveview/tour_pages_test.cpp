@@ -1,0 +1,236 @@
+// The tour pages without the engine: the task editor's name checks, window counts and stay
+// times, the task list's saving and removal, and the refusals while a task runs as the tour.
+
+#include "HandleFixture.h"
+
+#include "core/formats/monitorscheme/XMLMonitorScheme.h"
+#include "core/lang/CInitLanguage.h"
+#include "liveview/tour/CMonitorPlanTable.h"
+#include "liveview/tour/CMonitorPlanWidget.h"
+#include "liveview/tour/CMonitorTaskList.h"
+#include "liveview/tour/CPlanTaskContralWidget.h"
+#include "liveview/tour/CProjectCommandHandler.h"
+#include "liveview/tour/CTourPlanList.h"
+#include "liveview/tour/CTourPlanListItem.h"
+#include "shell/widgets/CScriptedPrompts.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabBar>
+
+namespace {
+
+QString Tr(const char* key) { return CInitLanguage::Instance()->Translate(QString::fromUtf8(key)); }
+
+class TourPagesTest : public HandleFixture {
+protected:
+    void SetUp() override
+    {
+        HandleFixture::SetUp();
+        m_store->GetMonitorScheme()->LoadFile(m_root.filePath("User/tester/MonitorScheme.xml").toUtf8().constData());
+        m_device = AddDevice(false);
+    }
+    void TearDown() override
+    {
+        m_editor.reset();
+        m_list.reset();
+        CProjectCommandHandler::Release();
+        HandleFixture::TearDown();
+    }
+    // The business page's wiring of the list and the editor.
+    void Build()
+    {
+        m_list = std::make_unique<CMonitorTaskList>();
+        m_editor = std::make_unique<CMonitorPlanWidget>();
+        QObject::connect(m_list.get(), &CListManageBase::itemCreated, m_editor.get(), &CMonitorPlanWidget::newTaskCreated);
+        QObject::connect(m_list.get(), qOverload<CMyListItem*>(&CMyCtrlList::currentItemChanged), m_editor.get(),
+                         &CMonitorPlanWidget::changeCurrentTask);
+        QObject::connect(m_editor.get(), &CMonitorPlanWidget::taskNameChanged, m_list.get(),
+                         &CMonitorTaskList::setCurrentItemText);
+        QObject::connect(m_editor.get(), &CMonitorPlanWidget::saveAll, m_list.get(), &CMonitorTaskList::onSaveTasks);
+    }
+    XMLTask* StoreTask(const char* name, int windows)
+    {
+        XMLTask* task = m_store->GetMonitorScheme()->NewTask(name, windows);
+        task->SetWindowCount(windows);
+        task->GetWindow(0)->AddChannel(m_device, 1, 1, 20, 0);
+        return task;
+    }
+    // Drops a channel into a window's table, as the tree's drag would.
+    void Drop(int window, int channel)
+    {
+        CMonitorPlanTable* table = m_editor->WindowTable(window);
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->AddChannel(m_device, channel));
+        m_editor->slot_updateTempTask();
+    }
+    XMLTask* Stored(const char* name) { return m_store->GetMonitorScheme()->FindTaskByName(name); }
+
+    CScriptedPrompts m_prompts;
+    int m_device = 0;
+    std::unique_ptr<CMonitorTaskList> m_list;
+    std::unique_ptr<CMonitorPlanWidget> m_editor;
+};
+
+TEST_F(TourPagesTest, TaskNamesAreCheckedBeforeAnythingIsStored)
+{
+    StoreTask("taken", 1);
+    Build();
+    m_list->newItem();
+    ASSERT_TRUE(m_editor->isEnabled());
+    EXPECT_EQ(m_editor->NameEdit()->text(), Tr("New MonitorTask"));
+    struct Case {
+        QString name;
+        const char* warning;  // null: stored
+    };
+    const Case cases[] = {
+        {QString(), "Tip.Task name is empty or longer than 64!"},
+        {QString(64, 'a'), "Tip.Task name is empty or longer than 64!"},
+        {QString(60, QChar(0x4E2D)), "Tip.Task name is empty or longer than 64!"},  // 180 bytes
+        {QStringLiteral("taken"), "Tip.This task has exits!"},
+        {QString(63, 'b'), nullptr},
+    };
+    for (const Case& c : cases) {
+        m_prompts.ClearPrompts();
+        m_editor->NameEdit()->setText(c.name);
+        const size_t before = m_store->GetMonitorScheme()->TaskCount();
+        EXPECT_EQ(m_editor->SaveCurrentTask(), c.warning == nullptr) << c.name.toStdString();
+        if (c.warning) {
+            EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, Tr(c.warning));
+            EXPECT_EQ(m_store->GetMonitorScheme()->TaskCount(), before);
+        } else {
+            EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
+            ASSERT_TRUE(Stored(QString(63, 'b').toUtf8().constData()));
+            EXPECT_EQ(m_list->CurrentItem()->Text(), c.name);
+        }
+    }
+    // The log line ends with the name in brackets.
+    const auto lines = Queued();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(QString::fromUtf8(lines.back().Text().data()).endsWith("[" + QString(63, 'b') + "]"));
+}
+
+TEST_F(TourPagesTest, FewerWindowsTrimTheTaskAtTheNextEditAndReturningWindowsShowTheTask)
+{
+    Build();
+    m_list->newItem();
+    m_editor->NameEdit()->setText("nine");
+    m_editor->WindowCountCombo()->setCurrentText("9");
+    EXPECT_EQ(m_editor->TabBar()->count(), 10);
+    Drop(1, 0);
+    Drop(7, 2);
+    ASSERT_TRUE(m_editor->SaveCurrentTask());
+    XMLTask* stored = Stored("nine");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->GetWindowCount(), 9);
+    ASSERT_TRUE(stored->GetWindow(6));
+    EXPECT_EQ(stored->GetWindow(6)->Channels().size(), 1u);
+
+    m_editor->WindowCountCombo()->setCurrentText("4");
+    EXPECT_EQ(m_editor->TabBar()->count(), 5);
+    XMLTask* edited = m_editor->EditedTask();
+    EXPECT_TRUE(edited->GetWindow(6));  // nothing changes before the next edit
+    Drop(1, 1);
+    EXPECT_EQ(edited->GetWindowCount(), 4);
+    EXPECT_FALSE(edited->GetWindow(6));
+    ASSERT_EQ(edited->GetWindow(0)->Channels().size(), 2u);
+
+    // Window 7 comes back empty, as the task now holds it: its old row is not read back.
+    m_editor->WindowCountCombo()->setCurrentText("9");
+    EXPECT_TRUE(m_editor->WindowTable(7)->Rows().isEmpty());
+    Drop(1, 3);
+    EXPECT_TRUE(edited->GetWindow(6)->Channels().empty());
+
+    // Stay time: 10 s at least without hours and minutes; one hour and 0 s gives 3600.
+    m_editor->SecondSpin()->setValue(0);
+    m_editor->onHourMinSpanEdited();
+    EXPECT_EQ(m_editor->GetStayTimeText(), "10");
+    m_editor->HourSpin()->setValue(1);
+    m_editor->onHourMinSpanEdited();
+    m_editor->SecondSpin()->setValue(0);
+    EXPECT_EQ(m_editor->GetStayTimeText(), "3600");
+}
+
+TEST_F(TourPagesTest, TheRunningTourCannotBeChangedSavedOrRemoved)
+{
+    StoreTask("patrol", 1);
+    m_hub->SetTourRunning(true);
+    m_hub->SetTourName("patrol");
+    Build();
+    m_list->SetCurrentIndex(0);
+    ASSERT_FALSE(m_editor->IsEditable());
+    CMonitorPlanTable* table = m_editor->WindowTable(1);
+    ASSERT_EQ(table->Rows().size(), 1);
+    EXPECT_FALSE(table->IsEditable());
+
+    bool ok = false;
+    table->remove(table->Rows().firstKey(), ok);
+    EXPECT_EQ(table->Rows().size(), 1);
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, Tr("Tip.Please first stop the task!"));
+
+    const QByteArray before = QByteArray::number(Stored("patrol")->GetWindow(0)->Channels().size());
+    m_prompts.ClearPrompts();
+    m_editor->on_saveAllBtn_clicked();
+    EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 1);
+    EXPECT_EQ(QByteArray::number(Stored("patrol")->GetWindow(0)->Channels().size()), before);
+
+    m_list->removeItem(m_list->Item(0));
+    EXPECT_EQ(m_list->Count(), 1);
+    EXPECT_TRUE(Stored("patrol"));
+
+    // Stopped: the next selection lets it change, and removing it logs and empties the editor.
+    m_hub->SetTourRunning(false);
+    m_hub->SetTourName("");
+    m_list->SetCurrentIndex(0);
+    EXPECT_TRUE(m_editor->IsEditable());
+    Queued();
+    m_list->removeItem(m_list->Item(0));
+    EXPECT_EQ(m_list->Count(), 0);
+    EXPECT_FALSE(Stored("patrol"));
+    EXPECT_FALSE(m_editor->isEnabled());
+    const auto lines = Queued();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].type, NOTICE_LOG_LINE);
+}
+
+TEST_F(TourPagesTest, SaveAllRefusesTwoTasksOfOneName)
+{
+    Build();
+    m_list->newItem();
+    m_list->newItem();  // both "Monitor.New Task", never saved one by one
+    EXPECT_EQ(m_list->onSaveTasks(), -1);
+    EXPECT_EQ(m_store->GetMonitorScheme()->TaskCount(), 0u);
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, Tr("Tip.This task has exits!"));
+    CMonitorTaskList::TaskOf(m_list->Item(1))->SetName("second");
+    EXPECT_EQ(m_list->onSaveTasks(), 0);
+    EXPECT_EQ(m_store->GetMonitorScheme()->TaskCount(), 2u);
+    EXPECT_NE(CMonitorTaskList::TaskOf(m_list->Item(0))->GetId(), -1);
+}
+
+TEST_F(TourPagesTest, PlanPanelShowsTheRunningTourAndASwitchWithoutATaskGoesOff)
+{
+    StoreTask("a", 1);
+    StoreTask("b", 1);
+    m_hub->SetTourName("b");  // restored from the saved layout
+    CPlanTaskContralWidget panel;
+    panel.show();
+    CTourPlanList* list = panel.List();
+    ASSERT_EQ(list->Count(), 2);
+    EXPECT_FALSE(list->Row(0)->IsOn());
+    EXPECT_TRUE(list->Row(1)->IsOn());
+
+    m_store->GetMonitorScheme()->DelTask(Stored("b")->GetId());  // changed since the rebuild
+    list->Row(1)->SetOn(false);
+    list->Row(1)->ExecuteButton()->click();
+    EXPECT_FALSE(list->Row(1)->IsOn());
+    EXPECT_FALSE(CProjectCommandHandler::Instance()->Runner().HasTask());
+    EXPECT_FALSE(m_hub->IsTourRunning());
+
+    m_store->GetUserInfo()->UserPower = 0;  // without the live-view right the list stays as is
+    panel.hide();
+    panel.show();
+    EXPECT_EQ(list->Count(), 2);
+}
+
+}  // namespace
