@@ -312,4 +312,32 @@ TEST_F(PlaybackHandleTest, FailedDownloadStartShowsFailedAndRemovesOnlyItsOwnFil
     EXPECT_FALSE(Handle()->StartDownloadByTime(&job, "/" + QString(600, 'x')));
 }
 
+TEST_F(PlaybackHandleTest, TwoWindowSvacOnTheLastWindowPairsItWithTheFirstAndSplitsAgain)
+{
+    FILE_PLAY_TASK job = LocalJob(3, -1, 1);
+    job.deviceId = 4;
+    ASSERT_TRUE(Handle()->StartPlayByFile(&job));
+    Handle()->SetSVACShowType(3, 3);
+    EXPECT_EQ(Wnd(3)->GetPartner(), Wnd(0));
+    EXPECT_EQ(Wnd(0)->GetPartner(), Wnd(3));
+    EXPECT_EQ(Wnd(0)->GetState(), WND_STATE_PLAYBACK);
+    auto svac = Sent(CMD_PB_SVAC_PARAM);
+    ASSERT_EQ(svac.size(), 1u);
+    EXPECT_NE(svac[0].Get(MsgPlayback::WindowId), 0);
+    EXPECT_NE(svac[0].Get(MsgPlayback::PartnerWindowId), 0);
+    EXPECT_EQ(CTaskParamManager::Instance()->GetFilePlayTask(job.taskId)->partnerWindow, 0);
+
+    Handle()->SetSVACShowType(3, 0);
+    EXPECT_EQ(Wnd(3)->GetPartner(), nullptr);
+    EXPECT_EQ(Wnd(0)->GetState(), WND_STATE_IDLE);
+    svac = Sent(CMD_PB_SVAC_PARAM);
+    ASSERT_EQ(svac.size(), 2u);
+    EXPECT_EQ(svac[1].Get(MsgPlayback::WindowId), 0);
+    EXPECT_NE(svac[1].Get(MsgPlayback::PartnerWindowId), 0);
+
+    // A snapshot name that does not fit the play library's 255 bytes is refused, not cut.
+    EXPECT_FALSE(Handle()->Capture(3, "/" + QString(300, 'p') + ".jpg", 0));
+    EXPECT_TRUE(Handle()->Capture(3, "/tmp/shot.jpg", 0));
+}
+
 }  // namespace

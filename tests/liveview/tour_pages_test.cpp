@@ -8,6 +8,7 @@
 #include "liveview/tour/CMonitorPlanTable.h"
 #include "liveview/tour/CMonitorPlanWidget.h"
 #include "liveview/tour/CMonitorTaskList.h"
+#include "liveview/tour/CMyTreeForChTour.h"
 #include "liveview/tour/CPlanTaskContralWidget.h"
 #include "liveview/tour/CProjectCommandHandler.h"
 #include "liveview/tour/CTourPlanList.h"
@@ -16,6 +17,9 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
 
@@ -231,6 +235,28 @@ TEST_F(TourPagesTest, PlanPanelShowsTheRunningTourAndASwitchWithoutATaskGoesOff)
     panel.hide();
     panel.show();
     EXPECT_EQ(list->Count(), 2);
+}
+
+TEST_F(TourPagesTest, DecoderTourTreeRefusesDropsUntilItsChannelWasRead)
+{
+    struct OpenTree : CMyTreeForChTour {
+        using CMyTreeForChTour::dropEvent;
+    } tree;
+    QSignalSpy dropped(&tree, &CMyTreeForChTour::itemDroped);
+    QMimeData data;
+    data.setData(QString::fromLatin1(kTreeNodeMimeType), QByteArray("x"));
+    QDropEvent refused(QPointF(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    tree.dropEvent(&refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, Tr("Tip.Please select a channel!"));
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).title, Tr("Prompt"));
+    // Accepting, a drop from outside the program carries no node and reports none.
+    tree.m_acceptDrops = true;
+    m_prompts.ClearPrompts();
+    QDropEvent outside(QPointF(5, 5), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    tree.dropEvent(&outside);
+    EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
+    EXPECT_EQ(dropped.count(), 0);
 }
 
 }  // namespace
