@@ -1,6 +1,5 @@
 #include "core/db/CStorageInfoThread.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,7 +50,9 @@ void CStorageInfoThread::Release()
 
 QString CStorageInfoThread::DefaultFileName()
 {
-    QDir dir(QCoreApplication::applicationDirPath());
+    // The store's program folder: ../User from it is where the operator data lives, also when an
+    // installed copy keeps it under the user's data folder.
+    QDir dir(CDataManager::Instance()->ProgramDir());
     if (!dir.cd(QStringLiteral("../User")))
         return QString();
     return dir.absolutePath() + QStringLiteral("/StoryageInfo.db");
