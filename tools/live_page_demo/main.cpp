@@ -1,6 +1,7 @@
 // The live page alone against an embedded simulated DVR:
 //
 //   orvane_live_page_demo [--channels N] [--screenshot FILE] [--size WxH] [--measure SECONDS]
+//                         [--picture bars|busy]
 //
 // Logs the DVR in as a double click on its tree item would, opens its channels through the
 // device menu's "open all on the main stream" into as many windows, and with --screenshot saves a
@@ -8,8 +9,13 @@
 // windows run that long once they all show video and prints the frames drawn and refused by the
 // windows, the process's CPU time per drawn frame and its peak memory (a measurement of the whole
 // path through the page: devsim, adapter, play library, decode, frame delivery, cells). --size
-// sets the main stream's picture size (704x576 by default). The operator data lives in a
-// temporary folder removed at exit.
+// sets the main stream's picture size (704x576 by default). --picture busy serves a textured,
+// moving, noisy picture at camera bit rates (2 Mbit/s at D1, 4 Mbit/s at 1080p) instead of the
+// simulator's bars, which cost far less to decode. --measure also prints the latency from the
+// simulator handing a picture to its socket until its window draws it (median and 99th
+// percentile). The operator data lives in a temporary folder removed at exit.
+#include "CLatencyProbe.h"
+#include "CStampedMediaSource.h"
 #include "core/cipher/CCipherKey.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
@@ -42,6 +48,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -132,6 +140,7 @@ int main(int argc, char** argv)
     QString screenshot;
     int measureSeconds = 0;
     QSize size(704, 576);
+    devsim::VideoPicture picture = devsim::VideoPicture::Bars;
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--channels"))
             channels = std::clamp(args[i + 1].toInt(), 1, 36);
@@ -139,6 +148,8 @@ int main(int argc, char** argv)
             screenshot = args[i + 1];
         else if (args[i] == QLatin1String("--measure"))
             measureSeconds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--picture"))
+            picture = args[i + 1] == QLatin1String("busy") ? devsim::VideoPicture::Busy : devsim::VideoPicture::Bars;
         else if (args[i] == QLatin1String("--size")) {
             const QStringList wh = args[i + 1].split(QLatin1Char('x'));
             if (wh.size() == 2)
@@ -168,13 +179,21 @@ int main(int argc, char** argv)
     }
     store->ReadConfig();
 
-    devsim::CDeviceSimulator simulator;
+    auto media = std::make_shared<CStampedMediaSource>(picture);
+    devsim::CDeviceSimulator simulator(media);
     devsim::DeviceSpec spec;
     spec.name = "dvr1";
     spec.host = "127.0.0.1";
     spec.channels = channels;
     spec.mainWidth = size.width();
     spec.mainHeight = size.height();
+    {
+        // Encoded before the streams open, so no stream starts late.
+        std::vector<devsim::SimStreamShape> shapes;
+        for (int c = 0; c < channels; ++c)
+            shapes.push_back({c, spec.mainWidth, spec.mainHeight, spec.fps});
+        media->Prepare(shapes, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    }
     std::string why;
     if (!simulator.AddDevice(spec, why)) {
         err << "the device simulator cannot start: " << QString::fromStdString(why) << Qt::endl;
@@ -205,6 +224,21 @@ int main(int argc, char** argv)
     page->Display()->setPageNum(channels <= 16 ? (channels <= 4 ? 4 : (channels <= 9 ? 9 : 16)) : (channels <= 25 ? 25 : 36));
     page->show();
 
+    if (measureSeconds > 0) {
+        CDisplayWidget* display = page->Display();
+        const int fps = spec.fps;
+        const int loopFrames = media->LoopFrames({0, spec.mainWidth, spec.mainHeight, spec.fps});
+        // "Open all" fills the windows in channel order from the first.
+        CLatencyProbe::Install([display, channels, fps, loopFrames, media](const QWidget* cell) {
+            for (int i = 0; i < channels; ++i) {
+                if (static_cast<const QWidget*>(display->Grid()->GetHWND(i)) == cell)
+                    return CLatencyProbe::Stream{media->StreamStart(i), loopFrames,
+                                                 std::chrono::microseconds(1000000 / std::max(1, fps))};
+            }
+            return CLatencyProbe::Stream{};
+        });
+    }
+
     CDeviceTreeWidget* tree = page->Tree();
     tree->OnNMDblclkTree1(tree->DeviceItem(device));  // as a double click on the DVR
     int result = 0;
@@ -216,6 +250,7 @@ int main(int argc, char** argv)
         if (measureSeconds > 0) {
             if (!PumpUntil([&] { return WindowsDrawn(page->Display(), channels) == channels; }, 60000))
                 err << "not every window drew video in time" << Qt::endl;
+            CLatencyProbe::Restart();
             const FrameCounts before = CountFrames();
             const double cpuBefore = CpuSeconds();
             QElapsedTimer wall;
@@ -234,6 +269,11 @@ int main(int argc, char** argv)
                                      static_cast<long long>(after.dropped - before.dropped),
                                      drawn > 0 ? cpu * 1000.0 / static_cast<double>(drawn) : 0.0, 100.0 * cpu / seconds,
                                      u.ru_maxrss / 1024);
+            const CLatencyProbe::Figures latency = CLatencyProbe::Take();
+            out << QString::asprintf("  %s picture: latency from devsim's socket to the window's drawing: median %.1f ms, "
+                                     "99th percentile %.1f ms (%zu pictures; %zu drawn pictures without a readable number)\n",
+                                     picture == devsim::VideoPicture::Busy ? "busy" : "bars", latency.medianMs,
+                                     latency.p99Ms, latency.samples, latency.unreadable);
         } else if (!screenshot.isEmpty()) {
             if (!PumpUntil([&] { return WindowsDrawn(page->Display(), channels) == channels; }, 30000))
                 err << "not every window drew video in time" << Qt::endl;
@@ -259,6 +299,7 @@ int main(int argc, char** argv)
     CDecodeChannelManage::Release();
     PumpUntil([] { return NewPlayer::Instance()->WindowCount() == 0; }, 5000);
     page.reset();
+    CLatencyProbe::Uninstall();
     CSdkManager::Release();
     CRealPlayHandle::Release();
     CRuntimeState::Release();

@@ -1,9 +1,12 @@
 #include "CVideoLoop.h"
 
+#include "CBusyPattern.h"
+#include "CFrameCode.h"
 #include "CTestPattern.h"
 #include "CVideoEncoder.h"
 
 #include <chrono>
+#include <optional>
 
 namespace devsim {
 
@@ -45,12 +48,22 @@ std::shared_ptr<const CVideoLoop> CVideoLoop::Create(const VideoLoopParams& para
     if (!encoder)
         return nullptr;
 
-    const CTestPattern pattern(params.width, params.height, params.fps, frames, params.channel);
+    std::optional<CTestPattern> bars;
+    std::optional<CBusyPattern> busy;
+    if (params.picture == VideoPicture::Busy)
+        busy.emplace(params.width, params.height, frames);
+    else
+        bars.emplace(params.width, params.height, params.fps, frames, params.channel);
     YuvPicture picture(params.width, params.height);
     std::vector<EncodedPicture> encoded;
     encoded.reserve(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) {
-        pattern.Render(i, picture.Planes());
+        if (busy)
+            busy->Render(i, picture.Planes());
+        else
+            bars->Render(i, picture.Planes());
+        if (params.frameCode)
+            CFrameCode::Draw(picture.Planes(), i);
         if (!encoder->Encode(picture.Planes(), encoded, error))
             return nullptr;
     }

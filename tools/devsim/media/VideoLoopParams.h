@@ -3,8 +3,14 @@
 #include "VideoCodec.h"
 
 #include <compare>
+#include <cstdint>
 
 namespace devsim {
+
+// What the loop shows. The bars are the simulator's own test picture, cheap to decode; the busy
+// picture is textured, moving and noisy like a camera's scene, so decoding it costs what a real
+// stream costs.
+enum class VideoPicture : uint8_t { Bars = 0, Busy = 1 };
 
 // Everything that shapes an encoded loop; equal parameters give byte-identical loops, so they
 // are the key under which loops are shared (CVideoLoopCache).
@@ -17,6 +23,10 @@ struct VideoLoopParams {
     int gopLength = 25;    // pictures from one key frame to the next
     int bitrateKbps = 1024;
     int loopSeconds = 2;   // rounded up to whole key-frame intervals
+    VideoPicture picture = VideoPicture::Bars;
+    // Burns the picture's number in the loop into its bottom left corner (CFrameCode), so a
+    // receiver can tell which picture it shows.
+    bool frameCode = false;
 
     auto operator<=>(const VideoLoopParams&) const = default;
 
