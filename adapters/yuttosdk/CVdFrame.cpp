@@ -6,7 +6,7 @@
 
 #include "adapters/yuttosdk/CPacketManagerImp.h"
 #include "adapters/yuttosdk/YuttoDiagnostics.h"
-#include "adapters/yuttosdk/YuttoFrameHeader.h"
+#include "platform/framing/frame_header.h"
 
 CVdFrame::CVdFrame(CPacketManagerImp& pool) : m_pool(pool) {}
 
@@ -41,26 +41,23 @@ bool CVdFrame::pushData(const void* data, int length)
     while (length > 0 && !m_truncated) {
         if (m_newFrame) {
             m_newFrame = false;
-            m_headerSize = type == kTypeKey ? yutto::kKeyFrameHeaderSize
-                                            : yutto::kPredictedFrameHeaderSize;
+            const bool key = type == kTypeKey;
+            m_headerSize = static_cast<int>(key ? framing::kKeyHeaderSize : framing::kShortHeaderSize);
             m_current = TakeBlock(std::min(m_budget + m_headerSize, kMaxBlockBytes));
             if (m_current == nullptr)
                 break;
-            uint8_t header[yutto::kKeyFrameHeaderSize] = {0, 0, 1, 0};
-            if (m_headerSize == yutto::kKeyFrameHeaderSize) {
+            uint8_t header[framing::kMaxHeaderSize];
+            if (key) {
                 const std::time_t now = std::time(nullptr);
                 std::tm local{};
                 localtime_r(&now, &local);
-                header[3] = 0xFD;
-                header[4] = 2;
-                header[5] = static_cast<uint8_t>((frameRate & 31) | 64);
-                header[6] = static_cast<uint8_t>(width / 8);
-                header[7] = static_cast<uint8_t>(height / 8);
-                yutto::StoreLe32(header + 8, yutto::PackFrameTime(local));
-                yutto::StoreLe32(header + 12, static_cast<uint32_t>(m_budget));
+                framing::WriteKeyHeader(header, framing::kVideoCodecH264,
+                                        static_cast<uint8_t>((frameRate & 31) | 64),
+                                        static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                        framing::PackFrameTime(framing::FrameTimeOf(local)),
+                                        static_cast<uint32_t>(m_budget));
             } else {
-                header[3] = 0xFC;
-                yutto::StoreLe32(header + 4, static_cast<uint32_t>(m_budget));
+                framing::WritePredictedHeader(header, static_cast<uint32_t>(m_budget));
             }
             m_current->Append(header, m_headerSize);
         } else if (m_current == nullptr) {
@@ -93,9 +90,7 @@ void CVdFrame::flush()
         m_current = nullptr;
     }
     if (!m_blocks.empty() && m_blocks.front()->Buffer() != nullptr) {
-        uint8_t* header = m_blocks.front()->Buffer();
-        const int offset = m_headerSize == yutto::kKeyFrameHeaderSize ? 12 : 4;
-        yutto::StoreLe32(header + offset, static_cast<uint32_t>(m_written));
+        framing::SetPayloadLength(m_blocks.front()->Buffer(), static_cast<uint32_t>(m_written));
     }
 }
 

@@ -1,8 +1,8 @@
 // One complete frame cut out of a framed stream, with its header facts and payload.
 #pragma once
 
+#include "platform/framing/frame_header.h"
 #include "platform/playapi/PlayClock.h"
-#include "platform/playapi/frame_header.h"
 
 #include <cstdint>
 #include <memory>

@@ -753,7 +753,8 @@ void PlayPort::ThreadMain()
     m_sniffedH265 = false;
     m_decoder.Flush();
     std::unique_lock lock(m_mutex);
-    if (m_source == Source::kFile) {
+    m_decodingFile = m_source == Source::kFile;
+    if (m_decodingFile) {
         FileLoop(lock);
     } else {
         StreamLoop(lock);
@@ -891,9 +892,10 @@ void PlayPort::PlayFileAudio(size_t v)
 
 namespace {
 
-// Some senders write the H.264 codec byte for every stream. An H.265 key frame starts with its
+// Old recordings carry the H.264 codec byte for every stream. An H.265 key frame starts with its
 // video parameter set (NAL header 40 01), which no H.264 stream begins with, so it is told apart.
-// Key frames without parameter sets keep the codec recognised last (sticky).
+// Key frames without parameter sets keep the codec recognised last (sticky). Live streams are
+// taken at their codec byte.
 uint8_t CodecOfKeyPayload(uint8_t codec, const uint8_t* payload, size_t size, bool& sniffedH265)
 {
     if ((codec & ~framing::kVideoCodecProtectedFlag) != framing::kVideoCodecH264 || payload == nullptr) {
@@ -949,7 +951,9 @@ bool PlayPort::PrepareKeyFrame(EncodedFrame& frame)
         frame.packet->size -= static_cast<int>(kPasswordTagSize);
         codec = static_cast<uint8_t>(codec & ~framing::kVideoCodecProtectedFlag);
     }
-    codec = CodecOfKeyPayload(codec, frame.Payload(), frame.PayloadSize(), m_sniffedH265);
+    if (m_decodingFile) {
+        codec = CodecOfKeyPayload(codec, frame.Payload(), frame.PayloadSize(), m_sniffedH265);
+    }
     if (!VideoDecoder::Supports(codec) || !m_decoder.Open(codec)) {
         ReportError(PLAYAPI_ERROR_UNSUPPORTED_CODEC);
         return false;

@@ -201,7 +201,8 @@ private:
     VideoDecoder m_decoder;
     bool m_waitKey = true;
     int m_lastError = 0;
-    bool m_sniffedH265 = false;  // an H.265 stream sent with the H.264 codec byte
+    bool m_sniffedH265 = false;  // an H.265 recording stored with the H.264 codec byte
+    bool m_decodingFile = false;  // the decode thread plays a file
     int64_t m_decodedUpTo = -1;  // files: video number last fed to the decoder
     int64_t m_deliveredCount = 0;
 

@@ -1,7 +1,7 @@
 #include "platform/playapi/SoundOutput.h"
 
 #include "platform/playapi/AudioThread.h"
-#include "platform/playapi/frame_header.h"
+#include "platform/framing/frame_header.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,6 +1,7 @@
 #include "platform/playapi/VideoDecoder.h"
 
-#include "platform/playapi/frame_header.h"
+#include "platform/framing/frame_header.h"
+#include "platform/playapi/LibraryLog.h"
 
 #include <cstring>
 
@@ -39,7 +40,11 @@ void CopyPlane(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, i
 
 }  // namespace
 
-VideoDecoder::VideoDecoder() : m_frame(av_frame_alloc()) {}
+VideoDecoder::VideoDecoder() : m_frame(av_frame_alloc())
+{
+    // A damaged frame makes libavcodec complain; that belongs in the log, not on the console.
+    TakeOverCodecLog();
+}
 
 VideoDecoder::~VideoDecoder()
 {

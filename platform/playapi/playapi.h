@@ -8,7 +8,7 @@
 // both. Every function of one port may be called from any thread; calls on one port are
 // serialised inside the library. Different ports are independent.
 //
-// Streams are FRAME_HEADER framed (platform/playapi/frame_header.h): key, predicted and audio
+// Streams are FRAME_HEADER framed (platform/framing/frame_header.h): key, predicted and audio
 // frames, cut at any byte boundary. Video is H.264 or H.265; audio is G.711 A-law or mu-law or
 // PCM at 8000 Hz mono. Each playing port decodes on a thread of its own.
 //

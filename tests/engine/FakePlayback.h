@@ -5,7 +5,7 @@
 
 #include "FakeDeviceSdk.h"
 #include "engine/playback/IPlaybackChannel.h"
-#include "platform/playapi/frame_header.h"
+#include "platform/framing/frame_header.h"
 #include "platform/playapi/playapi.h"
 
 #include <condition_variable>

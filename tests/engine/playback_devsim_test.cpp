@@ -264,11 +264,7 @@ std::vector<uint8_t> ExpectedDownload(devsim::IMediaSource& media, int channel, 
     for (int64_t i = 0; i < static_cast<int64_t>(seconds) * fps; ++i) {
         const auto& frame = loop->frames[static_cast<size_t>(i % static_cast<int64_t>(loop->frames.size()))];
         header.clear();
-        if (frame.key)
-            devsim::AppendKeyFrameHeader(header, loop->fps, loop->width, loop->height, begin + i / fps,
-                                         static_cast<uint32_t>(frame.data->size()));
-        else
-            devsim::AppendPredictedFrameHeader(header, static_cast<uint32_t>(frame.data->size()));
+        devsim::AppendFrameHeader(header, *loop, frame, begin + i / fps);
         all.insert(all.end(), header.begin(), header.end());
         all.insert(all.end(), frame.data->begin(), frame.data->end());
     }

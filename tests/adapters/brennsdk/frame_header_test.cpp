@@ -23,7 +23,7 @@ std::vector<uint8_t> Header(const READER_FRAME_INFO& frame)
     return std::vector<uint8_t>(out, out + length);
 }
 
-TEST(FrameHeader, KeyFrameGoldenBytes)
+TEST(BrennFrameHeader, KeyFrameGoldenBytes)
 {
     READER_FRAME_INFO frame = Video(0, 50000);
     frame.frameRate = 25;
@@ -40,7 +40,7 @@ TEST(FrameHeader, KeyFrameGoldenBytes)
     EXPECT_EQ(Header(frame), expected);
 }
 
-TEST(FrameHeader, PredictedAndAudioFrames)
+TEST(BrennFrameHeader, PredictedAndAudioFrames)
 {
     EXPECT_EQ(Header(Video(1, 3000)), (std::vector<uint8_t>{0x00, 0x00, 0x01, 0xFC, 0xB8, 0x0B, 0x00, 0x00}));
 
@@ -52,7 +52,7 @@ TEST(FrameHeader, PredictedAndAudioFrames)
     EXPECT_EQ(Header(audio), (std::vector<uint8_t>{0x00, 0x00, 0x01, 0xF0, 0x0E, 0x08, 0x40, 0x01}));
 }
 
-TEST(FrameHeader, WidthTooLargeForAByteWrapsAndUnknownFramesAreSkipped)
+TEST(BrennFrameHeader, WidthTooLargeForAByteWrapsAndUnknownFramesAreSkipped)
 {
     READER_FRAME_INFO wide = Video(0, 10);
     wide.width = 4096;
@@ -74,14 +74,6 @@ TEST(FrameHeader, WidthTooLargeForAByteWrapsAndUnknownFramesAreSkipped)
         frame.length = c.length;
         EXPECT_TRUE(Header(frame).empty()) << c.kind << "/" << c.type << "/" << c.length;
     }
-}
-
-TEST(FrameHeader, PackedTimeKeepsFieldsInTheirBits)
-{
-    EXPECT_EQ(brenn::PackFrameTime(2013, 7, 18, 10, 20, 30), 0x35E4A51Eu);
-    EXPECT_EQ(brenn::PackFrameTime(2000, 1, 1, 0, 0, 0), (1u << 22) | (1u << 17));
-    // A year before 2000 must not spill ones over every other field.
-    EXPECT_EQ(brenn::PackFrameTime(1999, 1, 1, 0, 0, 0) & 0x03FFFFFFu, (1u << 22) | (1u << 17));
 }
 
 }  // namespace

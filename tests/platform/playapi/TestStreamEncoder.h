@@ -4,7 +4,7 @@
 // benchmark.
 #pragma once
 
-#include "platform/playapi/frame_header.h"
+#include "platform/framing/frame_header.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/playapi/frame_header.h"
+#include "platform/framing/frame_header.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +83,38 @@ TEST(FrameHeader, ParseTellsIncompleteFromInvalid)
         EXPECT_EQ(framing::ParseFrameHeader(c.bytes.data(), c.bytes.size(), info), c.expected)
             << "case of " << c.bytes.size() << " bytes";
     }
+}
+
+TEST(FrameHeader, PackedTimeKeepsFieldsInTheirBits)
+{
+    EXPECT_EQ(framing::PackFrameTime({2013, 7, 18, 10, 20, 30}), 0x35E4A51Eu);
+    EXPECT_EQ(framing::PackFrameTime({2000, 1, 1, 0, 0, 0}), (1u << 22) | (1u << 17));
+    // Out-of-range values must not spill ones over the other fields.
+    EXPECT_EQ(framing::PackFrameTime({1999, 1, 1, 0, 0, 0}), (1u << 22) | (1u << 17));
+    EXPECT_EQ(framing::PackFrameTime({2013, 7, 18, 10, 20, 64 + 30}), 0x35E4A51Eu);
+    EXPECT_EQ(framing::PackFrameTime({2013, 7, 18, 10, -1, 0}) >> 12, 0x35E4A51Eu >> 12);
+}
+
+TEST(FrameHeader, PayloadLengthIsRewrittenInPlace)
+{
+    uint8_t key[16];
+    framing::WriteKeyHeader(key, framing::kVideoCodecH264, 25, 96, 64, 0, 0);
+    ASSERT_TRUE(framing::SetPayloadLength(key, 0x01020304));
+    uint8_t predicted[8];
+    framing::WritePredictedHeader(predicted, 0);
+    ASSERT_TRUE(framing::SetPayloadLength(predicted, 77));
+    uint8_t audio[8];
+    framing::WriteAudioHeader(audio, framing::kAudioCodecAlaw, 0, 0);
+    ASSERT_TRUE(framing::SetPayloadLength(audio, 0x10140));
+    framing::FrameHeaderInfo info;
+    ASSERT_EQ(framing::ParseFrameHeader(key, 16, info), framing::HeaderParse::kOk);
+    EXPECT_EQ(info.payloadLength, 0x01020304u);
+    ASSERT_EQ(framing::ParseFrameHeader(predicted, 8, info), framing::HeaderParse::kOk);
+    EXPECT_EQ(info.payloadLength, 77u);
+    ASSERT_EQ(framing::ParseFrameHeader(audio, 8, info), framing::HeaderParse::kOk);
+    EXPECT_EQ(info.payloadLength, 0x0140u);
+    uint8_t notAHeader[16] = {0, 0, 0, 1, 0x65};
+    EXPECT_FALSE(framing::SetPayloadLength(notAHeader, 5));
 }
 
 TEST(FrameHeader, FrameRateByteOfBothFamilies)

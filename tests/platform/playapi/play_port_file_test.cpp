@@ -250,6 +250,35 @@ TEST_F(FilePortTest, SpeedStepsRunFromOneSixteenthToSixteenTimes)
     }
 }
 
+TEST_F(FilePortTest, OldRecordingOfH265MarkedH264PlaysAsH265)
+{
+    // Old recordings carry the H.264 codec byte for every stream; the picture data tells H.265.
+    const StreamSpec h265{192, 128, 25, 10, framing::kVideoCodecH265, framing::kVideoCodecH264};
+    const auto h265Pictures = testing_playapi::EncodePictures(h265, 20);
+    ASSERT_EQ(h265Pictures.size(), 20U);
+    const auto h265Reference = testing_playapi::ReferenceDecode(h265, h265Pictures);
+    ASSERT_EQ(h265Reference.size(), 20U);
+    const auto bytes = testing_playapi::FrameStream(h265, h265Pictures);
+    const std::string oldPath = dir.filePath("old_h265.bin").toStdString();
+    std::FILE* out = std::fopen(oldPath.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+
+    playapi::PlayPort port(26, clock);
+    ASSERT_TRUE(port.OpenFile(oldPath, nullptr, &PictureCollector::OnPicture, &collector));
+    ASSERT_TRUE(port.SetFileEndCallback(&PictureCollector::OnFileEnd, &collector));
+    ASSERT_TRUE(port.StartPlay());
+    ASSERT_TRUE(collector.WaitForFileEnds(1));
+    const auto delivered = collector.Pictures();
+    ASSERT_EQ(delivered.size(), 20U);
+    for (size_t v = 0; v < delivered.size(); ++v) {
+        EXPECT_EQ(delivered[v].yuv, h265Reference[v]) << "picture " << v;
+    }
+    EXPECT_TRUE(collector.Errors().empty());
+    ASSERT_TRUE(port.CloseFile());
+}
+
 TEST_F(FilePortTest, CorruptOrMissingFilesAreRefusedOrPlayWhatIsWhole)
 {
     playapi::PlayPort port(25, clock);

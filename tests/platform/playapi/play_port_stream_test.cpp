@@ -79,10 +79,7 @@ TEST_P(StreamCodecTest, RandomChunksGiveExactlyTheEncodedPictures)
 INSTANTIATE_TEST_SUITE_P(Codecs, StreamCodecTest,
                          ::testing::Values(CodecCase{"H264", {160, 120, 25, 10, framing::kVideoCodecH264}},
                                            CodecCase{"H265", {192, 128, 25, 10, framing::kVideoCodecH265}},
-                                           CodecCase{"OddSize", {162, 98, 25, 10, framing::kVideoCodecH264}},
-                                           // Senders that write the H.264 byte for every stream.
-                                           CodecCase{"H265MarkedH264", {192, 128, 25, 10, framing::kVideoCodecH265,
-                                                                        framing::kVideoCodecH264}}),
+                                           CodecCase{"OddSize", {162, 98, 25, 10, framing::kVideoCodecH264}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 void DrainAndStop(playapi::PlayPort& port)

@@ -1,22 +1,21 @@
-// The frame-header framing in which simulated devices deliver their streams: every frame is a
-// header followed by its payload. Key frame 16 bytes (00 00 01 FD), predicted frame 8 bytes
-// (00 00 01 FC), audio 8 bytes (00 00 01 F0); multi-byte values little-endian.
+// How simulated devices frame their streams: every frame is a frame header (defined once, in
+// platform/framing/frame_header.h) followed by its payload.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <vector>
 
+#include "tools/devsim/core/IMediaSource.h"
+
 namespace devsim {
 
-// Seconds, minutes ... packed as the key frame header carries them (local time).
+// The local time packed as a key frame header carries it.
 uint32_t PackFrameTime(std::time_t when);
 
-// Appends the header of one frame to out; the caller appends the payload after it.
-void AppendKeyFrameHeader(std::vector<uint8_t>& out, int fps, int width, int height,
-                          std::time_t when, uint32_t payloadLength);
-void AppendPredictedFrameHeader(std::vector<uint8_t>& out, uint32_t payloadLength);
-void AppendAudioFrameHeader(std::vector<uint8_t>& out, uint8_t codec, uint8_t rate,
-                            uint16_t payloadLength);
+// Appends the header of one frame of the loop to out; the caller appends the payload after it.
+// Key frames carry the loop's codec, frame rate and size and the time when.
+void AppendFrameHeader(std::vector<uint8_t>& out, const SimVideoLoop& loop, const SimFrame& frame,
+                       std::time_t when);
 
 }  // namespace devsim

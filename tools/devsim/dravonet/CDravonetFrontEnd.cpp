@@ -230,6 +230,28 @@ void CDravonetFrontEnd::ServeControl(const std::shared_ptr<Connection>& connecti
         return;
     }
     const DeviceSpec& spec = m_device.Spec();
+    // Droppable before the session exists and the answer goes out: whoever has heard the OK may
+    // drop the device at once, and a drop clears every session.
+    // Shared with the listener: the device may call a copy of it while this session ends.
+    struct ListenState {
+        std::mutex mutex;
+        bool listening = false;
+    };
+    auto listen = std::make_shared<ListenState>();
+    CSimDevice::Listener listener;
+    listener.onAlarm = [this, connection, listen](int kind, int, bool) {
+        std::lock_guard lock(listen->mutex);
+        if (!listen->listening) {
+            return;
+        }
+        DeviceMessage message{};
+        message.command = MessageCommand(kind);
+        const auto states = m_device.AlarmStates(kind);
+        std::memcpy(message.states, states.data(), sizeof message.states);
+        connection->Send(kDeviceMessage, kOk, 0, &message, sizeof message);
+    };
+    listener.onDrop = [connection] { connection->Drop(); };
+    const auto listenerId = m_device.AddListener(listener);
     const std::string token = m_device.NewSessionToken();
     LoginReply reply{};
     korvanet::wire::CopyText(reply.token, sizeof reply.token, token.c_str());
@@ -241,26 +263,10 @@ void CDravonetFrontEnd::ServeControl(const std::shared_ptr<Connection>& connecti
     reply.facts.deviceKind = static_cast<uint8_t>(spec.kind);
     reply.facts.channels = static_cast<uint8_t>(std::clamp(spec.channels, 0, 255));
     if (!connection->Send(kLogin, kOk, sequence, &reply, sizeof reply)) {
+        m_device.RemoveListener(listenerId);
         m_device.EndSession(token);
         return;
     }
-
-    std::mutex listenMutex;
-    bool listening = false;
-    CSimDevice::Listener listener;
-    listener.onAlarm = [&, connection](int kind, int, bool) {
-        std::lock_guard lock(listenMutex);
-        if (!listening) {
-            return;
-        }
-        DeviceMessage message{};
-        message.command = MessageCommand(kind);
-        const auto states = m_device.AlarmStates(kind);
-        std::memcpy(message.states, states.data(), sizeof message.states);
-        connection->Send(kDeviceMessage, kOk, 0, &message, sizeof message);
-    };
-    listener.onDrop = [connection] { connection->Drop(); };
-    const auto listenerId = m_device.AddListener(listener);
 
     MessageHeader header{};
     std::vector<uint8_t> payload;
@@ -274,8 +280,8 @@ void CDravonetFrontEnd::ServeControl(const std::shared_ptr<Connection>& connecti
             return;
         case kListenStart:
         case kListenStop: {
-            std::lock_guard lock(listenMutex);
-            listening = header.type == kListenStart;
+            std::lock_guard lock(listen->mutex);
+            listen->listening = header.type == kListenStart;
             connection->Send(header.type, kOk, seq);
             break;
         }
@@ -377,11 +383,15 @@ void CDravonetFrontEnd::ServeReal(const std::shared_ptr<Connection>& connection,
     SimStreamShape shape{open.channel, sub ? spec.subWidth : spec.mainWidth,
                          sub ? spec.subHeight : spec.mainHeight, spec.fps};
     auto loop = m_media.VideoLoop(shape);
-    if (!connection->Send(kRealOpen, kOk, sequence)) {
-        return;
-    }
+    // Droppable and counted before the answer: whoever has heard the OK may drop the device
+    // or count its streams at once.
     const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
     ++m_device.OpenStreams();
+    if (!connection->Send(kRealOpen, kOk, sequence)) {
+        --m_device.OpenStreams();
+        m_device.RemoveListener(listenerId);
+        return;
+    }
     CBlockSender sender(connection);
     uint32_t packet = 0;
     const auto frameTime = std::chrono::microseconds(1000000 / std::max(1, loop->fps));
@@ -413,10 +423,12 @@ void CDravonetFrontEnd::ServeTalk(const std::shared_ptr<Connection>& connection,
         connection->Send(kTalkOpen, kNotLoggedIn, sequence);
         return;
     }
+    // Droppable before the answer: whoever has heard the OK may drop the device at once.
+    const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
     if (!connection->Send(kTalkOpen, kOk, sequence)) {
+        m_device.RemoveListener(listenerId);
         return;
     }
-    const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
     // Device audio goes out every 20 ms; between blocks the client's audio is read and counted.
     const auto blockTime = std::chrono::milliseconds(20);
     auto due = std::chrono::steady_clock::now();
@@ -497,12 +509,16 @@ void CDravonetFrontEnd::ServePlayback(const std::shared_ptr<Connection>& connect
     } else {
         total = static_cast<int32_t>(std::min<std::time_t>(end - begin, 24 * 3600));
     }
-    m_device.HoldPlaybackAnswer();
-    if (!connection->Send(type, kOk, sequence, &total, sizeof total)) {
-        return;
-    }
+    // Droppable and counted before the answer: whoever has heard the OK may drop the device
+    // or count its streams at once.
     const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
     ++m_device.OpenStreams();
+    m_device.HoldPlaybackAnswer();
+    if (!connection->Send(type, kOk, sequence, &total, sizeof total)) {
+        --m_device.OpenStreams();
+        m_device.RemoveListener(listenerId);
+        return;
+    }
 
     CBlockSender sender(connection);
     bool paused = false;

@@ -255,16 +255,8 @@ void CKorvanetFrontEnd::ServeControl(const std::shared_ptr<Connection>& connecti
         connection->Send(kLogin, kAuthFailed, 0);
         return;
     }
-    const std::string token = m_device.NewSessionToken();
-    LoginReply reply{};
-    std::memcpy(reply.token, token.data(), kTokenSize);
-    std::vector<uint8_t> info = DeviceInfo(m_device);
-    std::memcpy(reply.deviceInfo, info.data(), kDeviceInfoSize);
-    if (!connection->Send(kLogin, kOk, 0, &reply, sizeof reply)) {
-        m_device.EndSession(token);
-        return;
-    }
-
+    // Droppable before the session exists and the answer goes out: whoever has heard the OK may
+    // drop the device at once, and a drop clears every session.
     auto subscribed = std::make_shared<std::atomic<bool>>(false);
     CSimDevice::Listener listener;
     listener.onAlarm = [connection, subscribed](int kind, int channel, bool active) {
@@ -275,6 +267,16 @@ void CKorvanetFrontEnd::ServeControl(const std::shared_ptr<Connection>& connecti
     };
     listener.onDrop = [connection] { connection->Drop(); };
     const auto listenerId = m_device.AddListener(listener);
+    const std::string token = m_device.NewSessionToken();
+    LoginReply reply{};
+    std::memcpy(reply.token, token.data(), kTokenSize);
+    std::vector<uint8_t> info = DeviceInfo(m_device);
+    std::memcpy(reply.deviceInfo, info.data(), kDeviceInfoSize);
+    if (!connection->Send(kLogin, kOk, 0, &reply, sizeof reply)) {
+        m_device.RemoveListener(listenerId);
+        m_device.EndSession(token);
+        return;
+    }
 
     FrameHeader header{};
     std::vector<uint8_t> payload;
@@ -496,11 +498,15 @@ void CKorvanetFrontEnd::ServeStream(const std::shared_ptr<Connection>& connectio
     SimStreamShape shape{open.channel, sub ? spec.subWidth : spec.mainWidth,
                          sub ? spec.subHeight : spec.mainHeight, spec.fps};
     auto loop = m_media.VideoLoop(shape);
-    if (!connection->Send(kStreamOpen, kOk, 0)) {
-        return;
-    }
+    // Droppable and counted before the answer: whoever has heard the OK may drop the device
+    // or count its streams at once.
     const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
     ++m_device.OpenStreams();
+    if (!connection->Send(kStreamOpen, kOk, 0)) {
+        --m_device.OpenStreams();
+        m_device.RemoveListener(listenerId);
+        return;
+    }
 
     const auto frameTime = std::chrono::microseconds(1000000 / std::max(1, loop->fps));
     auto due = std::chrono::steady_clock::now();
@@ -511,11 +517,7 @@ void CKorvanetFrontEnd::ServeStream(const std::shared_ptr<Connection>& connectio
         const int32_t dataType = kDataStream;
         block.assign(sizeof dataType, 0);
         std::memcpy(block.data(), &dataType, sizeof dataType);
-        if (frame.key) {
-            AppendKeyFrameHeader(block, loop->fps, loop->width, loop->height, m_device.Now(), length);
-        } else {
-            AppendPredictedFrameHeader(block, length);
-        }
+        AppendFrameHeader(block, *loop, frame, m_device.Now());
         if (!connection->Send(kMediaFrame, kOk, 0, block.data(), static_cast<uint32_t>(block.size()),
                              frame.data->data(), length)) {
             break;
@@ -541,10 +543,12 @@ void CKorvanetFrontEnd::ServeTalk(const std::shared_ptr<Connection>& connection,
         connection->Send(kTalkOpen, kNotLoggedIn, 0);
         return;
     }
+    // Droppable before the answer: whoever has heard the OK may drop the device at once.
+    const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
     if (!connection->Send(kTalkOpen, kOk, 0)) {
+        m_device.RemoveListener(listenerId);
         return;
     }
-    const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
     // Device audio goes out every 20 ms; between blocks the client's audio is read and counted.
     const auto blockTime = std::chrono::milliseconds(20);
     auto due = std::chrono::steady_clock::now();
@@ -585,14 +589,9 @@ void AppendFramed(std::vector<uint8_t>& block, const SimVideoLoop& loop, const S
                   std::time_t when)
 {
     const int32_t dataType = kDataStream;
-    const auto length = static_cast<uint32_t>(frame.data->size());
     block.assign(sizeof dataType, 0);
     std::memcpy(block.data(), &dataType, sizeof dataType);
-    if (frame.key) {
-        AppendKeyFrameHeader(block, loop.fps, loop.width, loop.height, when, length);
-    } else {
-        AppendPredictedFrameHeader(block, length);
-    }
+    AppendFrameHeader(block, loop, frame, when);
 }
 
 // Waits until the client sends something or the time comes; false when the connection ended.
@@ -654,10 +653,12 @@ void CKorvanetFrontEnd::ServePlayback(const std::shared_ptr<Connection>& connect
     const int32_t total = seconds * kRecordKbPerSecond;
     const DeviceSpec& spec = m_device.Spec();
     auto loop = m_media.VideoLoop({c.channel, spec.mainWidth, spec.mainHeight, spec.fps});
+    // Droppable before the answer: whoever has heard the OK may drop the device at once.
+    const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
     if (!connection->Send(kPlaybackOpen, kOk, 0, &total, sizeof total)) {
+        m_device.RemoveListener(listenerId);
         return;
     }
-    const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
 
     const int fps = std::max(1, loop->fps);
     const int64_t lastFrame = static_cast<int64_t>(seconds) * fps;
@@ -764,10 +765,12 @@ void CKorvanetFrontEnd::ServeDownload(const std::shared_ptr<Connection>& connect
         totalBytes += static_cast<int64_t>(frame.data->size()) + (frame.key ? 16 : 8);
     }
     const int32_t total = static_cast<int32_t>(std::min<int64_t>(totalBytes, std::numeric_limits<int32_t>::max()));
+    // Droppable before the answer: whoever has heard the OK may drop the device at once.
+    const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
     if (!connection->Send(kDownloadOpen, kOk, 0, &total, sizeof total)) {
+        m_device.RemoveListener(listenerId);
         return;
     }
-    const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
     std::vector<uint8_t> block;
     std::vector<uint8_t> served;  // what a client that keeps every frame ends up with
     served.reserve(static_cast<size_t>(totalBytes));

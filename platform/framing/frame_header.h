@@ -1,8 +1,9 @@
 // FRAME_HEADER: the one framing in which every device stream reaches the play library.
 //
 // Adapters put one of these headers in front of every complete frame they take from a device
-// (the stream reader of the second family, the RTP reassembly of the third, and the stand-in
-// SDKs), and the play library's stream parser and recorded files use exactly the same bytes.
+// (the stream reader of the second family, the RTP reassembly of the third), the device
+// simulator frames its streams with it, and the play library's stream parser and recorded files
+// use exactly the same bytes. This file is the only definition of those bytes.
 // Header and payload may arrive in separate pieces or in one; the parser does not care.
 //
 //   key frame, 16 bytes:        00 00 01 FD | codec | rate | width/8 | height/8 | time u32 | len u32
@@ -18,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 namespace framing {
 
@@ -57,13 +59,23 @@ struct FrameTime {
     int second = 0;
 };
 
-// Bits 26-31 year - 2000, 22-25 month, 17-21 day, 12-16 hour, 6-11 minute, 0-5 second. The fields
-// are OR-ed in as they are; senders have always done so and recorded files keep that.
+// Bits 26-31 year - 2000, 22-25 month, 17-21 day, 12-16 hour, 6-11 minute, 0-5 second. Each
+// field is kept to its width, so a value out of range never spills into its neighbours; a year
+// before 2000 reads as 2000. Valid dates give the bits senders have always written.
 constexpr uint32_t PackFrameTime(const FrameTime& t)
 {
-    return (static_cast<uint32_t>(t.year - 2000) << 26) | (static_cast<uint32_t>(t.month) << 22) |
-           (static_cast<uint32_t>(t.day) << 17) | (static_cast<uint32_t>(t.hour) << 12) |
-           (static_cast<uint32_t>(t.minute) << 6) | static_cast<uint32_t>(t.second);
+    const auto field = [](int value, int bits) {
+        return static_cast<uint32_t>(value) & ((1u << bits) - 1u);
+    };
+    const int year = t.year < 2000 ? 0 : t.year - 2000;
+    return (field(year, 6) << 26) | (field(t.month, 4) << 22) | (field(t.day, 5) << 17) |
+           (field(t.hour, 5) << 12) | (field(t.minute, 6) << 6) | field(t.second, 6);
+}
+
+// The broken-down time as a key frame carries it.
+constexpr FrameTime FrameTimeOf(const std::tm& t)
+{
+    return FrameTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 
 constexpr FrameTime UnpackFrameTime(uint32_t packed)
@@ -132,6 +144,29 @@ constexpr size_t WriteAudioHeader(uint8_t* out, uint8_t codec, uint8_t extra, ui
     out[6] = static_cast<uint8_t>(payloadLength);
     out[7] = static_cast<uint8_t>(payloadLength >> 8);
     return kShortHeaderSize;
+}
+
+// Rewrites the payload length of a header written before the payload's size was known (an
+// audio header keeps the low 16 bits). False when header does not start a frame header.
+constexpr bool SetPayloadLength(uint8_t* header, uint32_t payloadLength)
+{
+    if (header[0] != 0 || header[1] != 0 || header[2] != 1) {
+        return false;
+    }
+    switch (header[3]) {
+    case kKeyFrame:
+        detail::PutU32(header + 12, payloadLength);
+        return true;
+    case kPredictedFrame:
+        detail::PutU32(header + 4, payloadLength);
+        return true;
+    case kAudioFrame:
+        header[6] = static_cast<uint8_t>(payloadLength);
+        header[7] = static_cast<uint8_t>(payloadLength >> 8);
+        return true;
+    default:
+        return false;
+    }
 }
 
 // One header read back.
