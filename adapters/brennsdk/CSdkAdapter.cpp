@@ -437,7 +437,6 @@ int32_t CSdkAdapter::DownLoadByRecordFile(int32_t loginHandle, const RECORD_FILE
         std::remove(savePath);
         return 0;
     }
-    std::fprintf(stderr, "Create handle OK-----------%p--%d\n", static_cast<void*>(session.get()), handle);
     AddSession(handle, std::move(session));
     return handle;
 }

@@ -1,10 +1,10 @@
 #include "adapters/yuttosdk/CPacketImp.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "adapters/yuttosdk/CPacketManagerImp.h"
+#include "adapters/yuttosdk/YuttoDiagnostics.h"
 
 int CPacketImp::Append(const void* data, int n)
 {
@@ -49,8 +49,7 @@ int CPacketImp::Release()
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_refCount == 0) {
             // A double release: say so and free nothing, the block may already serve someone else.
-            std::printf("m_RefCount is %d m_Length is %d m_Size is %d \r\n", m_refCount, m_length,
-                        m_size);
+            yutto::WarningLine("packet released once too often: length %d, size %d", m_length, m_size);
             --m_refCount;
             return m_refCount;
         }

@@ -1,6 +1,7 @@
 #include "adapters/yuttosdk/CPacketManagerImp.h"
 
-#include <cstdio>
+#include "adapters/yuttosdk/YuttoDiagnostics.h"
+
 #include <new>
 
 CPacketManagerImp& CPacketManagerImp::Instance()
@@ -113,9 +114,7 @@ CPacketImp* CPacketManagerImp::AllocPacket(int size)
         AddPacketBatch(kPacketBatch);
         if (m_batches.size() == before)
             return nullptr;
-        std::fprintf(stderr, "==>CPacketManagerImp: allocate buffer:0x%08X size:%d\n",
-                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_batches.back().get())),
-                     static_cast<int>(kPacketBatch * sizeof(CPacketImp)));
+        yutto::DebugLine("packet pool grew by %d bytes", static_cast<int>(kPacketBatch * sizeof(CPacketImp)));
     }
     CPacketImp* packet = m_freePackets;
     m_freePackets = packet->m_nextFree;

@@ -510,7 +510,7 @@ void CRtpStreamDec::OnFragmentedSps(const uint8_t* payload, int length)
     int height = 0;
     int clock = 0;
     if (ParseVideoSize(static_cast<int>(annexB.size()), annexB.data(), &width, &height, &clock) <= 0) {
-        yutto::StdoutLine("CRtpStreamDec::FillVdFrame(): line(%d) desps widht, height failed!\n", 1021);
+        yutto::WarningLine("CRtpStreamDec::FillVdFrame(): line(%d) desps widht, height failed!\n", 1021);
         return;
     }
     if (width > 0) {

@@ -1,40 +1,48 @@
 #include "adapters/yuttosdk/YuttoDiagnostics.h"
 
+#include <QLoggingCategory>
+
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
 namespace yutto {
+
+Q_LOGGING_CATEGORY(lcYutto, "orvane.yuttosdk", QtInfoMsg)
+
 namespace {
 
-bool DebugEnabled()
+// The lines were written for a debugger channel and end in line breaks; the log adds its own.
+void Format(char (&line)[256], const char* format, va_list args)
 {
-    static const bool enabled = std::getenv("YUTTOSDK_DEBUG") != nullptr;
-    return enabled;
+    std::vsnprintf(line, sizeof(line), format, args);
+    size_t length = std::strlen(line);
+    while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r'))
+        line[--length] = '\0';
 }
 
 }  // namespace
 
 void DebugLine(const char* format, ...)
 {
-    if (!DebugEnabled())
+    if (!lcYutto().isDebugEnabled())
         return;
     char line[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
+    Format(line, format, args);
     va_end(args);
-    std::fputs(line, stderr);
+    qCDebug(lcYutto, "%s", line);
 }
 
-void StdoutLine(const char* format, ...)
+void WarningLine(const char* format, ...)
 {
     char line[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
+    Format(line, format, args);
     va_end(args);
-    std::fputs(line, stdout);
+    qCWarning(lcYutto, "%s", line);
 }
 
 }  // namespace yutto

@@ -10,13 +10,15 @@ namespace {
 CLogManager* g_instance = nullptr;
 std::mutex g_instanceMutex;
 const char kLoggerName[] = "MulitCLog";
+const char kDefaultFileBase[] = "./log/ClienetLog";
+std::string g_defaultFileBase = kDefaultFileBase;  // guarded by g_instanceMutex
 }
 
 CLogManager* CLogManager::Instance()
 {
     std::lock_guard lock(g_instanceMutex);
     if (!g_instance)
-        g_instance = new CLogManager;  // owned through Release()
+        g_instance = new CLogManager(g_defaultFileBase);  // owned through Release()
     return g_instance;
 }
 
@@ -27,13 +29,25 @@ void CLogManager::Release()
     g_instance = nullptr;
 }
 
-CLogManager::CLogManager()
-    : m_fileHandler(std::make_unique<CFileLogHandler>(LOG_ALL, "./log/ClienetLog", 1048576, false, true))
+void CLogManager::SetDefaultFileBase(const std::string& base)
+{
+    std::lock_guard lock(g_instanceMutex);
+    g_defaultFileBase = base.empty() ? std::string(kDefaultFileBase) : base;
+}
+
+CLogManager::CLogManager() : CLogManager(kDefaultFileBase) {}
+
+CLogManager::CLogManager(const std::string& fileBase)
+    : m_fileHandler(std::make_unique<CFileLogHandler>(LOG_ALL, fileBase, 1048576, false, true))
 {
     m_handlers[0] = m_fileHandler.get();
 }
 
-CLogManager::~CLogManager() = default;
+CLogManager::~CLogManager()
+{
+    std::lock_guard lock(m_mutex);
+    SummariseRepeatsLocked();
+}
 
 bool CLogManager::Log(int level, const char* sourceFile, int sourceLine, const char* format, ...)
 {
@@ -59,6 +73,30 @@ bool CLogManager::LogText(int level, const char* sourceFile, int sourceLine, con
 }
 
 bool CLogManager::PublishLocked(int level, const char* sourceFile, int sourceLine, std::string message)
+{
+    if (level == m_last.level && message == m_last.message) {
+        if (++m_last.repeats >= kRepeatSummaryEvery)
+            SummariseRepeatsLocked();
+        return true;
+    }
+    SummariseRepeatsLocked();
+    m_last.level = level;
+    m_last.sourceFile = sourceFile ? sourceFile : "";
+    m_last.sourceLine = sourceLine;
+    m_last.message = message;
+    return SendLocked(level, sourceFile, sourceLine, std::move(message));
+}
+
+void CLogManager::SummariseRepeatsLocked()
+{
+    if (m_last.repeats == 0)
+        return;
+    const std::string text = "Last message repeated " + std::to_string(m_last.repeats) + " times";
+    m_last.repeats = 0;
+    SendLocked(m_last.level, m_last.sourceFile.c_str(), m_last.sourceLine, text);
+}
+
+bool CLogManager::SendLocked(int level, const char* sourceFile, int sourceLine, std::string message)
 {
     LOG_RECORD record;
     record.level = level;

@@ -1,5 +1,6 @@
 #include "engine/decode/CDecodeChannelManage.h"
 
+#include "core/log/CLogManager.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
 #include "core/util/CClock.h"
@@ -7,7 +8,6 @@
 #include "engine/decode/CPlaySdks.h"
 #include "engine/play/CPlaySdk.h"
 
-#include <QDebug>
 
 namespace {
 
@@ -150,7 +150,7 @@ void CDecodeChannelManage::OnDecodeError(int port, int errorCode)
     entry.lastCode = errorCode;
     entry.lastTime = now;
     entry.reported = true;
-    qDebug("nErrorCode %d", errorCode);
+    ORVANE_LOG(LOG_WARNING, "decode port %d reports error %d", port, errorCode);
     PROCESS_MSG notice = PROCESS_MSG::Make(NOTICE_DECODE_PASSWORD, MSG_KIND_NOTICE);
     notice.Set(MsgDecodePassword::Port, port);
     notice.Set(MsgDecodePassword::ErrorCode, errorCode);

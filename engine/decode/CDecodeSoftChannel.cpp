@@ -1,11 +1,11 @@
 #include "engine/decode/CDecodeSoftChannel.h"
 
+#include "core/log/CLogManager.h"
 #include "core/util/CodePage.h"
 #include "engine/decode/CPlaySdks.h"
 #include "engine/play/CPlaySdk.h"
 #include "engine/render/NewPlayer.h"
 
-#include <QDebug>
 
 #include <cstring>
 
@@ -103,7 +103,7 @@ bool CDecodeSoftChannel::OpenFile(int /*reserved*/, const QString& path)
         return false;
     char local[PLAYAPI_MAX_PATH + 1] = {};
     if (!ToLocalPath(path, local)) {
-        qDebug() << "OpenFile: path too long for the play library" << path;
+        ORVANE_LOG(LOG_WARNING, "file path too long for the play library: %s", path.toUtf8().constData());
         return false;
     }
     PlayApi_DecodeCallback callback = m_playSdkIndex == kSelfDrawingLibrary ? nullptr : &CDecodeSoftChannel::FrameCallback;
@@ -222,7 +222,6 @@ bool CDecodeSoftChannel::Pause(int32_t pause)
         for (auto& [window, key] : m_secondaryWindows)
             player->PauseWindow(key);
     }
-    qDebug() << "PlayApi_PlayPause---the param--" << pause;
     return true;
 }
 
@@ -294,7 +293,7 @@ bool CDecodeSoftChannel::StartDataRecord(const QString& path, int32_t type)
         return false;
     char local[PLAYAPI_MAX_PATH + 1] = {};
     if (!ToLocalPath(path, local)) {
-        qDebug() << "StartDataRecord: path too long for the play library" << path;
+        ORVANE_LOG(LOG_WARNING, "recording path too long for the play library: %s", path.toUtf8().constData());
         return false;
     }
     return sdk->StartDataRecord(m_port, local, type);

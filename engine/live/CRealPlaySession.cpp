@@ -10,7 +10,6 @@
 #include "platform/playapi/playapi.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 
 #include <cstring>
@@ -80,7 +79,6 @@ bool CRealPlaySession::Open(int32_t window, int32_t partner, int)
     if (pool->GetFreePort(&port) != 0)
         return false;
     m_port = port;
-    qDebug("OpenVideo---------port %d", port);
 
     const CDataManager::DevicePtr device = CDataManager::Instance()->GetDevice(m_deviceId);
     IDeviceSdk* sdk = device ? CDeviceSdks::Get(device->DevFac) : nullptr;

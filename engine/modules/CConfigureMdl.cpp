@@ -1,5 +1,6 @@
 #include "engine/modules/CConfigureMdl.h"
 
+#include "core/log/CLogManager.h"
 #include "core/cipher/PasswordCipher.h"
 #include "core/hub/ProcessCmd.h"
 #include "core/store/CDataManager.h"
@@ -7,7 +8,6 @@
 #include "core/util/CIdRegistry.h"
 #include "engine/login/CDeviceSdks.h"
 
-#include <QDebug>
 #include <QSettings>
 
 #include <algorithm>
@@ -327,8 +327,8 @@ int CConfigureMdl::PtzDirection(const MODULE_MSG& msg)
     PTZ_PARAM param{};
     param.param1 = param.param2 = msg.msg.Get(MsgPtzControl::SpeedOrArgument);
     param.stop = stop ? 1 : 0;
-    qDebug("HandlePtzDirection-----loginID:%d,nChannel:%d,nDirection:%d,bStop:%d", t.handle, channel, code,
-           stop ? 1 : 0);
+    ORVANE_LOG(LOG_FINE, "PTZ command %d (stop %d) to login %d channel %d", code, stop ? 1 : 0, t.handle,
+               channel);
     if (!t.sdk->SendPtzCtrl(t.handle, channel, code, &param, nullptr, 0, false))
         return -1;
     return Reply(msg, 0);

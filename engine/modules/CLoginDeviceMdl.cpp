@@ -1,5 +1,6 @@
 #include "engine/modules/CLoginDeviceMdl.h"
 
+#include "core/log/CLogManager.h"
 #include "core/hub/ProcessCmd.h"
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
@@ -7,8 +8,6 @@
 #include "engine/ddns/CDdnsClient.h"
 #include "engine/login/CDeviceSdks.h"
 
-#include <QDateTime>
-#include <QDebug>
 #include <QHostAddress>
 #include <QHostInfo>
 
@@ -105,9 +104,8 @@ int CLoginDeviceMdl::OnNotify(const MODULE_MSG& msg)
 
 int CLoginDeviceMdl::HandleLogin(const MODULE_MSG& msg)
 {
-    qDebug().noquote() << "CLoginDeviceMdl::HandelLoginDevice--" +
-                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
     const int device = msg.msg.Get(MsgLogin::DeviceId);
+    ORVANE_LOG(LOG_FINE, "login of device %d", device);
     bool changed = false;
     const int result = LoginDevice(device, &changed);
     if (result != 0 && result != 1)

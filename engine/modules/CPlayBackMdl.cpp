@@ -7,7 +7,6 @@
 #include "engine/playback/CPlaybackSession.h"
 #include "engine/playback/PlaybackTypes.h"
 
-#include <QDebug>
 
 #include <set>
 

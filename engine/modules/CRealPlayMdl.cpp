@@ -1,5 +1,6 @@
 #include "engine/modules/CRealPlayMdl.h"
 
+#include "core/log/CLogManager.h"
 #include "core/hub/ProcessCmd.h"
 #include "core/lang/CInitLanguage.h"
 #include "core/store/CDataManager.h"
@@ -10,7 +11,6 @@
 #include "engine/live/LiveFileName.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 
 #include <algorithm>
@@ -212,8 +212,8 @@ void CRealPlayMdl::OpenVideo(const MODULE_MSG& msg)
         NotifyOpenResult(msg, -1);
         return;
     }
-    qDebug("Open video -lDevId: %d---nChannlNo %d,nWndNo %d,hwnd %d", device, channel,
-           m.Get(MsgLiveOpen::WindowIndex), window);
+    ORVANE_LOG(LOG_FINE, "open live video of device %d channel %d in window %d (id %d)", device, channel,
+               m.Get(MsgLiveOpen::WindowIndex), window);
     const int state = store->GetDeviceState(device);
     if (state == DEVICE_STATE_LOGGED_OUT) {
         ParkForLogin(msg);
@@ -231,7 +231,6 @@ void CRealPlayMdl::OpenVideo(const MODULE_MSG& msg)
             slot = std::make_unique<CRealPlaySession>(device, channel);
         CRealPlaySession& session = *slot;
         if (session.Handle() != 0) {
-            qDebug("CHANNEL_STATUS==============");
             CHANNEL_STATUS status{};
             store->GetChannelStatus(key, &status);
             if (status.openers & SourceBit(source)) {
@@ -243,7 +242,6 @@ void CRealPlayMdl::OpenVideo(const MODULE_MSG& msg)
                 result = 0;
             }
         } else {
-            qDebug("HandleOpenVideo----playhandle==0");
             const int stream = m.Get(MsgLiveOpen::Stream);
             session.SetStreamType(stream);
             if (session.Open(window, partner, m.Get(MsgLiveOpen::WindowIndex))) {
@@ -369,7 +367,7 @@ int CRealPlayMdl::CloseWindow(const MODULE_MSG& msg)
     int source = m.Get(MsgLiveCloseWindow::Source);
     if (source == 0)
         source = 1;
-    qDebug("HandleCloseVideoByWndNo %d:%d", channel, window);
+    ORVANE_LOG(LOG_FINE, "close live video of channel %d in window %d", channel, window);
     CDataManager* store = CDataManager::Instance();
     if (!store->GetDevice(device))
         return -1;
@@ -418,7 +416,7 @@ int CRealPlayMdl::CloseChannel(const MODULE_MSG& msg)
         if (!session)
             return -1;
         if (session->Port() >= 0) {
-            qDebug("HandleCloseVideoByCamera,%d:%d", device, channel);
+            ORVANE_LOG(LOG_FINE, "close live video of device %d channel %d", device, channel);
             EndRecordingBeforeClose(*session);
             session->Close();
             store->SetChannelStatus(MakeChannelKey(device, channel), CHANNEL_STATUS{0, 0, 0});
@@ -650,10 +648,8 @@ bool CRealPlayMdl::CheckDiskSpace()
             known = GetDiskSpace(&freeMb, storage.HandleRecordPath.toUtf8().constData(), 1);
     }
     const unsigned limit = std::max(kDiskFloorMb, static_cast<unsigned>(std::max(storage.MiniLimitSpace, 0)));
-    qDebug() << "free:" << freeMb;
-    qDebug() << "limit:" << storage.MiniLimitSpace;
     if (!known || freeMb < limit) {
-        qDebug() << "minimun space";
+        ORVANE_LOG(LOG_WARNING, "recording folder short of space: %u MB free, %u MB kept free", freeMb, limit);
         return true;
     }
     return false;
@@ -702,7 +698,7 @@ void CRealPlayMdl::NotifyDeviceState(int device)
 
 void CRealPlayMdl::NotifyOpenResult(const MODULE_MSG& open, int result)
 {
-    qDebug("NotifyVideoOpenResult %d\n===", result);
+    ORVANE_LOG(LOG_FINE, "live video open result %d", result);
     MODULE_MSG n = MODULE_MSG::Make(NOTICE_LIVE_RESULT, MSG_KIND_NOTICE, MODULE_REALPLAY, MODULE_UI);
     n.msg.Set(MsgLiveResult::Channel, open.msg.Get(MsgLiveOpen::Channel));
     n.msg.Set(MsgLiveResult::Result, result);

@@ -1,5 +1,6 @@
 #include "engine/playback/CPlaybackSession.h"
 
+#include "core/log/CLogManager.h"
 #include "core/store/CDataManager.h"
 #include "core/task/CTaskParamManager.h"
 #include "core/thread/CMyThread.h"
@@ -10,7 +11,6 @@
 #include "engine/services/CDesktopOpener.h"
 #include "platform/playapi/playapi.h"
 
-#include <QDebug>
 #include <QFileInfo>
 
 #include <chrono>
@@ -245,8 +245,8 @@ int32_t CPlaybackSession::StartByTime(bool download, const TIME_PLAY_TASK& task,
             CloseChannel(channel);
             return Started(handle);
         }
-        qDebug("start playbackby time %d--%d-%d---%d==wnd info %d==%d===%d", device->LoginHandle, task.channel,
-               task.beginTime, task.endTime, task.window, task.windowHandle, task.taskId);
+        ORVANE_LOG(LOG_FINE, "playback by time of login %d channel %d from %d to %d in window %d (task %d)",
+                   device->LoginHandle, task.channel, task.beginTime, task.endTime, task.window, task.taskId);
         return Started(handle);
     }
 
@@ -258,12 +258,10 @@ int32_t CPlaybackSession::StartByTime(bool download, const TIME_PLAY_TASK& task,
 
 bool CPlaybackSession::Stop()
 {
-    qDebug("---in----stop playback--");
     const int32_t handle = m_handle.load();
     // Stopped even when the device has left the store meanwhile: a stream left running would
     // call back into a session that is about to be deleted.
     if (handle != 0) {
-        qDebug("stop playback--");
         ReleaseFlow(true);  // a reader waiting for room must not hold up the adapter's stop
         if (IDeviceSdk* sdk = Adapter()) {
             if (!m_download) {
@@ -324,7 +322,6 @@ void CPlaybackSession::Reset()
 
 bool CPlaybackSession::Pause()
 {
-    qDebug("=======PausePlayback,wndNo %d,%d", m_window.load(), m_handle.load());
     const int32_t handle = m_handle.load();
     if (handle == 0 || !CDataManager::Instance()->GetDevice(m_deviceId.load()))
         return false;
@@ -332,12 +329,12 @@ bool CPlaybackSession::Pause()
     if (!sdk)
         return false;
     const bool pause = !m_paused;
-    qDebug("=======pChannel->Pause  %d", pause ? 1 : 0);
     const bool done = sdk->PausePlayback(handle, pause);
     if (done)
         m_paused = pause;
     if (m_download || !done) {
-        qDebug("=======PausePlayback errorpInterFace->PausePlayback  %d", done ? 1 : 0);
+        if (!done)
+            ORVANE_LOG(LOG_WARNING, "the device did not %s playback %d", pause ? "pause" : "resume", handle);
         return done;
     }
     IPlaybackChannel* channel = DecodeChannel();
@@ -345,7 +342,7 @@ bool CPlaybackSession::Pause()
         return done;
     const bool paused = channel->Pause(pause);
     if (!paused)
-        qDebug("Pause error  %d", paused ? 1 : 0);
+        ORVANE_LOG(LOG_WARNING, "the play library did not %s playback %d", pause ? "pause" : "resume", handle);
     return paused;
 }
 
@@ -582,19 +579,15 @@ bool CPlaybackSession::GetPosition(int* perMille) const
 void CPlaybackSession::CheckEnd(int* position, int64_t nowMs)
 {
     if (*position == m_endCheckPosition && *position > kNearEndPerMille && !m_endDeclared) {
-        qDebug("++++IsPlayOver---%d--%d--%d---%d", *position, m_endCheckPosition.load(),
-               static_cast<int>(nowMs / 1000), static_cast<int>(m_endCheckMs / 1000));
         if (nowMs - m_endCheckMs > kEndHoldMs) {
             m_endCheckPosition = 0;
             m_endCheckMs = 0;
             m_endDeclared = true;
-            qDebug("the file is play over the startpose is %d", *position);
+            ORVANE_LOG(LOG_FINE, "playback %d ended at position %d", m_handle.load(), *position);
             *position = kPlaybackFinished;
         }
         return;
     }
-    qDebug("----IsPlayOver---%d--%d--%d---%d", *position, m_endCheckPosition.load(),
-           static_cast<int>(nowMs / 1000), static_cast<int>(m_endCheckMs / 1000));
     m_endCheckPosition = *position;
     m_endCheckMs = nowMs;
 }

@@ -4,7 +4,6 @@
 #include "engine/render/QImageRender.h"
 #include "engine/render/VideoRender.h"
 
-#include <QDebug>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -187,7 +186,6 @@ void CWndInfo::StopNow()
 void CWndInfo::TogglePause()
 {
     std::lock_guard lock(m_lock);
-    qDebug() << "slot_PauseWnd last state" << m_state;
     if (m_state == Playing)
         m_state = Paused;
     else if (m_state == Paused)

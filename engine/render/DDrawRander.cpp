@@ -1,9 +1,9 @@
 #include "engine/render/DDrawRander.h"
 
+#include "core/log/CLogManager.h"
 #include "engine/render/CMonitorManager.h"
 #include "platform/ddraw/CDirectDrawClipper.h"
 
-#include <QDebug>
 #include <QPainter>
 
 #include <array>
@@ -109,7 +109,7 @@ int DDrawRander::CreateSurfaces()
 
     int remembered = CreateRgbSurface();
     if (remembered != ddraw::DD_OK)
-        qDebug() << "-------can't create the m_pDDRGBSurface---,createDrawSurface";
+        ORVANE_LOG(LOG_WARNING, "the RGB surface for pictures was not created (%d)", remembered);
 
     std::shared_ptr<ddraw::CDirectDrawClipper> clipper;
     if (int r = m_ddraw->CreateClipper(&clipper); r != ddraw::DD_OK)

@@ -1,13 +1,12 @@
 #include "engine/sdk/CNetSdk.h"
 
-#include <cstdio>
+#include "core/log/CLogManager.h"
 
 namespace {
 
 void Trace(const char* function, int result)
 {
-    std::printf("CNetSdk::%s = %d\n", function, result);
-    std::fflush(stdout);
+    ORVANE_LOG(LOG_FINEST, "CNetSdk::%s = %d", function, result);
 }
 
 }  // namespace

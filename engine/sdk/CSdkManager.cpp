@@ -6,11 +6,11 @@
 #include <QMessageBox>
 #include <QThread>
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "core/lang/CInitLanguage.h"
+#include "core/log/CLogManager.h"
 #include "core/store/CDataManager.h"
 
 namespace {
@@ -43,7 +43,7 @@ void ShowWarning(const QString& title, const QString& text)
     if (app != nullptr && QThread::currentThread() == app->thread()) {
         QMessageBox::warning(nullptr, title, text, QMessageBox::Ok);
     } else {
-        std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
+        ORVANE_LOG(LOG_SEVERE, "%s: %s", title.toUtf8().constData(), text.toUtf8().constData());
     }
 }
 
@@ -127,17 +127,13 @@ void CSdkManager::LoadAll()
         const QString path = m_sdkFolder + "/" + QString::fromUtf8(info.path);
         auto library = std::make_unique<CDynamicLibrary>();
         if (!library->Open(path.toUtf8().toStdString())) {
-            std::printf("CSdkManager: cannot load %s: %s\n", path.toUtf8().constData(),
-                        library->LastError().c_str());
-            std::fflush(stdout);
+            ORVANE_LOG(LOG_WARNING, "cannot load %s: %s", path.toUtf8().constData(), library->LastError().c_str());
             continue;
         }
         auto sdk = std::make_unique<CNetSdk>(fac, std::move(library));
         if (!sdk->InitSucceeded()) {
             // A library that did not start is not used: its factory stays without an adapter.
-            std::printf("CSdkManager: %s failed to start (factory %d); unloaded\n",
-                        path.toUtf8().constData(), fac);
-            std::fflush(stdout);
+            ORVANE_LOG(LOG_WARNING, "%s failed to start (factory %d); unloaded", path.toUtf8().constData(), fac);
             sdk->UnInitSDK();
             sdk->Unload();
             continue;
@@ -151,9 +147,7 @@ void CSdkManager::LoadAll()
         const QString path = m_sdkFolder + "/" + QString::fromUtf8(info.path);
         auto library = std::make_unique<CDynamicLibrary>();
         if (!library->Open(path.toUtf8().toStdString())) {
-            std::printf("CSdkManager: cannot load %s: %s\n", path.toUtf8().constData(),
-                        library->LastError().c_str());
-            std::fflush(stdout);
+            ORVANE_LOG(LOG_WARNING, "cannot load %s: %s", path.toUtf8().constData(), library->LastError().c_str());
             continue;
         }
         m_playSdks.emplace(index, std::make_unique<CPlaySdk>(index, std::move(library)));

@@ -5,7 +5,6 @@
 #include "engine/talk/ITalkServices.h"
 #include "engine/talk/TalkAudioFrame.h"
 
-#include <QDebug>
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,6 @@
 #include "liveview/tour/CProjectCommandHandler.h"
 
+#include "core/log/CLogManager.h"
 #include "core/formats/monitorscheme/XMLChannel.h"
 #include "core/hub/CRuntimeState.h"
 #include "liveview/handles/CRealPlayHandle.h"
@@ -79,7 +80,7 @@ int CProjectCommandHandler::OpenChannel(XMLChannel* channel, int window)
     const PLAY_WND_STATE s = record->Get();
     if (s.state != WND_STATE_IDLE && s.deviceId == channel->id && s.channel == channel->no)
         return 0;
-    qDebug("the open window is %d   decid %d,nchannel %d,\n", window, channel->id, channel->no);
+    ORVANE_LOG(LOG_FINE, "tour opens device %d channel %d in window %d", channel->id, channel->no, window);
     CRealPlayHandle::Instance()->StartRealPlay(channel->id, channel->no, channel->subStream, s.index, WND_OPEN_TOUR,
                                                true);
     return 0;

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/murksdk/SdpInfo.h"
 
+#include <QLoggingCategory>
+
 namespace murk {
+
+// Stream events go to the program's log through Qt's message log, never to the console.
+Q_LOGGING_CATEGORY(lcMurkStream, "orvane.murksdk")
 
 CMurkLiveStream::CMurkLiveStream(int handle, MurkEndpoint endpoint, std::string path, LiveStreamSettings settings,
                                  std::shared_ptr<ReconnectSettings> reconnect)
@@ -198,7 +202,7 @@ void CMurkLiveStream::Run()
             m_client = std::move(fresh);
             ++m_reconnects;
             if (reportedDown)
-                std::fprintf(stderr, "MurkSDK: stream %d reconnected\n", m_handle);
+                qCInfo(lcMurkStream, "stream %d reconnected", m_handle);
             reportedDown = false;
             nextKeepAlive = Clock::now() + std::chrono::milliseconds(m_keepAliveMs);
             lastVideo = Clock::now();
@@ -230,8 +234,8 @@ void CMurkLiveStream::Run()
         if (!alive || sessionGone || silent) {
             ++m_drops;
             if (!reportedDown)
-                std::fprintf(stderr, "MurkSDK: stream %d %s\n", m_handle,
-                             silent ? "silent, taken as lost" : sessionGone ? "session ended by the camera" : "disconnected");
+                qCInfo(lcMurkStream, "stream %d %s", m_handle,
+                       silent ? "silent, taken as lost" : sessionGone ? "session ended by the camera" : "disconnected");
             reportedDown = true;
             std::lock_guard<std::mutex> lock(m_mutex);
             m_client.reset();

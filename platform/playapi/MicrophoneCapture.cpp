@@ -1,6 +1,7 @@
 #include "platform/playapi/MicrophoneCapture.h"
 
 #include "platform/playapi/AudioThread.h"
+#include "platform/playapi/LibraryLog.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -8,7 +9,6 @@
 #include <QIODevice>
 #include <QMediaDevices>
 
-#include <cstdio>
 
 namespace playapi {
 
@@ -30,7 +30,7 @@ bool MicrophoneCapture::Open(PlayApi_AudioRecordCallback callback, int bitsPerSa
     std::lock_guard lock(m_mutex);
     auto fail = [this](const char* why) {
         m_error = why;
-        std::fprintf(stderr, "playapi: microphone capture not opened: %s\n", why);
+        qCWarning(lcPlayApi, "microphone capture not opened: %s", why);
         return false;
     };
     if (m_open) {

@@ -1,8 +1,10 @@
 #include "core/log/CFileLogHandler.h"
 #include "core/log/CLogManager.h"
+#include "core/log/LogMessageRouting.h"
 #include "core/util/CClock.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -130,6 +132,57 @@ TEST_F(LoggerTest, ManagerCutsMessagesAndFormatsOnlyItsOwnFormats)
             EXPECT_EQ(manager.RemoveHandler(i), &memory);
         }
     }
+}
+
+TEST_F(LoggerTest, RepeatedRecordsAreCountedInsteadOfWritten)
+{
+    MemoryHandler memory(LOG_ALL);
+    {
+        CLogManager manager;
+        ASSERT_EQ(manager.AddHandler(&memory), 1);
+        for (int i = 0; i < 5; ++i)
+            manager.Log(LOG_WARNING, "d.cpp", 7, "decode error %d", 3);
+        manager.Log(LOG_INFO, "d.cpp", 7, "decode error %d", 3);  // another level is another record
+        manager.Log(LOG_INFO, "d.cpp", 9, "stream open");
+        for (int i = 0; i < CLogManager::kRepeatSummaryEvery + 2; ++i)
+            manager.Log(LOG_SEVERE, "d.cpp", 11, "disk full");
+        // The manager ends with two repeats still counted: they are told then.
+    }
+    std::vector<std::pair<int, std::string>> got;
+    for (const LOG_RECORD& r : memory.records)
+        got.emplace_back(r.level, r.message);
+    const std::vector<std::pair<int, std::string>> expected = {
+        {LOG_WARNING, "decode error 3"},
+        {LOG_WARNING, "Last message repeated 4 times"},
+        {LOG_INFO, "decode error 3"},
+        {LOG_INFO, "stream open"},
+        {LOG_SEVERE, "disk full"},
+        {LOG_SEVERE, "Last message repeated 1000 times"},
+        {LOG_SEVERE, "Last message repeated 1 times"},
+    };
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(memory.records[1].sourceLine, 7);
+}
+
+Q_LOGGING_CATEGORY(lcLoggerTest, "orvane.test")
+
+TEST_F(LoggerTest, QtMessagesGoToTheLogManagerWithTheirLevelAndCategory)
+{
+    MemoryHandler memory(LOG_ALL);
+    ASSERT_EQ(CLogManager::Instance()->AddHandler(&memory), 1);
+    RouteMessagesToLog();
+    qWarning("device %d lost", 4);
+    qCDebug(lcLoggerTest) << "frame";
+    qCritical() << "disk full";
+    RestoreConsoleMessages();
+    CLogManager::Release();
+    ASSERT_EQ(memory.records.size(), 3u);
+    EXPECT_EQ(memory.records[0].level, LOG_WARNING);
+    EXPECT_EQ(memory.records[0].message, "device 4 lost");
+    EXPECT_EQ(memory.records[1].level, LOG_FINE);
+    EXPECT_EQ(memory.records[1].message, "orvane.test: frame");
+    EXPECT_EQ(memory.records[2].level, LOG_SEVERE);
+    EXPECT_EQ(memory.records[2].message, "disk full");
 }
 
 TEST_F(LoggerTest, TheHundredAndTwentyNinthHandlerIsRefused)

@@ -3,6 +3,7 @@
 #include "core/cipher/CCipherKey.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
+#include "core/log/CLogManager.h"
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
 #include "engine/decode/CDecodeChannelManage.h"
@@ -31,11 +32,6 @@ constexpr int kQarnFactory = 0;      // Qarnsdk in the run tree's SDKInfo.xml: d
 constexpr int kDecodeChannels = 80;  // the program's pool
 const char* const kOperator = "demo";
 
-QTextStream& Out()
-{
-    static QTextStream out(stdout);
-    return out;
-}
 QTextStream& Err()
 {
     static QTextStream err(stderr);
@@ -274,7 +270,7 @@ void CLiveDemo::OnLoginReply(const PROCESS_MSG& reply, const PROCESS_MSG& reques
     d->answered = true;
     d->loggedIn = reply.result == 0 || reply.result == 1;
     if (d->loggedIn)
-        Out() << "logged in to " << d->label << Qt::endl;
+        ORVANE_LOG(LOG_INFO, "logged in to %s", d->label.toUtf8().constData());
     else
         Err() << "cannot log in to " << d->label << " (result " << reply.result << ")" << Qt::endl;
     for (const Device& other : m_devices) {
@@ -422,7 +418,7 @@ void CLiveDemo::CheckSettled()
     }
     m_settled = true;
     m_frameTimer->stop();  // only the first picture of each window is awaited
-    Out() << CellsShowing() << " of " << CellsAssigned() << " windows show live video" << Qt::endl;
+    ORVANE_LOG(LOG_INFO, "%d of %d windows show live video", CellsShowing(), CellsAssigned());
     emit sig_settled();
 }
 

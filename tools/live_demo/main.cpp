@@ -5,6 +5,9 @@
 #include "tools/live_demo/CLiveDemoOptions.h"
 #include "tools/live_demo/CUnixSignalWatcher.h"
 
+#include "core/log/CLogManager.h"
+#include "core/log/LogMessageRouting.h"
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QTextStream>
@@ -49,6 +52,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Diagnostics of the engine, the SDKs and libavcodec go to the run tree's log folder; the
+    // console only hears about what keeps the demo from running.
+    CLogManager::SetDefaultFileBase(
+        (QApplication::applicationDirPath() + QStringLiteral("/../log/ClienetLog")).toStdString());
+    RouteMessagesToLog();
+
     CLiveDemo demo(*options);
     if (!demo.Start(&error)) {
         err << "orvane_live_demo: " << error << Qt::endl;
@@ -90,5 +99,7 @@ int main(int argc, char** argv)
     demo.Window()->show();
     const int loop = QApplication::exec();
     demo.Shutdown();
+    RestoreConsoleMessages();
+    CLogManager::Release();
     return result != 0 ? result : loop;
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
+#include <QString>
+#include <QStringList>
+
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "adapters/yuttosdk/CPacketImp.h"
@@ -9,6 +14,40 @@
 namespace {
 
 constexpr int KiB = 1024;
+
+// Catches the adapter's diagnostics (debug lines switched on) for as long as it lives.
+class CapturedDiagnostics {
+public:
+    CapturedDiagnostics()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("orvane.yuttosdk.debug=true"));
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler(&Catch);
+    }
+    ~CapturedDiagnostics()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+    bool Contains(const char* text) const
+    {
+        std::lock_guard lock(s_mutex);
+        return !m_lines.filter(QLatin1String(text)).isEmpty();
+    }
+
+private:
+    static void Catch(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        std::lock_guard lock(s_mutex);
+        if (s_lines)
+            s_lines->append(message);
+    }
+    static inline std::mutex s_mutex;
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
 
 // Offset of a packet's block from the pool's base, in KiB.
 int OffsetKiB(const CPacketManagerImp& pool, CPacketImp* p)
@@ -183,9 +222,11 @@ TEST(PacketPool, DoubleReleaseWarnsAndFreesNothing)
     b->AddRef();
     EXPECT_EQ(b->Release(), 1);
     EXPECT_EQ(b->Release(), 0);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(b->Release(), -1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("m_RefCount is 0"), std::string::npos);
+    {
+        CapturedDiagnostics diagnostics;
+        EXPECT_EQ(b->Release(), -1);
+        EXPECT_TRUE(diagnostics.Contains("released once too often"));
+    }
     EXPECT_TRUE(pool.IsFree(0, 4094));
     EXPECT_EQ(pool.FreeBlockCount(0), 1);
 }
@@ -194,13 +235,15 @@ TEST(PacketPool, MorePacketObjectsThanTheFirstBatchAreMade)
 {
     CPacketManagerImp pool;
     std::vector<CPacketImp*> held;
-    testing::internal::CaptureStderr();
-    for (int i = 0; i < 400; ++i) {
-        CPacketImp* p = pool.AllocPacket(0);
-        ASSERT_NE(p, nullptr);
-        held.push_back(p);
+    {
+        CapturedDiagnostics diagnostics;
+        for (int i = 0; i < 400; ++i) {
+            CPacketImp* p = pool.AllocPacket(0);
+            ASSERT_NE(p, nullptr);
+            held.push_back(p);
+        }
+        EXPECT_TRUE(diagnostics.Contains("packet pool grew"));
     }
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("allocate buffer"), std::string::npos);
     for (CPacketImp* p : held)
         p->Release();
 }
