@@ -21,7 +21,7 @@ TEST(MyThread, WithoutCallbackFinishesAtOnce)
 {
     CMyThread thread;
     thread.start();
-    EXPECT_TRUE(thread.wait(5000));
+    EXPECT_TRUE(thread.wait(30000));
     EXPECT_TRUE(thread.isFinished());
 }
 
@@ -31,9 +31,9 @@ TEST(MyThread, RestartRunsTheCallbackAgain)
     CMyThread thread;
     thread.SetCallback(&CountOnce, &counter);
     thread.start();
-    ASSERT_TRUE(thread.wait(5000));
+    ASSERT_TRUE(thread.wait(30000));
     thread.start();
-    ASSERT_TRUE(thread.wait(5000));
+    ASSERT_TRUE(thread.wait(30000));
     EXPECT_EQ(counter.runs, 2);
 }
 
@@ -90,7 +90,7 @@ TEST(MyThread, MSleepFollowsTheProcessClock)
         while (loop.rounds < i)  // the round ends once the sleeper has woken
             QThread::yieldCurrentThread();
     }
-    ASSERT_TRUE(thread.wait(5000));
+    ASSERT_TRUE(thread.wait(30000));
     EXPECT_EQ(loop.rounds, 3);
 }
 

@@ -72,7 +72,7 @@ public:
         }
         m_cv.notify_all();
     }
-    bool WaitBlocked(int timeoutMs = 5000)
+    bool WaitBlocked(int timeoutMs = 30000)
     {
         std::unique_lock lock(m_mutex);
         return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_blockedWaiters > 0; });

@@ -18,7 +18,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_include_directories(rtp_reassembly_fuzzer PRIVATE "${ORVANE_SOURCE_ROOT}")
   target_compile_options(rtp_reassembly_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
   target_link_options(rtp_reassembly_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(rtp_reassembly_fuzzer PRIVATE Threads::Threads)
+  target_link_libraries(rtp_reassembly_fuzzer PRIVATE orvane_framing Qt6::Core Threads::Threads)
   orvane_own_code(rtp_reassembly_fuzzer)
   add_test(NAME rtp_reassembly_fuzz
            COMMAND rtp_reassembly_fuzzer -max_total_time=${ORVANE_FUZZ_SECONDS} -rss_limit_mb=2048 -print_final_stats=1)

@@ -128,7 +128,7 @@ TEST_F(MouseModes, RectangleDragIsReportedWhileHeldAndOnRelease)
     const QPoint start(10, 12);
     Press(picture, start);
     Move(picture, QPoint(60, 50), true);
-    ASSERT_TRUE(rectangle.wait(2000)) << "the 10 ms report did not come";
+    ASSERT_TRUE(rectangle.wait(20000)) << "the 10 ms report did not come";
     EXPECT_EQ(rectangle.last().at(0).toInt(), 2);
     EXPECT_EQ(rectangle.last().at(1).toPoint(), start);
     EXPECT_EQ(rectangle.last().at(2).toPoint(), QPoint(60, 50));

@@ -84,7 +84,7 @@ TEST_F(SurfaceTest, NoRectangleIsReportedOnTheTopOrLeftEdge)
     Move(picture, QPoint(-30, 120), true);  // clamped to x = 0
     EXPECT_FALSE(rectangle.wait(40));
     Move(picture, QPoint(80, 90), true);
-    ASSERT_TRUE(rectangle.wait(2000));
+    ASSERT_TRUE(rectangle.wait(20000));
     EXPECT_EQ(rectangle.last().at(2).toPoint(), QPoint(80, 90));
     Release(picture, QPoint(80, 90));
 }

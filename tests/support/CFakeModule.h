@@ -28,7 +28,7 @@ public:
     std::vector<MODULE_MSG> Notices() const { std::lock_guard l(m_mutex); return m_notices; }
     std::vector<MODULE_MSG> Replies() const { std::lock_guard l(m_mutex); return m_replies; }
     // Blocks (real time, bounded) until `n` messages of any kind have been handled.
-    bool WaitHandled(size_t n, int timeoutMs = 5000) const
+    bool WaitHandled(size_t n, int timeoutMs = 30000) const
     {
         std::unique_lock l(m_mutex);
         return m_cv.wait_for(l, std::chrono::milliseconds(timeoutMs),

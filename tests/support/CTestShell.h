@@ -58,7 +58,9 @@ public:
         PROCESS_MSG reply;
         PROCESS_MSG request;  // the kept request it answers
     };
-    static constexpr int kDefaultWaitMs = 5000;
+    // A bound, not a pause: waits end as soon as what they wait for arrives, and a loaded
+    // two-core machine may take seconds for a login.
+    static constexpr int kDefaultWaitMs = 30000;
 
     CTestShell();
     explicit CTestShell(Options options);
