@@ -304,14 +304,15 @@ void CLoginDeviceMdl::ReconnectPass()
         if (m_reconnectStop)
             return;
         const int result = LoginDevice(entry.device, nullptr);
-        if (result == 0)
-            NotifyDeviceState(entry.device, MODULE_UI, 0);
         // Logged in now, logged in meanwhile by a command, or gone: the entry has done its work.
-        // Only a refused or unreachable device stays to be tried again.
+        // Only a refused or unreachable device stays to be tried again. The entry leaves before
+        // the login is announced, so whoever hears of it finds the list already without it.
         if (result == 0 || result == 1 || result == -1) {
             std::lock_guard lock(m_reconnectMutex);
             m_reconnectList.remove_if([&](const ReconnectEntry& e) { return e.ticket == entry.ticket; });
         }
+        if (result == 0)
+            NotifyDeviceState(entry.device, MODULE_UI, 0);
     }
 }
 

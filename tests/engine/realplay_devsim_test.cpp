@@ -212,10 +212,10 @@ TEST_F(RealPlayDevsimTest, ManualRecordingPlaysBackAndSnapshotIsWritten)
     EXPECT_TRUE(Live().IsWatchRunning());
     EXPECT_EQ(ChannelRequest(CMD_LIVE_START_RECORD, id, 0), -1) << "already recording";
 
-    // A couple of seconds of stream, key frames included (devsim sends one a second).
+    // A few seconds of stream, key frames included (devsim sends one a second): counted in
+    // bytes received since the recording began, however long a loaded machine takes for them.
     const uint64_t before = Live().SessionReceivedBytes(id, 0);
-    ASSERT_TRUE(WaitUntil([&] { return Live().SessionReceivedBytes(id, 0) > before + 60000; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(WaitUntil([&] { return Live().SessionReceivedBytes(id, 0) > before + 120000; }, 60000));
 
     EXPECT_EQ(ChannelRequest(CMD_LIVE_STOP_RECORD, id, 0), 0);
     auto closed = RecordNotice(0);

@@ -32,6 +32,11 @@ constexpr int kQarnFactory = 0;      // Qarnsdk in the run tree's SDKInfo.xml: d
 constexpr int kDecodeChannels = 80;  // the program's pool
 const char* const kOperator = "demo";
 
+QTextStream& Out()
+{
+    static QTextStream out(stdout);
+    return out;
+}
 QTextStream& Err()
 {
     static QTextStream err(stderr);
@@ -269,10 +274,13 @@ void CLiveDemo::OnLoginReply(const PROCESS_MSG& reply, const PROCESS_MSG& reques
         return;
     d->answered = true;
     d->loggedIn = reply.result == 0 || reply.result == 1;
-    if (d->loggedIn)
+    if (d->loggedIn) {
         ORVANE_LOG(LOG_INFO, "logged in to %s", d->label.toUtf8().constData());
-    else
+        if (m_options.verbose)
+            Out() << "logged in to " << d->label << Qt::endl;
+    } else {
         Err() << "cannot log in to " << d->label << " (result " << reply.result << ")" << Qt::endl;
+    }
     for (const Device& other : m_devices) {
         if (!other.answered)
             return;
@@ -419,6 +427,8 @@ void CLiveDemo::CheckSettled()
     m_settled = true;
     m_frameTimer->stop();  // only the first picture of each window is awaited
     ORVANE_LOG(LOG_INFO, "%d of %d windows show live video", CellsShowing(), CellsAssigned());
+    if (m_options.verbose)
+        Out() << CellsShowing() << " of " << CellsAssigned() << " windows show live video" << Qt::endl;
     emit sig_settled();
 }
 

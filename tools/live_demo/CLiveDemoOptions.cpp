@@ -41,6 +41,8 @@ QString CLiveDemoOptions::Usage()
         "  --screenshot FILE    once every window shows video, save a PNG of the window and quit\n"
         "  --after-ms N         with --screenshot: wait N ms more before the grab (default 300)\n"
         "  --wait-ms N          with --screenshot: give up waiting for video after N ms (default 60000)\n"
+        "  --verbose            say on standard output which devices logged in and how many\n"
+        "                       windows show video (otherwise only the log in run/log has it)\n"
         "  -h, --help           this text\n");
 }
 
@@ -106,6 +108,8 @@ std::optional<LiveDemoOptions> CLiveDemoOptions::Parse(const QStringList& argume
             }
         } else if (a == QLatin1String("--sub")) {
             o.subStream = true;
+        } else if (a == QLatin1String("--verbose")) {
+            o.verbose = true;
         } else if (a == QLatin1String("--devsim")) {
             QString text;
             if (!value(&text))

@@ -19,6 +19,7 @@ struct LiveDemoOptions {
     int channels = 16;      // per device
     int cells = 16;         // shown cells of the grid
     bool subStream = false;
+    bool verbose = false;   // progress lines (logins, windows showing video) on standard output
     std::vector<LiveDemoDevice> external;  // --devsim: devices of a simulator already running
     QString user = QStringLiteral("admin");      // the account every device is logged in with;
     QString password = QStringLiteral("admin");  // devsim's default one unless --account names another

@@ -9,6 +9,7 @@
 #include "core/log/LogMessageRouting.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QTextStream>
 #include <QTimer>
@@ -35,6 +36,13 @@ int main(int argc, char** argv)
         }
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+
+    // Diagnostics of Qt, the engine, the SDKs and libavcodec go to the run tree's log folder from
+    // the first line on; the console only hears about what keeps the demo from running.
+    const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    CLogManager::SetDefaultFileBase((programDir + QStringLiteral("/../log/ClienetLog")).toStdString());
+    RouteMessagesToLog();
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane_live_demo"));
     QTextStream err(stderr);
@@ -51,12 +59,6 @@ int main(int argc, char** argv)
         err << "orvane_live_demo: " << error << "\n\n" << CLiveDemoOptions::Usage();
         return 2;
     }
-
-    // Diagnostics of the engine, the SDKs and libavcodec go to the run tree's log folder; the
-    // console only hears about what keeps the demo from running.
-    CLogManager::SetDefaultFileBase(
-        (QApplication::applicationDirPath() + QStringLiteral("/../log/ClienetLog")).toStdString());
-    RouteMessagesToLog();
 
     CLiveDemo demo(*options);
     if (!demo.Start(&error)) {

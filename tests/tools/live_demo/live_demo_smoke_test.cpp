@@ -91,7 +91,7 @@ TEST_F(LiveDemoSmokeTest, ScreenshotShowsTheColourBarsInEveryCellAndLeavesNothin
 {
     const QString grab = m_dir.filePath(QStringLiteral("grab.png"));
     m_demo.setArguments({QStringLiteral("--cells"), QStringLiteral("4"), QStringLiteral("--screenshot"), grab,
-                         QStringLiteral("--after-ms"), QStringLiteral("0")});
+                         QStringLiteral("--after-ms"), QStringLiteral("0"), QStringLiteral("--verbose")});
     m_demo.start();
     ASSERT_TRUE(m_demo.waitForStarted(30000));
     ASSERT_TRUE(m_demo.waitForFinished(kRunLimitMs)) << Output();
@@ -120,7 +120,8 @@ TEST_F(LiveDemoSmokeTest, EmbeddedDevicesAreEachServedAndStoredOnTheirOwnAddress
     const QString grab = m_dir.filePath(QStringLiteral("grab.png"));
     m_demo.setArguments({QStringLiteral("--devices"), QStringLiteral("2"), QStringLiteral("--channels"),
                          QStringLiteral("1"), QStringLiteral("--cells"), QStringLiteral("4"), QStringLiteral("--sub"),
-                         QStringLiteral("--screenshot"), grab, QStringLiteral("--after-ms"), QStringLiteral("0")});
+                         QStringLiteral("--screenshot"), grab, QStringLiteral("--after-ms"), QStringLiteral("0"),
+                         QStringLiteral("--verbose")});
     m_demo.start();
     ASSERT_TRUE(m_demo.waitForStarted(30000));
     ASSERT_TRUE(m_demo.waitForFinished(kRunLimitMs)) << Output();
@@ -135,7 +136,7 @@ TEST_F(LiveDemoSmokeTest, EmbeddedDevicesAreEachServedAndStoredOnTheirOwnAddress
 
 TEST_F(LiveDemoSmokeTest, TerminationStopsTheVideoAndExitsCleanly)
 {
-    m_demo.setArguments({QStringLiteral("--cells"), QStringLiteral("1"), QStringLiteral("--sub")});
+    m_demo.setArguments({QStringLiteral("--cells"), QStringLiteral("1"), QStringLiteral("--sub"), QStringLiteral("--verbose")});
     m_demo.start();
     ASSERT_TRUE(m_demo.waitForStarted(30000));
     ASSERT_TRUE(WaitForLine("1 of 1 windows show live video")) << Output();
@@ -158,7 +159,8 @@ TEST_F(LiveDemoSmokeTest, DeviceThatCannotBeReachedFailsTheRunAndSaysWhich)
     const QString grab = m_dir.filePath(QStringLiteral("grab.png"));
     m_demo.setArguments({QStringLiteral("--devsim"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--cells"),
                          QStringLiteral("4"), QStringLiteral("--channels"), QStringLiteral("2"),
-                         QStringLiteral("--screenshot"), grab, QStringLiteral("--after-ms"), QStringLiteral("0")});
+                         QStringLiteral("--screenshot"), grab, QStringLiteral("--after-ms"), QStringLiteral("0"),
+                         QStringLiteral("--verbose")});
     m_demo.start();
     ASSERT_TRUE(m_demo.waitForFinished(kRunLimitMs)) << Output();
     EXPECT_EQ(m_demo.exitStatus(), QProcess::NormalExit) << Output();
