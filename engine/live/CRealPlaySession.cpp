@@ -1,5 +1,6 @@
 #include "engine/live/CRealPlaySession.h"
 
+#include "core/log/CLogManager.h"
 #include "core/store/CDataManager.h"
 #include "core/util/CClock.h"
 #include "core/util/CIdRegistry.h"
@@ -186,8 +187,9 @@ void CRealPlaySession::OnRealData(int32_t, int32_t, const char* data, int32_t le
     // only a block larger than its whole buffer, which is lost (and said so once).
     if (CDecodeChannel* channel = PortChannel(); channel && !channel->InputData(data, length) &&
                                                  !m_refusalReported.exchange(true))
-        qWarning("live stream of device %d channel %d: a block of %d bytes did not fit the play library's buffer",
-                 m_deviceId, m_channel + 1, length);
+        ORVANE_LOG(LOG_WARNING,
+                   "live stream of device %d channel %d: a block of %d bytes did not fit the play library's buffer",
+                   m_deviceId, m_channel + 1, length);
 }
 
 // ---- Recording and pictures -----------------------------------------------------------------
