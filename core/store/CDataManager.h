@@ -201,8 +201,11 @@ public:
     // follows the rights word like any operator's.
     static bool HasRightFor(bool admin, int userPower, int bit);
 
+    // Administrator only (-1 otherwise): drops the operator's log tables and removes the list
+    // entry; 0, or -1 when the list does not hold the id. The list file is not written.
     int DeleteUser(int userId);
     int LoadUserList();
+    // Administrator only (-1 otherwise). The list model's result: 0, or -102 when not written.
     int SaveUserList();
     int LoadUserInfo();
     CUserListXml* GetUserList() { return &m_userList; }

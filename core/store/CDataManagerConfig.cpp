@@ -138,8 +138,10 @@ int CDataManager::LoadUserList()
 
 int CDataManager::SaveUserList()
 {
-    m_userList.SaveFile(QFile::encodeName(OperatorFile("userlist.xml")).constData());
-    return 0;
+    // Only the administrator keeps operator accounts.
+    if (!IsAdmin())
+        return -1;
+    return m_userList.SaveFile(QFile::encodeName(OperatorFile("userlist.xml")).constData());
 }
 
 int CDataManager::LoadUserInfo()
@@ -150,6 +152,8 @@ int CDataManager::LoadUserInfo()
 
 int CDataManager::DeleteUser(int userId)
 {
+    if (!IsAdmin())
+        return -1;
     USER_LIST_ITEM item{};
     if (m_userList.GetUser(static_cast<uint32_t>(userId), &item) == 0)
         m_logDb.DropUserTables(QString::fromUtf8(item.UserName, qsizetype(strnlen(item.UserName, sizeof item.UserName))));

@@ -389,8 +389,14 @@ int XMLDeviceInfo::DelDevice(int id)
 void XMLDeviceInfo::Clear()
 {
     std::lock_guard lock(m_mutex);
-    if (m_document)
-        m_document->Clear();
+    if (!m_document)
+        m_document = std::make_unique<tinyxml2::XMLDocument>();
+    m_document->Clear();
+    // An emptied list still saves as a device file: root and next id, no devices.
+    m_document->InsertFirstChild(m_document->NewDeclaration());
+    XMLElement* root = m_document->NewElement(kRoot);
+    root->InsertNewChildElement(kGlobal)->SetAttribute("ID", m_nextId);
+    m_document->InsertEndChild(root);
     m_walk = nullptr;
 }
 

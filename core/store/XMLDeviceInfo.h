@@ -88,7 +88,8 @@ public:
     int UpdateDevice(int id, const DEVICE_INFO* device);
     // Removes the element of that id: 0; -1 when there is no root or no such element.
     int DelDevice(int id);
-    // Empties the document (not counted as a change).
+    // Empties the document down to its root and next id (not counted as a change); a model
+    // that never loaded gets such a document, so an empty list can be saved too.
     void Clear();
 
     // Walk in document order: 0 and the record; -1 at the end. A partly readable element is

@@ -53,6 +53,7 @@ TEST_F(OperatorFilesStoreTest, LoadAllFillsToursBackupPlansAndOpensTheLog)
     std::strcpy(guard.UserName, "Guard");
     const int id = m_store->GetUserList()->AddUser(&guard);
     ASSERT_GT(id, 0);
+    m_store->m_userName = "admin"; // only the administrator removes operators
     EXPECT_EQ(m_store->DeleteUser(id), 0);
     EXPECT_FALSE(log->AddAlarm(a));
     log->SetUserName("tester");

@@ -171,6 +171,7 @@ TEST_F(StoreSettingsTest, OperatorNamesNeverLeaveTheUserFolder)
 
 TEST_F(StoreSettingsTest, DeleteUserOfAnUnknownIdReturnsMinusOne)
 {
+    m_store->m_userName = "admin";
     EXPECT_EQ(m_store->DeleteUser(42), -1);
     USER_LIST_ITEM item{};
     CopyFixedText(item.UserName, "guard");

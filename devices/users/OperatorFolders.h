@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Where operator accounts live: one folder per operator, named after the operator in lower case,
+// directly inside ../User beside the program's folder. Names come from the operator page's field
+// and from userlist.xml / userinfo.xml, so every path is checked to stay one level inside User.
+namespace OperatorFolders {
+
+// The canonical path of ../User, or empty when it does not exist.
+QString UserRoot();
+// The name as an operator folder name: lower-cased; empty when it is not a plain folder name
+// (separators, "." or "..", control or quote characters).
+QString FolderName(const QString& name);
+// UserRoot()/FolderName(name), or empty when either is empty.
+QString FolderOf(const QString& name);
+// Removes the operator's folder and everything in it. Symbolic links are removed as links and
+// never followed; permissions are left as they are. A folder that is itself a link, or whose
+// canonical path is not directly inside User, is refused. True when nothing of it is left
+// (also when it did not exist).
+bool RemoveOperatorFolder(const QString& name);
+
+}  // namespace OperatorFolders
