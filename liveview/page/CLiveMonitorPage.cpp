@@ -7,6 +7,7 @@
 #include "liveview/handles/CConfigureHandle.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/option/CRTMonitorOption.h"
+#include "liveview/tools/CToolsWidget.h"
 #include "liveview/tree/CDeviceTreeWidget.h"
 
 #include <QHBoxLayout>
@@ -52,6 +53,15 @@ void CLiveMonitorPage::ConnectPieces(CRTMonitorOption* option, CDisplayWidget* d
     QObject::connect(live, &CRealPlayHandle::sig_StartReconnectTimer, display, &CDisplayWidget::slot_startReconnectTimer);
     QObject::connect(CConfigureHandle::Instance(), &CConfigureHandle::sig_RefreshChannelName, tree,
             [tree](int device) { tree->slot_RefreshChannelName(device); });
+
+    // The tool panels (colour, tour plans, more tools) follow the active window; colour notices
+    // reach the side panel on the reply pump and arrive here queued.
+    auto* tools = new CToolsWidget;
+    option->AddSection(QStringLiteral("Right.Tools"), tools, false);
+    QObject::connect(display, &CDisplayWidget::sig_activeWnd, tools, &CToolsWidget::RefreshForWindow);
+    QObject::connect(option, &CRTMonitorOption::sig_ColorNotice, tools,
+            [tools](const PROCESS_MSG& notice) { tools->OnColorNotice(&notice); });
+    QObject::connect(tools, &CToolsWidget::sig_ShowAlarmPanelux, option, &CRTMonitorOption::sig_ShowAlarmPanelux);
 }
 
 CLiveMonitorPage::~CLiveMonitorPage() = default;
