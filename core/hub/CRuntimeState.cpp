@@ -194,6 +194,9 @@ ALARM_INFO* CRuntimeState::NewAlarmInfo()
     if (!m_poolReleased.empty()) {
         info = m_poolReleased.front();
         m_poolReleased.pop_front();
+        // A reused record takes a fresh id: a row or notice still holding the old id must
+        // not reach the new alarm.
+        info->id = static_cast<uint32_t>(m_poolCounter.Increment());
     } else {
         auto fresh = std::make_unique<ALARM_INFO>();
         fresh->id = static_cast<uint32_t>(m_poolCounter.Increment());

@@ -97,7 +97,7 @@ public:
     int TakeAlarmLinkEvent(int id, ALARM_LINK_EVENT* out);
 
     // Alarm-info pool. Records are never freed while the hub lives, so a pointer stays valid
-    // memory after release; a released record is reused (with its id) before a new one is made.
+    // memory after release; a released record is reused (with a fresh id, ids are never handed out twice) before a new one is made.
     ALARM_INFO* NewAlarmInfo();
     ALARM_INFO* GetAlarmInfo(uint32_t id);
     void ReleaseAlarmInfo(uint32_t id);

@@ -234,10 +234,11 @@ TEST_F(RuntimeStateTest, AlarmInfoPoolReusesReleasedRecords)
     hub.ReleaseAlarmInfo(99);  // never registered: nothing
     ALARM_INFO* reused = hub.NewAlarmInfo();
     EXPECT_EQ(reused, seventh);
-    EXPECT_EQ(reused->id, 7u);
+    EXPECT_EQ(reused->id, 8u);  // never the old id: a stale row cannot reach the new alarm
     EXPECT_EQ(reused->deviceId, 12);  // old contents stay for the caller to overwrite
-    EXPECT_EQ(hub.GetAlarmInfo(7), seventh);
-    EXPECT_EQ(hub.NewAlarmInfo()->id, 8u);
+    EXPECT_EQ(hub.GetAlarmInfo(7), nullptr);
+    EXPECT_EQ(hub.GetAlarmInfo(8), seventh);
+    EXPECT_EQ(hub.NewAlarmInfo()->id, 9u);
 }
 
 TEST_F(RuntimeStateTest, ScalarDefaults)
