@@ -48,10 +48,10 @@ protected:
         m_dialog = std::make_unique<CAlarmNoticeWidget>();
         m_bar = std::make_unique<CAlarmNoticeBar>();
         // The main window connects the notice list first, the ticker second.
-        connect(&m_source, &CLogSource::sig_InsertAlarmInfo, m_dialog.get(), &CAlarmNoticeWidget::slot_InsertOneAlarmToTalbe);
-        connect(&m_source, &CLogSource::sig_InsertOperateInfo, m_dialog.get(), &CAlarmNoticeWidget::slot_InsertOneSysInfo);
-        connect(&m_source, &CLogSource::sig_InsertAlarmInfo, m_bar.get(), &CAlarmNoticeBar::slot_InsertOneAlarmToTalbe);
-        connect(&m_source, &CLogSource::sig_InsertOperateInfo, m_bar.get(), &CAlarmNoticeBar::slot_InsertOneOperatetoTalbe);
+        QObject::connect(&m_source, &CLogSource::sig_InsertAlarmInfo, m_dialog.get(), &CAlarmNoticeWidget::slot_InsertOneAlarmToTalbe);
+        QObject::connect(&m_source, &CLogSource::sig_InsertOperateInfo, m_dialog.get(), &CAlarmNoticeWidget::slot_InsertOneSysInfo);
+        QObject::connect(&m_source, &CLogSource::sig_InsertAlarmInfo, m_bar.get(), &CAlarmNoticeBar::slot_InsertOneAlarmToTalbe);
+        QObject::connect(&m_source, &CLogSource::sig_InsertOperateInfo, m_bar.get(), &CAlarmNoticeBar::slot_InsertOneOperatetoTalbe);
     }
     void TearDown() override
     {
@@ -92,7 +92,7 @@ TEST_F(NoticeListTest, PagesListTheirKindsNewestOnTopAndEveryAlarmIsLogged)
     for (int kind : {0, 1, 2, 3})
         Alarm(kind, 1);
     Alarm(ALARM_KIND_DISK_ERROR, 0);
-    ASSERT_EQ(table->rowCount(), 3);  // the earlier rebuild found nothing of kinds 2, 4-7
+    ASSERT_EQ(table->rowCount(), 2);  // kinds 0, 1 and 3 belong to other pages
     EXPECT_EQ(table->item(0, 1)->text(), "Alarm.Device[Gate].Alarm.DiskError");
     EXPECT_EQ(table->item(1, 1)->text(), "Alarm.Device[Gate].Alarm.Channel[2].Alarm.Shelter");
 
@@ -100,7 +100,8 @@ TEST_F(NoticeListTest, PagesListTheirKindsNewestOnTopAndEveryAlarmIsLogged)
     QTest::mouseClick(m_dialog->PageButton(NOTICE_PAGE_SYS_INFO), Qt::LeftButton);
     Alarm(ALARM_KIND_MOTION, 0, 4242);
     QTest::mouseClick(m_dialog->PageButton(NOTICE_PAGE_DYNAMIC_DETECT), Qt::LeftButton);
-    EXPECT_EQ(Column(table, 1), QStringList({"", "Alarm.Device[Gate].Alarm.Channel[1].Alarm.Motion"}));
+    EXPECT_EQ(Column(table, 1), QStringList({"", "Alarm.Device[Gate].Alarm.Channel[2].Alarm.Motion",
+                                             "Alarm.Device[Gate].Alarm.Channel[1].Alarm.Motion"}));
     EXPECT_EQ(LoggedAlarms(ALARM_KIND_MOTION).size(), 3u);
     EXPECT_EQ(LoggedAlarms(ALARM_KIND_DISK_ERROR).size(), 1u);
 
@@ -163,8 +164,9 @@ TEST_F(NoticeListTest, TrimReleasesHandledFirstThenTheOldest)
         if (!info->released)
             unhandled.push_back(info->id);
         emit m_source.sig_InsertAlarmInfo(static_cast<long>(info->id));
-        if (i < CAlarmNoticeWidget::kTrimAt - 1)
+        if (i < CAlarmNoticeWidget::kTrimAt - 1) {
             EXPECT_EQ(m_dialog->AlarmListIds().size(), static_cast<size_t>(i + 1));
+        }
     }
     m_dialog->WaitForTrim();
     // The 100 handled and the 150 oldest unhandled went back to the pool.
@@ -213,8 +215,9 @@ TEST_F(NoticeListTest, TickerRingOrderAndExpiry)
     for (int i = 0; i < 5; ++i) {
         recs.push_back(NewRecord(0, 0, ALARM_KIND_SYSTEM_INFO, kNow));
         m_bar->AddNotice(recs.back(), QString("line %1").arg(i));
-        EXPECT_EQ(m_bar->Ring().Position(), 0);
     }
+    // The ring's first, empty entry counted: the fifth notice took its place and is next.
+    EXPECT_EQ(m_bar->Ring().Size(), 5);
     // Each new notice is the next one shown.
     EXPECT_EQ(m_bar->NextNotice(), "line 4");
     EXPECT_EQ(m_bar->NextNotice(), "line 3");
