@@ -5,6 +5,7 @@
 #include "core/lang/CInitLanguage.h"
 #include "core/store/CDataManager.h"
 #include "devices/manage/CDeviceManagePage.h"
+#include "devices/users/CPersonnelManagePage.h"
 #include "devices/remote/CSubRemoteCfg.h"
 #include "devices/tree/CDeviceEvents.h"
 #include "devices/tree/CMyDeviceFilterModel.h"
@@ -63,6 +64,8 @@ QWidget* CreateCenterPage(int tab, CMainWidget* main)
     switch (tab) {
     case MAIN_TAB_MONITOR:
         return new CLiveMonitorPage(main);
+    case MAIN_TAB_PERSONNEL:
+        return new CPersonnelManagePage(main);
     case MAIN_TAB_DEVICE: {
         auto* page = new CDeviceManagePage(main);
         main->Dispatcher().SetNoticeTarget(CMessageDispatcher::Route::SearchResult, [page](const PROCESS_MSG& n) {

@@ -10,6 +10,8 @@
 #include "shell/CDataRoot.h"
 #include "shell/CLogBridge.h"
 #include "shell/CMainWidget.h"
+
+#include "devices/users/CUserDeviceModel.h"
 #include "shell/CMyApplication.h"
 #include "shell/CSingleInstance.h"
 #include "shell/LoginDialog.h"
@@ -186,5 +188,7 @@ int main(int argc, char** argv)
     if (loop == CMyApplication::RESTART_EXIT_CODE)
         QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-Auto")});
     main.reset();
+    // The operator page's device model outlives its page; both are gone now.
+    CUserDeviceModel::Release();
     return result != 0 ? result : loop;
 }
