@@ -1,0 +1,77 @@
+#pragma once
+
+#include "emap/file/CHotPointKey.h"
+
+#include <QGraphicsScene>
+#include <QMap>
+#include <QPixmap>
+
+namespace tinyxml2 {
+class XMLElement;
+}
+class CMapLabelItem;
+class QGraphicsPixmapItem;
+
+using HotPointMap = QMap<CHotPointKey, QGraphicsWidget*>;
+
+// One map: its picture at the scene origin and its hot points, kept in step with one SCENE
+// element of the owner's map.info document. Changes reach the document in memory at once.
+class CMapScene : public QGraphicsScene
+{
+    Q_OBJECT
+public:
+    CMapScene(QObject* parent, bool editable);
+
+    // Loads the picture file (a full path inside the maps folder); the picture, or null.
+    QPixmap* LoadPicture(const QString& filePath);
+    // Builds the hot points of a SCENE element and keeps the element.
+    void LoadItems(tinyxml2::XMLElement* scene);
+    // Places a dropped IDEV (taken into the document) or IMG (linked by a new IIMG) at (x, y);
+    // false, nothing changed, for an element without id, one already placed, or the map's own
+    // picture.
+    bool AddItem(tinyxml2::XMLElement* source, int x, int y);
+
+    QPixmap* Picture() { return m_picture.isNull() ? nullptr : &m_picture; }
+    HotPointMap& Items() { return m_items; }
+    CMapLabelItem* Item(const CHotPointKey& key) const;
+    int Id() const { return m_id; }
+    void SetId(int id) { m_id = id; }
+    int AlarmCount() const { return m_alarmCount; }
+    void SetAlarmCount(int count) { m_alarmCount = count; }
+    tinyxml2::XMLElement* SceneElement() const { return m_scene; }
+    // Takes the SCENE element out of the document and forgets it.
+    void RemoveElement();
+
+public slots:
+    void removeItem(const CHotPointKey& key);
+    void removeItem(QGraphicsItem* item);
+    void removeAll();
+
+signals:
+    void itemClicked();
+    void itemRClicked();
+    void itemDoubleClicked();
+    void itemClicked(const CHotPointKey& key);
+    void itemRClicked(const CHotPointKey& key);
+    void itemDoubleClicked(const CHotPointKey& key);
+    void itemClicked(void* item);
+    void itemRClicked(void* item);
+    void itemDoubleClicked(void* item);
+    void itemChanged();
+    void updateItems(HotPointMap& items);
+
+protected:
+    void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override;
+
+private:
+    void ConnectItem(CMapLabelItem* item);
+    void Place(CMapLabelItem* item, int x, int y);
+
+    QPixmap m_picture;
+    QGraphicsPixmapItem* m_pictureItem = nullptr;
+    tinyxml2::XMLElement* m_scene = nullptr;
+    HotPointMap m_items;
+    bool m_editable = false;
+    int m_id = 0;
+    int m_alarmCount = 0;
+};
