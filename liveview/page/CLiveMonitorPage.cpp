@@ -30,6 +30,7 @@ void CLiveMonitorPage::ConnectPieces(CRTMonitorOption* option, CDisplayWidget* d
     CDeviceTreeWidget* tree = option->DeviceTree();
     QObject::connect(option, &CRTMonitorOption::sig_ChangeWndNum, display, &CDisplayWidget::setPageNum);
     QObject::connect(tree, &CDeviceTreeWidget::sig_SetActiveWnd, display, &CDisplayWidget::slot_setActiveWnd);
+    AddPtzPanel(option, display);
 
     // The handles emit from the reply pump; every receiver here lives on the GUI thread, so
     // each signal arrives queued, carrying ids only.

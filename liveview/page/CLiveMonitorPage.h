@@ -6,6 +6,7 @@ struct PROCESS_MSG;
 class CDisplayWidget;
 class CRTMonitorOption;
 class CDeviceTreeWidget;
+class PTZContralWidget;
 
 // The Monitor tab's live page in one widget: the side panel (device tree) beside the live
 // display, wired to each other. It needs no main window: the program's main window hosts it in
@@ -37,6 +38,8 @@ public:
     CDisplayWidget* Display() const { return m_display; }
     CRTMonitorOption* Option() const { return m_option; }
     CDeviceTreeWidget* Tree() const;
+    // The PTZ section of the side panel.
+    PTZContralWidget* Ptz() const;
 
     int OnLiveNotice(const PROCESS_MSG& notice);
     void OnLoginResult(int deviceId, int result);
@@ -46,12 +49,15 @@ public:
     // For a host that places the side panel and the display apart (the main window's option
     // area and Monitor tab): joins them as the page does (window count, the active window a
     // double click moves on) and connects the live and configuration handles' signals to the
-    // tree and the display. Call once per pair; the host must not connect those handle signals
+    // tree and the display, and adds the PTZ section to the side panel. Call once per pair; the host must not connect those handle signals
     // to them again.
     static void ConnectPieces(CRTMonitorOption* option, CDisplayWidget* display);
 
 private:
     void RefreshChannelIcon(int deviceId, int channel);
+    // Adds the PTZ section to the side panel (part of ConnectPieces): it follows the display's
+    // active live window and takes the PTZ replies the side panel hands to the GUI thread.
+    static void AddPtzPanel(CRTMonitorOption* option, CDisplayWidget* display);
 
     CRTMonitorOption* m_option = nullptr;
     CDisplayWidget* m_display = nullptr;

@@ -191,18 +191,16 @@ std::vector<SimPtzCommand> CSimDevice::PtzLog() const
 
 void CSimDevice::SetPreset(int channel, int preset, bool present)
 {
-    std::lock_guard lock(m_mutex);
     if (present) {
-        m_presets.insert({channel, preset});
+        m_ptz.SetPreset(channel, preset);
     } else {
-        m_presets.erase({channel, preset});
+        m_ptz.DeletePreset(channel, preset);
     }
 }
 
 bool CSimDevice::HasPreset(int channel, int preset) const
 {
-    std::lock_guard lock(m_mutex);
-    return m_presets.count({channel, preset}) != 0;
+    return m_ptz.HasPreset(channel, preset);
 }
 
 void CSimDevice::WithConfigBlock(int command, size_t size,
@@ -359,7 +357,7 @@ std::string CSimDevice::Status() const
     out << m_spec.name << " family=" << m_spec.family << " kind=" << DeviceKindName(m_spec.kind)
         << " channels=" << m_spec.channels << " sessions=" << SessionCount()
         << " streams=" << m_openStreams.load() << " frames=" << m_framesSent.load()
-        << " talkbytes=" << m_talkBytes.load() << " ptz=" << PtzLog().size();
+        << " talkbytes=" << m_talkBytes.load() << " ptz=" << PtzLog().size() << m_ptz.Status();
     return out.str();
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/devsim/core/CSimPtz.h"
 #include "tools/devsim/core/DeviceSpec.h"
 
 namespace devsim {
@@ -99,11 +100,14 @@ public:
     bool ValidSession(const std::string& token) const;
     int SessionCount() const;
 
-    // PTZ commands are remembered in order; presets by channel.
+    // PTZ commands are remembered in order; the camera of each channel (position, presets,
+    // cruises, pattern, what it runs) in Ptz(), which `status` reports.
     void RecordPtz(const SimPtzCommand& command);
     std::vector<SimPtzCommand> PtzLog() const;
     void SetPreset(int channel, int preset, bool present);
     bool HasPreset(int channel, int preset) const;
+    CSimPtz& Ptz() { return m_ptz; }
+    const CSimPtz& Ptz() const { return m_ptz; }
 
     // Configuration memory: one byte block per family command, created zeroed at its size on
     // first use. The function runs under the device's lock and may read or change the block.
@@ -178,7 +182,6 @@ private:
     ListenerId m_nextListener = 1;
     std::set<std::string> m_sessions;
     std::vector<SimPtzCommand> m_ptzLog;
-    std::set<std::pair<int, int>> m_presets;
     std::map<int, std::vector<uint8_t>> m_config;
     std::set<int> m_refusedWrites;
     std::function<void()> m_playbackAnswerHold;
@@ -186,6 +189,8 @@ private:
     int m_lastPlayback = 0;
     std::vector<SimPlaybackEvent> m_playbackLog;
     std::vector<std::vector<uint8_t>> m_downloads;
+
+    CSimPtz m_ptz;
 
     std::atomic<uint64_t> m_talkBytes{0};
     mutable std::mutex m_talkMutex;

@@ -46,6 +46,38 @@ struct CDravonetFrontEnd::Connection {
 
 namespace {
 
+// The family speaks the client's PTZ codes: 0-3 directions (up, down, left, right) and 4-9 lens
+// (zoom in and out), a step of value1 when started; 10 go to preset value1; 13 cruise value2
+// (stop ends it); 39/40 pan cruise, 43/44 line scan, 45/46 pattern recording, 47/48 pattern.
+// The family keeps no presets of its own, so a call of an unknown one leaves the camera still.
+void ApplyPtz(CSimPtz& camera, const PtzRequest& ptz)
+{
+    static constexpr int kSteps[6][3] = {{0, 1, 0}, {0, -1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+    const int ch = ptz.channel;
+    switch (ptz.code) {
+    case 0: case 1: case 2: case 3: case 4: case 5:
+        if (ptz.stop == 0)
+            camera.Move(ch, kSteps[ptz.code][0], kSteps[ptz.code][1], kSteps[ptz.code][2], std::max(1, ptz.value1));
+        break;
+    case 10: camera.GotoPreset(ch, ptz.value1); break;
+    case 13:
+        if (ptz.stop != 0)
+            camera.StopCruise(ch);
+        else
+            camera.StartCruise(ch, ptz.value2);
+        break;
+    case 39: camera.StartPanCruise(ch); break;
+    case 40: camera.Stop(ch, SimPtzRun::PanCruise); break;
+    case 43: camera.StartLineScan(ch); break;
+    case 44: camera.Stop(ch, SimPtzRun::LineScan); break;
+    case 45: camera.StartPatternRecording(ch); break;
+    case 46: camera.StopPatternRecording(ch); break;
+    case 47: camera.StartPattern(ch); break;
+    case 48: camera.Stop(ch, SimPtzRun::Pattern); break;
+    default: break;
+    }
+}
+
 int32_t MessageCommand(int kind)
 {
     switch (kind) {
@@ -319,6 +351,7 @@ void CDravonetFrontEnd::ServeControl(const std::shared_ptr<Connection>& connecti
                 connection->Send(kPtz, kNoSuchChannel, seq);
             } else {
                 m_device.RecordPtz({ptz.channel, ptz.code, ptz.value1, ptz.value2, ptz.value3, ptz.stop != 0});
+                ApplyPtz(m_device.Ptz(), ptz);
                 connection->Send(kPtz, kOk, seq);
             }
             break;

@@ -419,6 +419,42 @@ void CKorvanetFrontEnd::ServeConfig(const std::shared_ptr<Connection>& connectio
     connection->Send(type, kOk, sequence, answer.data(), static_cast<uint32_t>(answer.size()));
 }
 
+namespace {
+// The family's PTZ commands on the camera model: 0-7 directions (up, down, left, right, left-up,
+// left-down, right-up, right-down) and 8/9 zoom, each a step of value1 when started; 17 set,
+// 18 delete and 19 go to preset value1; 20/21 pan cruise, 22/23 scan borders, 24/25 line scan;
+// 26/27 add and delete preset value2 in cruise value1, 28/29 run and stop cruise value1, 30
+// clear it. False only for a missing preset to go to; an empty cruise is accepted and does
+// not run.
+bool ApplyPtz(CSimPtz& camera, const PtzRequest& ptz)
+{
+    static constexpr int kSteps[10][3] = {{0, 1, 0},  {0, -1, 0}, {-1, 0, 0}, {1, 0, 0}, {-1, 1, 0},
+                                          {-1, -1, 0}, {1, 1, 0},  {1, -1, 0}, {0, 0, -1}, {0, 0, 1}};
+    const int ch = ptz.channel;
+    switch (ptz.command) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9:
+        if (ptz.stop == 0) {
+            const int* step = kSteps[ptz.command];
+            camera.Move(ch, step[0], step[1], step[2], std::max(1, ptz.value1));
+        }
+        return true;
+    case 17: camera.SetPreset(ch, ptz.value1); return true;
+    case 18: camera.DeletePreset(ch, ptz.value1); return true;
+    case 19: return camera.GotoPreset(ch, ptz.value1);
+    case 20: camera.StartPanCruise(ch); return true;
+    case 21: camera.Stop(ch, SimPtzRun::PanCruise); return true;
+    case 24: camera.StartLineScan(ch); return true;
+    case 25: camera.Stop(ch, SimPtzRun::LineScan); return true;
+    case 26: camera.AddCruisePoint(ch, ptz.value1, ptz.value2); return true;
+    case 27: camera.DeleteCruisePoint(ch, ptz.value1, ptz.value2); return true;
+    case 28: camera.StartCruise(ch, ptz.value1); return true;
+    case 29: camera.StopCruise(ch); return true;
+    case 30: camera.ClearCruise(ch, ptz.value1); return true;
+    default: return true;
+    }
+}
+}  // namespace
+
 void CKorvanetFrontEnd::ServePtz(const std::shared_ptr<Connection>& connection, uint32_t sequence,
                                  const std::vector<uint8_t>& request)
 {
@@ -433,14 +469,7 @@ void CKorvanetFrontEnd::ServePtz(const std::shared_ptr<Connection>& connection, 
         return;
     }
     m_device.RecordPtz({ptz.channel, ptz.command, ptz.value1, ptz.value2, ptz.value3, ptz.stop != 0});
-    // Preset commands: 17 set, 18 delete, 19 go to; the preset number is the first value.
-    if (ptz.command == 17 || ptz.command == 18) {
-        m_device.SetPreset(ptz.channel, ptz.value1, ptz.command == 17);
-    } else if (ptz.command == 19 && !m_device.HasPreset(ptz.channel, ptz.value1)) {
-        connection->Send(kPtz, kNotFound, sequence);
-        return;
-    }
-    connection->Send(kPtz, kOk, sequence);
+    connection->Send(kPtz, ApplyPtz(m_device.Ptz(), ptz) ? kOk : kNotFound, sequence);
 }
 
 void CKorvanetFrontEnd::ServeRecordFind(const std::shared_ptr<Connection>& connection, uint32_t sequence,

@@ -1,0 +1,148 @@
+// The PTZ panel and its setting dialog end to end: the operator's clicks go through the live
+// handle and the engine to the run tree's Qarnsdk and a devsim camera, whose status reports where
+// it points, what presets and cruises it keeps and what it runs; the replies come back through
+// the GUI thread to the panel as the side panel hands them over.
+#include "../engine/LiveFixture.h"
+
+#if defined(ORVANE_ENGINE_E2E)
+
+#include "engine/router/CCommandBus.h"
+#include "liveview/handles/CRealPlayHandle.h"
+#include "liveview/ptz/CPtzFuncSetWidgetEx.h"
+#include "liveview/ptz/PTZContralWidget.h"
+#include "shell/widgets/CPTZButtons.h"
+#include "shell/widgets/CPushButton.h"
+
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class PtzDevsimTest : public LiveFixture {
+protected:
+    bool EncodedMedia() const override { return false; }
+
+    void SetUp() override
+    {
+        LiveFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_store->GetUserInfo()->UserPower = (1 << RIGHT_REAL_MONITOR) | (1 << RIGHT_PTZ);
+        CCommandBus::Install([this](PROCESS_MSG& m) { return m_shell->SendCommand(m); });
+        m_panel = std::make_unique<PTZContralWidget>();
+        PTZContralWidget* panel = m_panel.get();
+        // The dispatcher's PTZ route: replies leave the pump for the GUI thread, copied.
+        m_shell->SetReplyHandler([panel](const PROCESS_MSG& reply, const PROCESS_MSG& request) {
+            if (request.type >= CMD_PTZ_GET_PRESETS && request.type <= CMD_PTZ_OTHER)
+                QMetaObject::invokeMethod(panel, [panel, request, reply] { panel->OnPtzReply(request, reply); },
+                                          Qt::QueuedConnection);
+            else
+                CRealPlayHandle::Instance()->OnResult(request, reply);
+        });
+        m_shell->SetNoticeHandler([](const PROCESS_MSG& notice) { CRealPlayHandle::Instance()->OnMessage(notice); });
+        CRealPlayHandle::Instance()->SetStorageIndex({[](const RECORD_FILE_INFO&) { return true; }, [](bool) {}});
+        m_cell = Keep(std::make_unique<QWidget>());
+        m_cell->resize(176, 144);
+        m_shell->Hub().SetLiveWndHandle(m_cell, 0);
+    }
+    void TearDown() override
+    {
+        m_shell->SetReplyHandler({});
+        LiveFixture::TearDown();
+        m_panel.reset();
+        CCommandBus::Install({});
+        CRealPlayHandle::Release();
+    }
+
+    std::string Status() { return m_simulator->Execute("status cam1"); }
+    bool Reports(const std::string& part) { return Status().find(part) != std::string::npos; }
+    void Press(CPushButton* button)
+    {
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton);
+    }
+
+    std::unique_ptr<PTZContralWidget> m_panel;
+    QWidget* m_cell = nullptr;
+};
+
+TEST_F(PtzDevsimTest, PresetsSetAndCalledMoveTheCameraAndACruiseOfThreePointsRunsAndStops)
+{
+    const int id = AddSimDevice("cam1", 2);
+    CRealPlayHandle::Instance()->StartRealPlay(id, 0, 1, 0, WND_OPEN_OPERATOR, true);
+    ASSERT_TRUE(WaitUntil([&] { return m_shell->Hub().GetLiveWnd(0)->Get().state == WND_STATE_LIVE; }));
+    m_shell->Hub().SetActiveLiveWnd(0);
+    m_panel->RefreshForWindow(0);
+    ASSERT_TRUE(m_panel->Pad()->isEnabled());
+
+    // The setting button opens the extended dialog for this factory.
+    QTest::mouseClick(m_panel->ConfigButton(), Qt::LeftButton);
+    CPtzFuncSetWidgetEx* dialog = m_panel->ExtendedDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    const QByteArray key = MakeChannelKey(id, 0);
+    PTZ_PRESET stored{};
+    const auto setPreset = [&](int number) {
+        dialog->m_spinPoint->setValue(number);
+        QTest::mouseClick(dialog->m_btnAddPoint, Qt::LeftButton);
+        return WaitUntil([&] { return m_store->GetPreset(key, number, &stored); });
+    };
+
+    // Preset 1 where the camera starts; a step right (the slider's speed 8) and preset 2 there;
+    // a step up and preset 3.
+    ASSERT_TRUE(setPreset(1));
+    ASSERT_TRUE(Reports("ch0.pos=0,0,0 ch0.presets=1 ")) << Status();
+    QTest::mousePress(m_panel->Pad()->Button(CPTZButtons::Right), Qt::LeftButton);
+    QTest::mouseRelease(m_panel->Pad()->Button(CPTZButtons::Right), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Reports("ch0.pos=8,0,0"); })) << Status();
+    ASSERT_TRUE(setPreset(2));
+    Press(m_panel->Pad()->Button(CPTZButtons::Up));
+    ASSERT_TRUE(WaitUntil([&] { return Reports("ch0.pos=8,8,0"); })) << Status();
+    ASSERT_TRUE(setPreset(3));
+    EXPECT_TRUE(Reports("ch0.presets=1,2,3 ")) << Status();
+
+    // Calling preset 1, then preset 2, from the panel: devsim reports each position change.
+    m_panel->PresetSelector()->setCurrentIndex(0);
+    Press(m_panel->GotoPreset());
+    EXPECT_TRUE(WaitUntil([&] { return Reports("ch0.pos=0,0,0"); })) << Status();
+    m_panel->PresetSelector()->setCurrentIndex(1);
+    Press(m_panel->GotoPreset());
+    EXPECT_TRUE(WaitUntil([&] { return Reports("ch0.pos=8,0,0"); })) << Status();
+
+    // A cruise of the three presets, built in the dialog.
+    dialog->m_spinTrace->setValue(1);
+    for (int preset : {3, 1, 2}) {
+        dialog->m_spinPoint2->setValue(preset);
+        QTest::mouseClick(dialog->m_btnAddPoint_2, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] {
+            std::vector<PTZ_PRESET> points;
+            return m_store->GetCruisePointVector(key, 1, &points) > 0 && points.back().number == preset;
+        })) << preset;
+    }
+    EXPECT_TRUE(Reports("ch0.cruise1=3,1,2 ")) << Status();
+
+    // The cruise toggle runs it: the camera goes to its first point and the toggle follows the
+    // run state the engine stored; a second click stops it.
+    m_panel->CruiseSelector()->setCurrentIndex(0);
+    QTest::mouseClick(m_panel->CruiseToggle(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Reports("ch0.run=cruise1 "); })) << Status();
+    EXPECT_TRUE(Reports("ch0.pos=8,8,0")) << Status();
+    PTZ_RUN_STATE run{};
+    ASSERT_TRUE(WaitUntil([&] { return m_store->GetPtzRunState(key, &run) == 0 && run.state == PTZ_RUN_CRUISE; }));
+    m_panel->RefreshForWindow(0);
+    EXPECT_TRUE(m_panel->CruiseToggle()->isChecked());
+
+    QTest::mouseClick(m_panel->CruiseToggle(), Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return Reports("ch0.run=none "); })) << Status();
+    EXPECT_TRUE(WaitUntil([&] { return m_store->GetPtzRunState(key, &run) == 0 && run.state == PTZ_RUN_NONE; }));
+    EXPECT_TRUE(WaitUntil([&] { return !m_panel->CruiseToggle()->isChecked(); }));
+    EXPECT_TRUE(Reports("ch0.cruise1=3,1,2 ")) << "stopping keeps the cruise: " << Status();
+
+    CRealPlayHandle::Instance()->StopWindow(0);
+    ASSERT_TRUE(m_shell->Settle(30000));
+}
+
+}  // namespace
+
+#endif
