@@ -536,38 +536,17 @@ bool CPlayBackHandle::Seek(int window, int perMille)
 
 bool CPlayBackHandle::Fast(int window)
 {
-    std::lock_guard lock(m_mutex);
-    CPlayWndInfo* record = Record(window);
-    if (!record)
-        return false;
-    const PLAY_WND_STATE s = record->Get();
-    if (s.state != WND_STATE_PLAYBACK && s.state != WND_STATE_LOCAL_FILE)
-        return false;
-    if (s.playStatus == 2 || s.speed >= kFastest)
-        return false;
-    const int speed = s.speed * 2;
-    if (s.state == WND_STATE_PLAYBACK) {
-        int direction = 0;
-        int level = 0;
-        SpeedLevel(speed, &direction, &level);
-        PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_SPEED, MSG_KIND_REQUEST);
-        m.Set(MsgPlayback::TaskId, s.playbackTaskId);
-        m.Set(MsgPlayback::PlaybackKind, s.playbackMode);
-        m.Set(Word::Direction, direction);
-        m.Set(Word::Level, level);
-        SendCommand(m);
-    }
-    ILocalPlayChannel* channel = ChannelOfPair(window);
-    if (!channel)
-        return false;
-    channel->Fast();
-    record->SetSpeed(speed);
-    if (s.partner)
-        s.partner->SetSpeed(speed);
-    return true;
+    return ChangeSpeed(window, true);
 }
 
 bool CPlayBackHandle::Slow(int window)
+{
+    return ChangeSpeed(window, false);
+}
+
+// One step up or down the speed ladder: the device is asked for the new speed (network
+// playback), the play channel paces to it, and both windows of a pair record it.
+bool CPlayBackHandle::ChangeSpeed(int window, bool faster)
 {
     std::lock_guard lock(m_mutex);
     CPlayWndInfo* record = Record(window);
@@ -576,9 +555,9 @@ bool CPlayBackHandle::Slow(int window)
     const PLAY_WND_STATE s = record->Get();
     if (s.state != WND_STATE_PLAYBACK && s.state != WND_STATE_LOCAL_FILE)
         return false;
-    if (s.playStatus == 2 || s.speed <= kSlowest)
+    if (s.playStatus == 2 || (faster ? s.speed >= kFastest : s.speed <= kSlowest))
         return false;
-    const int speed = s.speed / 2;
+    const int speed = faster ? s.speed * 2 : s.speed / 2;
     if (s.state == WND_STATE_PLAYBACK) {
         int direction = 0;
         int level = 0;
@@ -593,7 +572,10 @@ bool CPlayBackHandle::Slow(int window)
     ILocalPlayChannel* channel = ChannelOfPair(window);
     if (!channel)
         return false;
-    channel->Slow();
+    if (faster)
+        channel->Fast();
+    else
+        channel->Slow();
     record->SetSpeed(speed);
     if (s.partner)
         s.partner->SetSpeed(speed);

@@ -108,6 +108,7 @@ signals:
     void sig_WindowMessage(int window, const QString& text);
 
 private:
+    bool ChangeSpeed(int window, bool faster);
     CPlayBackHandle();
 
     struct DownloadTarget {
