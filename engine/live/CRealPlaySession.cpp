@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -132,6 +133,7 @@ int CRealPlaySession::Close(int32_t window, int32_t partner, bool* stoppedRecord
     if (window != 0) {
         if (!channel)
             return 0;
+        m_openers.erase(window);
         const int left = channel->RemoveWindow(WindowOf(window), WindowOf(partner));
         if (left > 0)
             return left;
@@ -164,8 +166,27 @@ void CRealPlaySession::AddWindow(int32_t window, int32_t partner)
         channel->AddWindow(w, WindowOf(partner));
 }
 
+bool CRealPlaySession::ShowsWindow(int32_t window) const
+{
+    QWidget* w = WindowOf(window);
+    CDecodeChannel* channel = PortChannel();
+    return w && channel && channel->HasWindow(w);
+}
+
+void CRealPlaySession::NoteOpener(int32_t window, int source)
+{
+    if (window != 0)
+        m_openers[window] = source;
+}
+
+bool CRealPlaySession::HasOpener(int source) const
+{
+    return std::any_of(m_openers.begin(), m_openers.end(), [source](const auto& entry) { return entry.second == source; });
+}
+
 void CRealPlaySession::Reset()
 {
+    m_openers.clear();
     m_handle = 0;
     m_streamType = 0;
     m_recording = false;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 
 class CDecodeChannel;
 
@@ -38,6 +39,12 @@ public:
     // *stoppedRecording tells the caller, who reports the file.
     int Close(int32_t window = 0, int32_t partner = 0, bool* stoppedRecording = nullptr);
     void AddWindow(int32_t window, int32_t partner);
+    // True when the window shows this channel's main picture.
+    bool ShowsWindow(int32_t window) const;
+    // Which opener (the commands' open source) put the window here; Close forgets the window.
+    void NoteOpener(int32_t window, int source);
+    // True while a window put here by `source` is still attached.
+    bool HasOpener(int source) const;
     void SetStreamType(int streamType) { m_streamType = streamType; }
 
     // The adapter's RealDataCallback; user is the session.
@@ -102,4 +109,6 @@ private:
     QString m_recordFolder;
     std::atomic<uint64_t> m_receivedBytes{0};
     std::atomic<bool> m_refusalReported{false};
+    // window id -> open source, for the windows attached now.
+    std::map<int32_t, int> m_openers;
 };

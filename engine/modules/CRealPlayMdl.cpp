@@ -231,14 +231,18 @@ void CRealPlayMdl::OpenVideo(const MODULE_MSG& msg)
             slot = std::make_unique<CRealPlaySession>(device, channel);
         CRealPlaySession& session = *slot;
         if (session.Handle() != 0) {
-            CHANNEL_STATUS status{};
-            store->GetChannelStatus(key, &status);
-            if (status.openers & SourceBit(source)) {
+            // Only the window that already shows the channel is refused: another window of the
+            // same opener (a saved layout, open-all) shows the channel too instead of staying
+            // black while its record says it plays.
+            if (session.ShowsWindow(window)) {
                 result = 1;
             } else {
+                CHANNEL_STATUS status{};
+                store->GetChannelStatus(key, &status);
                 status.openers |= SourceBit(source);
                 store->SetChannelStatus(key, status);
                 session.AddWindow(window, partner);
+                session.NoteOpener(window, source);
                 result = 0;
             }
         } else {
@@ -246,6 +250,7 @@ void CRealPlayMdl::OpenVideo(const MODULE_MSG& msg)
             session.SetStreamType(stream);
             if (session.Open(window, partner, m.Get(MsgLiveOpen::WindowIndex))) {
                 store->SetChannelStatus(key, CHANNEL_STATUS{1, stream, SourceBit(source)});
+                session.NoteOpener(window, source);
                 result = 0;
             }
         }
@@ -390,7 +395,9 @@ int CRealPlayMdl::CloseWindow(const MODULE_MSG& msg)
         if (session->Handle() != 0) {
             CHANNEL_STATUS status{};
             store->GetChannelStatus(key, &status);
-            status.openers &= kSourceBits & ~SourceBit(source);
+            // The opener's bit stays while another of its windows still shows the channel.
+            if (!session->HasOpener(source))
+                status.openers &= kSourceBits & ~SourceBit(source);
             store->SetChannelStatus(key, status);
         } else {
             m_sessions.erase(key);

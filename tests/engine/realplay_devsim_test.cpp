@@ -102,7 +102,7 @@ TEST_F(RealPlayDevsimTest, SourcesShareOneSessionAndClosingOneKeepsTheOthers)
     const int32_t a = NewWindow(), b = NewWindow(), c = NewWindow();
     ASSERT_EQ(Open(id, 0, a, 1), 0);
     ASSERT_EQ(Open(id, 0, b, 3, 1, 1), 0) << "a tour window on the same channel";
-    EXPECT_EQ(Open(id, 0, c, 1, 1, 2), 1) << "the operator already shows this channel";
+    EXPECT_EQ(Open(id, 0, a, 1, 1, 0), 1) << "the window already shows this channel";
     EXPECT_EQ(Live().SessionCount(), 1u);
     EXPECT_EQ(m_simulator->Device("dvr1")->OpenStreams().load(), 1);
 
@@ -126,6 +126,41 @@ TEST_F(RealPlayDevsimTest, SourcesShareOneSessionAndClosingOneKeepsTheOthers)
     ASSERT_EQ(Open(id, 2, a, 1), 0);
     EXPECT_EQ(Live().SessionPort(id, 2), port);
     EXPECT_EQ(CloseWindow(id, 0, a, 1), -1) << "no session of that channel any more";
+}
+
+TEST_F(RealPlayDevsimTest, TwoWindowsOfOneOperatorShowTheSameChannel)
+{
+    const int id = AddSimDevice("dvr1", 4);
+    CPanelux* grid = Keep(std::make_unique<CPanelux>(nullptr, WND_TYPE_LIVE, 4));
+    grid->resize(704, 576);
+    grid->SetShowWndNo(4);
+    grid->show();
+    QCoreApplication::processEvents();
+    auto cellId = [&](int index) {
+        return static_cast<int32_t>(CIdRegistry::Instance().RegisterWindow(static_cast<QWidget*>(grid->GetHWND(index))));
+    };
+    const int32_t a = cellId(0), b = cellId(3);
+    ASSERT_EQ(Open(id, 2, a, 1, 1, 0), 0);
+    ASSERT_EQ(Open(id, 2, b, 1, 1, 3), 0) << "a second operator window of the same channel";
+    EXPECT_EQ(Live().SessionCount(), 1u);
+    EXPECT_EQ(m_simulator->Device("dvr1")->OpenStreams().load(), 1) << "one stream feeds both windows";
+    EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(Widget(a)) && ShowsColourBars(Widget(b)); }))
+        << "window a: " << ShowsColourBars(Widget(a)) << ", window b: " << ShowsColourBars(Widget(b));
+
+    // Closing one keeps the other playing, and the operator still counts as an opener.
+    ASSERT_EQ(CloseWindow(id, 2, a, 1), 0);
+    EXPECT_TRUE(Live().HasOpenSession(id, 2));
+    CHANNEL_STATUS status{};
+    ASSERT_TRUE(m_store->GetChannelStatus(MakeChannelKey(id, 2), &status));
+    EXPECT_EQ(status.openers, 1);
+    const auto* channel = dynamic_cast<CDecodeSoftChannel*>(
+        CDecodeChannelManage::Instance()->GetChannel(Live().SessionPort(id, 2)));
+    ASSERT_NE(channel, nullptr);
+    const int64_t decoded = channel->FramesDecoded();
+    EXPECT_TRUE(WaitUntil([&] { return channel->FramesDecoded() > decoded + 10; })) << "the stream stopped";
+    ASSERT_EQ(CloseWindow(id, 2, b, 1), 0);
+    EXPECT_EQ(Live().SessionCount(), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return m_simulator->Device("dvr1")->OpenStreams().load() == 0; }));
 }
 
 TEST_F(RealPlayDevsimTest, ClosedChannelKeepsItsSessionAndOpensAgain)
