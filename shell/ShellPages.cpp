@@ -10,6 +10,7 @@
 #include "devices/tree/CDeviceEvents.h"
 #include "devices/tree/CMyDeviceFilterModel.h"
 #include "devices/tree/CMyDeviceListModel.h"
+#include "emap/window/CEMapDlg.h"
 #include "liveview/display/CDisplayWidget.h"
 #include "liveview/handles/CAlarmHandle.h"
 #include "liveview/handles/CConfigureHandle.h"
@@ -17,6 +18,8 @@
 #include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/option/CRTMonitorOption.h"
 #include "liveview/page/CLiveMonitorPage.h"
+#include "liveview/tools/CToolsMoreWidget.h"
+#include "liveview/tools/CToolsWidget.h"
 #include "liveview/tree/CDeviceTreeWidget.h"
 #include "shell/CMainWidget.h"
 #include "shell/CMessageDispatcher.h"
@@ -41,6 +44,36 @@ constexpr TabSpec kTabs[MAIN_TAB_COUNT] = {
 CLiveMonitorPage* LivePage(CMainWidget* main)
 {
     return qobject_cast<CLiveMonitorPage*>(main->Page(MAIN_TAB_MONITOR));
+}
+
+// The one map window, a top-level child of the main window made with its pages: linked alarms
+// blink on it (the live handle's signals come from the reply pump and arrive queued), the live
+// page's more tools and an alarm with the pop-up setting show it over the main window.
+void CreateEmapWindow(CMainWidget* main)
+{
+    auto* emap = new CEMapDlg(main);
+    CEMapDlg::SetShared(emap);
+    auto show = [main, emap] {
+        if (!emap->isVisible())
+            emap->setGeometry(main->geometry());
+        emap->show();
+        emap->raise();
+        emap->activateWindow();
+    };
+    CRealPlayHandle* live = CRealPlayHandle::Instance();
+    QObject::connect(live, &CRealPlayHandle::sig_PostEmapAlarm, emap,
+                     [emap](int device, int channel, int kind, int state) { emap->onEmapAlarm(device, channel, kind, state); });
+    QObject::connect(live, &CRealPlayHandle::sig_ClearEmapAlarms, emap,
+                     [emap](int device) { emap->onEmapAlarm(device, 0, -1, 0); });
+    QObject::connect(live, &CRealPlayHandle::sig_ShowEmap, emap, show);
+    if (auto* tools = main->findChild<CToolsWidget*>()) {
+        auto connectMore = [emap, show](CToolsMoreWidget* more) {
+            QObject::connect(more, &CToolsMoreWidget::sig_showEmap, emap, show);
+        };
+        if (tools->MorePage())
+            connectMore(tools->MorePage());
+        QObject::connect(tools, &CToolsWidget::sig_morePageCreated, emap, connectMore);
+    }
 }
 
 }  // namespace
@@ -187,6 +220,7 @@ void ConnectMainSignals(CMainWidget* main)
                          [main](long deviceId) { main->intPageRemoteCfg(deviceId); });
     }
     // The alarm notice list and the ticker connect here as they land.
+    CreateEmapWindow(main);
 }
 
 void StopHandles()

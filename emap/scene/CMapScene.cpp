@@ -124,8 +124,10 @@ void CMapScene::removeItem(QGraphicsItem* graphicsItem)
     if (item == nullptr || item->scene() != this)
         return;
     DeleteElement(item->GetElement());
-    if (item->IsRegistered() && m_items.value(item->Key()) == item)
+    if (item->IsRegistered() && m_items.value(item->Key()) == item) {
         m_items.remove(item->Key());
+        m_alarms.remove(item->Key());
+    }
     QGraphicsScene::removeItem(item);
     // The item may be inside its own press handler (its close icon): let that return first.
     item->deleteLater();
@@ -144,6 +146,50 @@ void CMapScene::removeAll()
 {
     while (!m_items.isEmpty())
         removeItem(static_cast<QGraphicsItem*>(m_items.first()));
+}
+
+int CMapScene::AlarmCount() const
+{
+    int count = 0;
+    for (const QSet<int>& kinds : m_alarms)
+        count += static_cast<int>(kinds.size());
+    return count;
+}
+
+bool CMapScene::AlarmStart(const CHotPointKey& key, int alarmKind)
+{
+    CMapLabelItem* item = Item(key);
+    if (item == nullptr)
+        return false;
+    QSet<int>& kinds = m_alarms[key];
+    if (kinds.contains(alarmKind))
+        return false;
+    kinds.insert(alarmKind);
+    item->start();
+    return true;
+}
+
+bool CMapScene::AlarmEnd(const CHotPointKey& key, int alarmKind)
+{
+    CMapLabelItem* item = Item(key);
+    const auto it = m_alarms.find(key);
+    if (item == nullptr || it == m_alarms.end() || !it->remove(alarmKind))
+        return false;
+    if (it->isEmpty()) {
+        m_alarms.erase(it);
+        item->stop();
+    }
+    return true;
+}
+
+void CMapScene::ClearDeviceAlarms(uint32_t deviceId)
+{
+    for (auto it = m_items.constBegin(); it != m_items.constEnd(); ++it) {
+        if (!it.key().IsOfDevice(deviceId))
+            continue;
+        m_alarms.remove(it.key());
+        static_cast<CMapLabelItem*>(it.value())->stop();
+    }
 }
 
 void CMapScene::dragMoveEvent(QGraphicsSceneDragDropEvent* event)

@@ -5,6 +5,7 @@
 #include <QGraphicsScene>
 #include <QMap>
 #include <QPixmap>
+#include <QSet>
 
 namespace tinyxml2 {
 class XMLElement;
@@ -32,12 +33,21 @@ public:
     bool AddItem(tinyxml2::XMLElement* source, int x, int y);
 
     QPixmap* Picture() { return m_picture.isNull() ? nullptr : &m_picture; }
+    const QPixmap* Picture() const { return m_picture.isNull() ? nullptr : &m_picture; }
     HotPointMap& Items() { return m_items; }
     CMapLabelItem* Item(const CHotPointKey& key) const;
     int Id() const { return m_id; }
     void SetId(int id) { m_id = id; }
-    int AlarmCount() const { return m_alarmCount; }
-    void SetAlarmCount(int count) { m_alarmCount = count; }
+    // Alarms that run on this map's hot points: one per hot point and alarm kind, so a start
+    // that repeats or an end without a start never leaves the count off. A hot point blinks
+    // while it has at least one.
+    int AlarmCount() const;
+    // True when the alarm was not running yet (the hot point now blinks).
+    bool AlarmStart(const CHotPointKey& key, int alarmKind);
+    // True when the alarm was running (the hot point stops blinking once it has none left).
+    bool AlarmEnd(const CHotPointKey& key, int alarmKind);
+    // Every hot point of the device stops blinking and its alarms are forgotten.
+    void ClearDeviceAlarms(uint32_t deviceId);
     tinyxml2::XMLElement* SceneElement() const { return m_scene; }
     // Takes the SCENE element out of the document and forgets it.
     void RemoveElement();
@@ -73,5 +83,5 @@ private:
     HotPointMap m_items;
     bool m_editable = false;
     int m_id = 0;
-    int m_alarmCount = 0;
+    QMap<CHotPointKey, QSet<int>> m_alarms; // running alarm kinds per registered hot point
 };

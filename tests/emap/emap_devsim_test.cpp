@@ -1,0 +1,188 @@
+// End to end against devsim: a motion alarm of a camera whose channel has a linkage with the map
+// flag makes its hot point blink on the program's map window; a double click on the hot point
+// opens the camera's live video in the active window.
+#if defined(ORVANE_EMAP_E2E)
+
+#include "core/cipher/CCipherKey.h"
+#include "core/formats/alarmlink/CAlarmLinkConfig.h"
+#include "core/formats/alarmlink/CAlarmLinkPolicy.h"
+#include "core/formats/alarmlink/CAlarmLinkSource.h"
+#include "core/hub/AlarmRecords.h"
+#include "core/hub/CRuntimeState.h"
+#include "core/store/CDataManager.h"
+#include "core/store/FixedText.h"
+#include "emap/file/CHotPointKey.h"
+#include "emap/scene/CMapLabelItem.h"
+#include "emap/scene/CMapScene.h"
+#include "emap/view/CMapView.h"
+#include "emap/window/CEMapDlg.h"
+#include "engine/render/CWndInfo.h"
+#include "engine/render/NewPlayer.h"
+#include "engine/sdk/CSdkManager.h"
+#include "liveview/display/CDisplayWidget.h"
+#include "liveview/handles/CRealPlayHandle.h"
+#include "liveview/page/CLiveMonitorPage.h"
+#include "panelux/CPanelux.h"
+#include "shell/CMainWidget.h"
+#include "shell/widgets/CScriptedPrompts.h"
+#include "tools/devsim/core/CDeviceSimulator.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsSceneMouseEvent>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 60000; // only a failing run waits this long
+constexpr const char* kCamera = "dvr-emap";
+
+bool SpinUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(kWaitMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class EmapEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("bin"));
+        QDir(dir.path()).mkpath(QStringLiteral("User/admin/maps"));
+        devsim::DeviceSpec spec;
+        spec.name = kCamera;
+        spec.host = "127.0.4.31";
+        spec.channels = 4;
+        spec.accounts.push_back({"admin", "emap-test"});
+        std::string error;
+        ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+        ASSERT_TRUE(CCipherKey::LoadOrCreate(dir.filePath(QStringLiteral("User/Config.ini"))));
+        CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
+    }
+    void TearDown() override
+    {
+        main.reset();
+        CSdkManager::SetWarningPresenter(nullptr);
+        CCipherKey::Clear();
+    }
+    // The operator's files: the camera, its motion linkage with the map flag, and a map with
+    // the camera's channel 2 on it.
+    int PrepareOperator()
+    {
+        CDataManager* store = CDataManager::Instance();
+        store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
+        EXPECT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
+        store->LoadAll();
+        DEVICE_INFO d{};
+        CopyFixedText(d.DevName, kCamera);
+        CopyFixedText(d.Adress, "127.0.4.31");
+        CopyFixedText(d.UserName, "admin");
+        CopyFixedText(d.PassWord, "emap-test");
+        d.Port = simulator.Port(kCamera);
+        d.TotalChannel = 4;
+        d.AlarmChannel = 4;
+        d.DevType = DEVICE_TYPE_DVR;
+        d.DevFac = 0;
+        const int id = store->AddDevice(&d);
+        EXPECT_GT(id, 0);
+        store->Lock();
+        CAlarmLinkSource* source = store->GetAlarmLinkConfig()->AddSource(static_cast<uint32_t>(id), 1, 0);
+        CAlarmLinkPolicy* motion = source->AddPolicy(ALARM_KIND_MOTION);
+        motion->Emap = 1;
+        ALARM_LINK_TARGET target{};
+        target.DevID = static_cast<uint32_t>(id);
+        target.Channel = 1;
+        target.stayTime = 10;
+        target.DecoderChanner = -1;
+        motion->AddTarget(target);
+        store->Unlock();
+        store->m_sysConfig.PopDialog = false;
+        store->m_sysConfig.PopEmap = true;
+
+        const QString maps = dir.filePath(QStringLiteral("User/admin/maps"));
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        EXPECT_TRUE(picture.save(maps + "/site.png", "PNG"));
+        QFile file(maps + "/map.info");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<EMAPDATA><GlobalID id=\"10001\"/><IMGINFO><IMG id=\"10001\" name=\"Site\" "
+                                  "image=\"site.png\" desc=\"\"/></IMGINFO><MAPINFO><SCENE id=\"10001\">"
+                                  "<IDEV id=\"%1\" channel=\"1\" channelType=\"1\" posx=\"300\" posy=\"200\"/>"
+                                  "</SCENE></MAPINFO></EMAPDATA>")
+                       .arg(id)
+                       .toUtf8());
+        file.close();
+        return id;
+    }
+    bool WindowShowsVideo(int window) const
+    {
+        CDisplayWidget* display = qobject_cast<CLiveMonitorPage*>(main->Page(MAIN_TAB_MONITOR))->Display();
+        const QWidget* target = static_cast<QWidget*>(display->Grid()->GetHWND(window));
+        for (const CWndInfo* w : NewPlayer::Instance()->findChildren<CWndInfo*>(Qt::FindDirectChildrenOnly)) {
+            if (w->Key() && w->Key()->window == target && w->FramesDrawn() > 0)
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir dir;
+    devsim::CDeviceSimulator simulator;
+    CScriptedPrompts prompts;
+    std::unique_ptr<CMainWidget> main;
+};
+
+TEST_F(EmapEndToEnd, AlarmBlinksTheCameraOnTheMapWindowAndADoubleClickOpensItsVideo)
+{
+    const int id = PrepareOperator();
+    ASSERT_GT(id, 0);
+    CSdkManager::Adopt(std::make_unique<CSdkManager>(qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/bin")));
+    main = std::make_unique<CMainWidget>(nullptr);
+    main->resize(1200, 800);
+    main->show();
+    auto* window = main->findChild<CEMapDlg*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(CEMapDlg::Shared(), window);
+    EXPECT_FALSE(window->isVisible());
+    CMapView* view = window->View();
+    ASSERT_NE(view->Scene(10001), nullptr);
+    CMapLabelItem* camera = view->Scene(10001)->Item(CHotPointKey::Channel(static_cast<uint32_t>(id), 1, 1));
+    ASSERT_NE(camera, nullptr);
+
+    // The device must be logged in for its alarms to come.
+    CRealPlayHandle::Instance()->LoginDevice(id);
+    ASSERT_TRUE(SpinUntil([&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }));
+    ASSERT_TRUE(simulator.RaiseAlarm(kCamera, devsim::kSimAlarmMotion, 1, true));
+    ASSERT_TRUE(SpinUntil([&] { return camera->IsBlinking(); }));
+    EXPECT_TRUE(window->isVisible()) << "the pop-up setting shows the map window";
+    ASSERT_NE(view->CurrentScene(), nullptr);
+    EXPECT_EQ(view->CurrentScene()->Id(), 10001);
+    EXPECT_EQ(view->CenterPoint(), QPoint(300, 200));
+    EXPECT_EQ(view->CurrentScene()->AlarmCount(), 1);
+
+    const int active = CRuntimeState::Instance()->GetActiveLiveWnd();
+    QGraphicsSceneMouseEvent click(QEvent::GraphicsSceneMouseDoubleClick);
+    click.setButton(Qt::LeftButton);
+    click.setButtons(Qt::LeftButton);
+    view->CurrentScene()->sendEvent(camera, &click);
+    ASSERT_TRUE(SpinUntil([&] { return WindowShowsVideo(active); }));
+    const PLAY_WND_STATE s = CRuntimeState::Instance()->GetLiveWnd(active)->Get();
+    EXPECT_EQ(s.deviceId, id);
+    EXPECT_EQ(s.channel, 1);
+    EXPECT_EQ(s.source, WND_OPEN_OPERATOR);
+    ASSERT_TRUE(simulator.RaiseAlarm(kCamera, devsim::kSimAlarmMotion, 1, false));
+}
+
+} // namespace
+
+#endif
