@@ -58,7 +58,7 @@ enum DEV_CONFIG_CMD : int32_t {
     DEV_CONFIG_CHANNEL_NAME = 1,       // get: CHANNEL_NAME_LIST
     DEV_CONFIG_TALK_FORMAT = 2,        // get: TALK_FORMAT_LIST
     DEV_CONFIG_DECODER_OUTPUT = 5,     // get/set: decoder output record (214788 bytes)
-    DEV_CONFIG_DECODER_SCREEN = 6,     // get/set: decoder screen division (no adapter carries it)
+    DEV_CONFIG_DECODER_SCREEN = 6,     // get/set: decoder screen division (Qarnsdk only)
     DEV_CONFIG_STREAM = 7,             // get/set: stream settings page
     DEV_CONFIG_SVAC_CHECK_A = 8,       // get: SVAC capability check (no adapter carries it)
     DEV_CONFIG_SVAC_CHECK_B = 9,       // get: SVAC capability check (no adapter carries it)

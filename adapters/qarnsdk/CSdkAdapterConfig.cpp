@@ -441,6 +441,17 @@ bool CSdkAdapter::GetDevConfig(int32_t loginHandle, int32_t cmd, int32_t channel
         });
         return true;
     }
+    case DEV_CONFIG_DECODER_SCREEN: {
+        // Korvanet's record 85: mode, output mask and the output shown alone; the rest of the
+        // contract's record stays as the caller had it.
+        if (!Read(loginHandle, kw::kCfgScreenDivision, kAll, k, timeoutMs)) {
+            return false;
+        }
+        PutInt(out, 4, GetInt(k.data(), kw::kScreenMode));
+        PutInt(out, 8, GetInt(k.data(), kw::kScreenMask));
+        out[12] = static_cast<uint8_t>(GetInt(k.data(), kw::kScreenWindow));
+        return true;
+    }
     case DEV_CONFIG_STREAM: {
         if (!ValidChannelOrAll(channel)) {
             return false;
@@ -661,6 +672,15 @@ bool CSdkAdapter::SetDevConfig(int32_t loginHandle, int32_t cmd, int32_t channel
             }
         });
         return Write(loginHandle, 84, request, k.data(), k.size(), 2000);
+    }
+    case DEV_CONFIG_DECODER_SCREEN: {
+        if (!Read(loginHandle, kw::kCfgScreenDivision, kAll, k, 1000)) {
+            return false;
+        }
+        PutInt(k.data(), kw::kScreenMode, GetInt(in, 4));
+        PutInt(k.data(), kw::kScreenMask, GetInt(in, 8));
+        PutInt(k.data(), kw::kScreenWindow, in[12]);
+        return Write(loginHandle, kw::kCfgScreenDivision, kAll, k.data(), k.size(), 2000);
     }
     case DEV_CONFIG_STREAM: {
         if (!ValidChannelOrAll(channel)) {

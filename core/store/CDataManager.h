@@ -168,6 +168,8 @@ public:
     int NextDevFacInfo(DEVFAC_INFO* out);
     // The decoder's screen count (1 or 4) while it is logged in; 0 otherwise.
     int GetDecoderScreenNum(int id) const;
+    // True when a screen count is recorded for the decoder, logged in or not.
+    bool HasDecoderScreenNum(int id) const;
     // Records a decoder's screen count (the configuration handle, on the reply pump).
     void SetDecoderScreenNum(int id, int screens);
 

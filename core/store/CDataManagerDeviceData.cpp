@@ -227,6 +227,12 @@ int CDataManager::GetDecoderScreenNum(int id) const
     return it == m_decoderScreens.end() ? 0 : it->second;
 }
 
+bool CDataManager::HasDecoderScreenNum(int id) const
+{
+    std::lock_guard lock(m_decoderMutex);
+    return m_decoderScreens.count(id) != 0;
+}
+
 void CDataManager::SetDecoderScreenNum(int id, int screens)
 {
     std::lock_guard lock(m_decoderMutex);

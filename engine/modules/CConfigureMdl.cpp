@@ -583,22 +583,24 @@ int CConfigureMdl::LinkDigiChannel(const MODULE_MSG& msg)
     if (!decoder.sdk->GetDevConfig(decoder.handle, DEV_CONFIG_DECODER_OUTPUT, output, all.data(), kConfigWaitMs, 0,
                                    false))
         return -1;
+    // The output shows the camera alone: output on, one source, its first entry (the fields of
+    // DECODER_CHANNEL_CFG and its DIGI_TOUR_ENTRY, counted from the output's own record).
     uint8_t* block = all.data() + kDecoderBlockOffset + static_cast<size_t>(output) * DECODER_CHANNEL_CFG_SIZE;
-    PutInt(block + 4, 1);    // enabled
-    PutInt(block + 12, 0);   // link mode
-    PutInt(block + 20, 0);
-    PutInt(block + 60, 1);
-    uint8_t* source = block + 96;  // the first source entry
+    PutInt(block + 0, 1);    // bEnable
+    PutInt(block + 8, 0);    // nLinkMode: one source
+    PutInt(block + 16, 0);   // nCurEntry
+    uint8_t* source = block + 56;  // stEntry[0]
+    PutInt(source + 0, 1);   // bEnable
     const std::string address(camera->Adress, strnlen(camera->Adress, sizeof camera->Adress));
     const std::string user(camera->UserName, strnlen(camera->UserName, sizeof camera->UserName));
     const std::string password(camera->PassWord, strnlen(camera->PassWord, sizeof camera->PassWord));
-    PutText(source, 64, address.c_str());
-    PutInt(source + 64, camera->Port);
-    PutText(source + 68, 32, user.c_str());
-    PutText(source + 100, 32, password.c_str());
-    PutInt(source + 132, 0);
-    PutInt(source + 136, msg.msg.Get(MsgDecoderLink::CameraChannel));
-    PutInt(source + 152, 0);
+    PutText(source + 36, 64, address.c_str());
+    PutInt(source + 100, camera->Port);
+    PutText(source + 104, 32, user.c_str());
+    PutText(source + 136, 32, password.c_str());
+    PutInt(source + 168, 0);  // nDevType
+    PutInt(source + 172, msg.msg.Get(MsgDecoderLink::CameraChannel));
+    PutInt(source + 188, 0);  // nProtocol
     if (!decoder.sdk->SetDevConfig(decoder.handle, DEV_CONFIG_DECODER_OUTPUT, output, all.data(), 0, false))
         return -1;
     return Reply(msg, 1);

@@ -119,6 +119,30 @@ protected:
         d.bIp = bIp;
         return m_store->AddDevice(&d);
     }
+    // A devsim decoder of `outputs` outputs served on `host`, stored (logged out) as a decoder
+    // of the Qarn family under the same name; its id.
+    int AddDecoder(const char* name, const char* host, int outputs = 4)
+    {
+        devsim::DeviceSpec spec;
+        spec.name = name;
+        spec.kind = devsim::DeviceKind::Decoder;
+        spec.host = host;
+        spec.channels = outputs;
+        std::string error;
+        if (!m_simulator->AddDevice(spec, error)) {
+            ADD_FAILURE() << error;
+            return 0;
+        }
+        DEVICE_INFO d{};
+        CopyFixedText(d.DevName, name);
+        CopyFixedText(d.Adress, host);
+        CopyFixedText(d.UserName, "admin");
+        CopyFixedText(d.PassWord, "admin");
+        d.Port = m_simulator->Port(name);
+        d.DevType = DEVICE_TYPE_DECODER;
+        d.DevFac = kQarnFactory;
+        return m_store->AddDevice(&d);
+    }
     std::optional<CTestShell::Reply> Send(PROCESS_MSG m)
     {
         m_shell->SendCommand(m);

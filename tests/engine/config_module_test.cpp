@@ -380,15 +380,22 @@ TEST_F(DecoderTest, LinkACameraToAnOutput)
     m.Set(MsgDecoderLink::CameraDeviceId, camera);
     m.Set(MsgDecoderLink::CameraChannel, 3);
     ASSERT_EQ(Send(m)->reply.result, 1);
+    // The output's own record: on, one source, entry 0 the camera (DECODER_CHANNEL_CFG and
+    // DIGI_TOUR_ENTRY field positions; the rest of the record as the decoder gave it).
     const size_t b = 4 + 2 * 6712;
-    EXPECT_EQ(Int(m_written, b + 4), 1);
-    EXPECT_EQ(Int(m_written, b + 12), 0);
-    EXPECT_EQ(Int(m_written, b + 60), 1);
-    EXPECT_STREQ(reinterpret_cast<const char*>(m_written.data() + b + 96), "127.0.0.7");
-    EXPECT_EQ(Int(m_written, b + 160), 8001);
-    EXPECT_STREQ(reinterpret_cast<const char*>(m_written.data() + b + 164), "admin");
-    EXPECT_STREQ(reinterpret_cast<const char*>(m_written.data() + b + 196), "campw");
-    EXPECT_EQ(Int(m_written, b + 232), 3);
+    const size_t e = b + 56;
+    EXPECT_EQ(Int(m_written, b + 0), 1);
+    EXPECT_EQ(Int(m_written, b + 8), 0);
+    EXPECT_EQ(Int(m_written, b + 16), 0);
+    EXPECT_EQ(Int(m_written, b + 12), 0x5A5A5A5A) << "the stay time is not the link's";
+    EXPECT_EQ(Int(m_written, e + 0), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(m_written.data() + e + 36), "127.0.0.7");
+    EXPECT_EQ(Int(m_written, e + 100), 8001);
+    EXPECT_STREQ(reinterpret_cast<const char*>(m_written.data() + e + 104), "admin");
+    EXPECT_STREQ(reinterpret_cast<const char*>(m_written.data() + e + 136), "campw");
+    EXPECT_EQ(Int(m_written, e + 168), 0);
+    EXPECT_EQ(Int(m_written, e + 172), 3);
+    EXPECT_EQ(Int(m_written, e + 188), 0);
     EXPECT_EQ(m_written[b + 6712], 0x5A) << "the next block is as read";
     m.Set(MsgDecoderLink::OutputChannel, 32);
     EXPECT_EQ(Send(m)->reply.result, -1);

@@ -21,6 +21,7 @@ inline constexpr ConfigRecordSize kConfigRecordSizes[] = {
     {20, 144, false},   {30, 11136, false}, {31, 2048, false}, {37, 144, false},
     {19, 396, true},    {21, 60, true},    {24, 1688, true},  {25, 1560, true},
     {26, 1556, true},   {27, 1560, true},  {68, 88, true},    {84, 2296, true},
+    {85, 16, false},
 };
 
 // Bytes a request for this command and channel carries; 0 when the command is unknown or the
@@ -98,6 +99,11 @@ inline constexpr int kDecoderEntries = 20;    // int: entry count
 inline constexpr int kDecoderEntry = 24;
 inline constexpr int kDecoderEntrySize = 284;
 inline constexpr int kDecoderMaxEntries = 8;
+// 85: decoder screen division: how the decoder's screen shows its outputs.
+inline constexpr int32_t kCfgScreenDivision = 85;
+inline constexpr int kScreenMode = 0;         // int: 0 one output alone, 2 all outputs at once
+inline constexpr int kScreenMask = 4;         // int: bit n = output n shown
+inline constexpr int kScreenWindow = 8;       // int: the output shown alone
 
 static_assert(ConfigRequestSize(84, -1) == 73472);
 static_assert(ConfigRequestSize(68, -1) == 2816);

@@ -40,6 +40,10 @@ CSimDevice::CSimDevice(DeviceSpec spec, WallClock clock)
       m_clock(clock ? std::move(clock) : WallClock([] { return std::time(nullptr); })),
       m_recordsEnd(m_clock() / kHour * kHour)
 {
+    // A decoder's channels are its output channels.
+    if (m_spec.kind == DeviceKind::Decoder) {
+        m_decoder.Reset(m_spec.channels);
+    }
 }
 
 bool CSimDevice::CheckAccount(const std::string& user, const std::string& password) const
@@ -357,7 +361,7 @@ std::string CSimDevice::Status() const
     out << m_spec.name << " family=" << m_spec.family << " kind=" << DeviceKindName(m_spec.kind)
         << " channels=" << m_spec.channels << " sessions=" << SessionCount()
         << " streams=" << m_openStreams.load() << " frames=" << m_framesSent.load()
-        << " talkbytes=" << m_talkBytes.load() << " ptz=" << PtzLog().size() << m_ptz.Status();
+        << " talkbytes=" << m_talkBytes.load() << " ptz=" << PtzLog().size() << m_ptz.Status() << m_decoder.Status();
     return out.str();
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/devsim/core/CSimDecoder.h"
 #include "tools/devsim/core/CSimPtz.h"
 #include "tools/devsim/core/DeviceSpec.h"
 
@@ -108,6 +109,10 @@ public:
     bool HasPreset(int channel, int preset) const;
     CSimPtz& Ptz() { return m_ptz; }
     const CSimPtz& Ptz() const { return m_ptz; }
+    // A decoder's outputs and screen (no outputs unless the device is a decoder); `status`
+    // reports what each output shows.
+    CSimDecoder& Decoder() { return m_decoder; }
+    const CSimDecoder& Decoder() const { return m_decoder; }
 
     // Configuration memory: one byte block per family command, created zeroed at its size on
     // first use. The function runs under the device's lock and may read or change the block.
@@ -191,6 +196,7 @@ private:
     std::vector<std::vector<uint8_t>> m_downloads;
 
     CSimPtz m_ptz;
+    CSimDecoder m_decoder;
 
     std::atomic<uint64_t> m_talkBytes{0};
     mutable std::mutex m_talkMutex;

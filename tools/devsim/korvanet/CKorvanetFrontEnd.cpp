@@ -11,11 +11,13 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/korvanet/wire/KorvanetConfig.h"
 #include "platform/korvanet/wire/KorvanetSocket.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CSimDevice.h"
 #include "tools/devsim/core/FrameHeader.h"
 #include "tools/devsim/core/IMediaSource.h"
+#include "tools/devsim/korvanet/KorvanetDecoderRecords.h"
 #include "tools/devsim/net/CTcpServer.h"
 
 namespace devsim {
@@ -36,8 +38,11 @@ constexpr ConfigLayout kConfigLayouts[] = {
     {9, 252, false},   {10, 3028, false}, {18, 192, false},  {20, 144, false},
     {30, 11136, false}, {31, 2048, false}, {37, 144, false},  {19, 396, true},
     {21, 60, true},    {24, 1688, true},  {25, 1560, true},  {26, 1556, true},
-    {27, 1560, true},  {68, 88, true},    {84, 2296, true},
+    {27, 1560, true},  {68, 88, true},    {84, 2296, true},  {85, 16, false},
 };
+
+// A decoder's outputs live in record 84 (one part per output).
+constexpr int32_t kDecoderOutputRecord = 84;
 
 const ConfigLayout* FindLayout(int32_t command)
 {
@@ -176,7 +181,7 @@ std::vector<uint8_t> CKorvanetFrontEnd::DeviceInfo(const CSimDevice& device)
     case DeviceKind::Nvr: analog = 0; digital = spec.channels; break;
     case DeviceKind::Hvr: kind = 3; analog = spec.channels / 2; digital = spec.channels - analog; break;
     case DeviceKind::Ipc: kind = 2; break;
-    case DeviceKind::Decoder: kind = 1; break;
+    case DeviceKind::Decoder: kind = 1; analog = 0; digital = spec.channels; break;  // outputs
     }
     PutInt(info, kInfoAnalogChannels, analog);
     PutInt(info, kInfoAlarmInputs, spec.alarmInputs);
@@ -384,6 +389,11 @@ void CKorvanetFrontEnd::ServeConfig(const std::shared_ptr<Connection>& connectio
         connection->Send(type, kNotSupported, sequence);
         return;
     }
+    if (m_device.Decoder().Outputs() > 0
+        && (config.command == kDecoderOutputRecord || config.command == kCfgScreenDivision)) {
+        ServeDecoderConfig(connection, type, sequence, config, data, dataLength);
+        return;
+    }
     if (!get && config.command == 18) {
         // Months count 1-12 here as in every other time record of the device; a clock the
         // device cannot take is refused before anything is stored.
@@ -504,6 +514,64 @@ void CKorvanetFrontEnd::ServeRecordFind(const std::shared_ptr<Connection>& conne
         std::memcpy(answer.data() + 4 + i * sizeof entry, &entry, sizeof entry);
     }
     connection->Send(kRecordFind, kOk, sequence, answer.data(), static_cast<uint32_t>(answer.size()));
+}
+
+void CKorvanetFrontEnd::ServeDecoderConfig(const std::shared_ptr<Connection>& connection, uint16_t type,
+                                           uint32_t sequence, const ConfigRequest& config, const uint8_t* data,
+                                           size_t dataLength)
+{
+    CSimDecoder& decoder = m_device.Decoder();
+    const bool get = type == kConfigGet;
+    const auto requested = static_cast<size_t>(config.size);
+    if (config.command == kCfgScreenDivision) {
+        std::vector<uint8_t> record(static_cast<size_t>(ConfigRequestSize(kCfgScreenDivision, -1)), 0);
+        if (get) {
+            PutScreenRecord(decoder.Screen(), record.data());
+            connection->Send(type, kOk, sequence, record.data(),
+                             static_cast<uint32_t>(std::min(record.size(), requested)));
+            return;
+        }
+        if (dataLength < record.size()) {
+            connection->Send(type, kBadRequest, sequence);
+            return;
+        }
+        const SimScreenDivision screen = ReadScreenRecord(data);
+        if ((screen.mode != 0 && screen.mode != 2) || (screen.mode == 0 && (screen.window < 0 || screen.window >= decoder.Outputs()))) {
+            connection->Send(type, kBadRequest, sequence);
+            return;
+        }
+        decoder.SetScreen(screen);
+        connection->Send(type, kOk, sequence);
+        return;
+    }
+    // Record 84: one part per output; a decoder has no parts beyond its outputs.
+    const size_t part = static_cast<size_t>(ConfigRequestSize(kDecoderOutputRecord, 0));
+    const int first = config.channel < 0 ? 0 : config.channel;
+    const int last = config.channel < 0 ? kConfigChannels - 1 : config.channel;
+    if (config.channel >= decoder.Outputs()) {
+        connection->Send(type, kNoSuchChannel, sequence);
+        return;
+    }
+    std::vector<uint8_t> record(part * static_cast<size_t>(last - first + 1), 0);
+    if (get) {
+        for (int n = first; n <= last; ++n) {
+            SimDecoderOutput output;
+            if (decoder.GetOutput(n, output)) {
+                PutDecoderPart(output, record.data() + static_cast<size_t>(n - first) * part);
+            }
+        }
+        connection->Send(type, kOk, sequence, record.data(),
+                         static_cast<uint32_t>(std::min(record.size(), requested)));
+        return;
+    }
+    if (dataLength < record.size()) {
+        connection->Send(type, kBadRequest, sequence);
+        return;
+    }
+    for (int n = first; n <= last && n < decoder.Outputs(); ++n) {
+        decoder.SetOutput(n, ReadDecoderPart(data + static_cast<size_t>(n - first) * part));
+    }
+    connection->Send(type, kOk, sequence);
 }
 
 void CKorvanetFrontEnd::ServeStream(const std::shared_ptr<Connection>& connection, const std::vector<uint8_t>& request)

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/korvanet/wire/KorvanetProtocol.h"
 #include "tools/devsim/core/IDeviceFrontEnd.h"
 
 namespace devsim {
@@ -39,6 +40,9 @@ private:
                          const std::vector<uint8_t>& request);
     void ServeConfig(const std::shared_ptr<Connection>& connection, uint16_t type, uint32_t sequence,
                      const std::vector<uint8_t>& request);
+    // Records 84 and 85 of a decoder, served from its decoder model.
+    void ServeDecoderConfig(const std::shared_ptr<Connection>& connection, uint16_t type, uint32_t sequence,
+                            const korvanet::wire::ConfigRequest& config, const uint8_t* data, size_t dataLength);
     void ServePtz(const std::shared_ptr<Connection>& connection, uint32_t sequence, const std::vector<uint8_t>& request);
 
     CSimDevice& m_device;
