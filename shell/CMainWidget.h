@@ -18,6 +18,8 @@
 #include <memory>
 
 class CLanguageManage;
+class CMyToolButton;
+class QAction;
 class QHBoxLayout;
 class QLCDNumber;
 class QLabel;
@@ -109,6 +111,12 @@ public slots:
     void intPageSysManage(bool = false);
     // The remote-configuration host with a device's pages (from the device tree's menu).
     void intPageRemoteCfg(long deviceId = 0);
+    // Tour menu: a checked button stops the running tour; otherwise the stored tasks pop up and
+    // the chosen one runs, closing the windows first.
+    void slot_TourTaskChanged(CMyToolButton* pbtn);
+    void slot_MenuTrigger(QAction* pAction);
+    // Log out: the operation line, the shutdown, the window closed.
+    void slot_closeMainDlg();
     void on_Minibtn_clicked();
     void on_maxBtn_clicked(bool checked);
     void on_m_btnFullScreen_clicked(bool checked);
@@ -174,6 +182,7 @@ private:
     QPointer<QWidget> m_optionPage;
     QPointer<QWidget> m_remoteConfig;
     QPointer<QWidget> m_currentCenter;
+    QPointer<CMyToolButton> m_tourButton;  // the button whose tour menu opened last
     int m_currentTab = MAIN_TAB_MONITOR;
     // The spine.
     CMessageDispatcher m_dispatcher;

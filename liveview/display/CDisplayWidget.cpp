@@ -161,8 +161,25 @@ void CDisplayWidget::slot_setActiveWnd(int n)
 
 void CDisplayWidget::slot_onActiveWnd(int window)
 {
-    CRuntimeState::Instance()->SetActiveLiveWnd(window);
-    refreshWndStatus(IsLive(window) ? window : -1);
+    CRuntimeState* hub = CRuntimeState::Instance();
+    const int previous = hub->GetActiveLiveWnd();
+    hub->SetActiveLiveWnd(window);
+    PLAY_WND_STATE state{};
+    const bool live = IsLive(window, &state);
+    refreshWndStatus(live ? window : -1);
+    // The sound follows the active window; a running talk owns the audio device and keeps it.
+    if (hub->GetTalkingDevice() == 0) {
+        if (!live) {
+            CLiveActions::StopAllSound();
+        } else if (window != previous) {
+            if (state.sound) {
+                CRealPlayHandle::Instance()->OpenSound(window);
+                CRealPlayHandle::Instance()->QueryVolume(window);
+            } else {
+                CLiveActions::StopAllSound();
+            }
+        }
+    }
     emit sig_activeWnd(window);
 }
 

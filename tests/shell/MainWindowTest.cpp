@@ -3,6 +3,8 @@
 #include "core/store/CDataManager.h"
 #include "engine/sdk/CSdkManager.h"
 #include "shell/CMainWidget.h"
+#include "core/formats/monitorscheme/XMLMonitorScheme.h"
+#include "shell/widgets/CMyToolButton.h"
 #include "shell/widgets/CScriptedPrompts.h"
 
 #include <QDir>
@@ -167,3 +169,30 @@ TEST_F(MainWindowTest, DailyTimeSyncIsDueOncePerDayWhenItsTimeHasPassed)
 }
 
 }  // namespace
+
+TEST_F(MainWindowTest, TheTourMenuStartsTheChosenTaskAndACheckedButtonStopsIt)
+{
+    Open(QStringLiteral("admin"), 0);
+    CMyToolButton button;
+    main->slot_TourTaskChanged(&button);
+    EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Menu), 0) << "no tasks, no menu";
+    main->slot_TourTaskChanged(nullptr);
+
+    XMLMonitorScheme* scheme = CDataManager::Instance()->GetMonitorScheme();
+    scheme->NewTask("Night", 4);
+    scheme->NewTask("Day", 4);
+    prompts.AnswerMenu(QStringLiteral("Day"));
+    main->slot_TourTaskChanged(&button);
+    ASSERT_EQ(prompts.Count(CScriptedPrompts::Kind::Menu), 1);
+    EXPECT_EQ(prompts.Last(CScriptedPrompts::Kind::Menu).choices, (QStringList{QStringLiteral("Night"), QStringLiteral("Day")}));
+    CRuntimeState* hub = CRuntimeState::Instance();
+    EXPECT_TRUE(button.isChecked());
+    EXPECT_TRUE(hub->IsTourRunning());
+    EXPECT_EQ(hub->GetTourName(), QStringLiteral("Day"));
+
+    main->slot_TourTaskChanged(&button);
+    EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Menu), 1) << "a checked button stops, it asks nothing";
+    EXPECT_FALSE(button.isChecked());
+    EXPECT_FALSE(hub->IsTourRunning());
+    EXPECT_TRUE(hub->GetTourName().isEmpty());
+}
