@@ -4,6 +4,8 @@
 #include "LivePageFixture.h"
 
 #include "core/store/CDataManager.h"
+#include "engine/render/CWndInfo.h"
+#include "engine/render/NewPlayer.h"
 
 #include <QDirIterator>
 #include <QImageReader>
@@ -24,6 +26,15 @@ QStringList FilesIn(const QString& folder, const QString& pattern)
 
 class LivePageDevsimTest : public LivePageFixture {
 protected:
+    // Frames the frame delivery drew into a window's cell so far.
+    int DrawnFrames(int window)
+    {
+        for (const CWndInfo* w : NewPlayer::Instance()->findChildren<CWndInfo*>(Qt::FindDirectChildrenOnly)) {
+            if (w->Key() && w->Key()->window == Cell(window))
+                return static_cast<int>(w->FramesDrawn());
+        }
+        return 0;
+    }
     // Logs dvr1 in from the tree and opens channels 0, 1 and 2 by double clicks into windows
     // 0, 1 and 2, waiting until each cell shows the bars.
     void OpenThree()
@@ -73,6 +84,29 @@ TEST_F(LivePageDevsimTest, TreeLoginAndDoubleClicksFillWindowsZeroOneTwoWithPict
     EXPECT_TRUE(WaitUntil([&] { return m_store->GetDeviceState(m_device) != DEVICE_STATE_LOGGED_IN; }));
     EXPECT_EQ(Window(0).state, WND_STATE_IDLE);
     EXPECT_EQ(CDeviceTreeWidget::ItemIcon(tree->DeviceItem(m_device)), CDeviceTreeWidget::IconDvrOffline);
+}
+
+TEST_F(LivePageDevsimTest, TwoWindowsOfTheSameChannelBothShowItsPicture)
+{
+    m_device = AddSimDevice("dvr1", 4);
+    MakePage();
+    ASSERT_NO_FATAL_FAILURE(LogInFromTree(m_device));
+    ASSERT_NO_FATAL_FAILURE(OpenFromTree(m_device, 2));
+    ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(Cell(0)); }));
+    // The same channel into window 1, as a saved layout opens it.
+    CRealPlayHandle::Instance()->StartRealPlay(m_device, 2, 1, 1, WND_OPEN_OPERATOR, true);
+    EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(Cell(1)); })) << "the second window stays black";
+    EXPECT_EQ(Window(1).state, WND_STATE_LIVE);
+
+    // Closing the first leaves the second playing.
+    ClickButton(0, "stopButton");
+    EXPECT_EQ(Window(0).state, WND_STATE_IDLE);
+    CHANNEL_STATUS status{};
+    ASSERT_TRUE(m_store->GetChannelStatus(MakeChannelKey(m_device, 2), &status));
+    EXPECT_EQ(status.open, 1);
+    EXPECT_EQ(Window(1).state, WND_STATE_LIVE);
+    const int drawn = DrawnFrames(1);
+    EXPECT_TRUE(WaitUntil([&] { return DrawnFrames(1) > drawn + 5; })) << "the second window stopped drawing";
 }
 
 TEST_F(LivePageDevsimTest, CellStopButtonClosesItsWindowAndToolBarStopClosesTheActiveOne)
