@@ -1,24 +1,34 @@
-// The live picture path under load: N windows of devsim streams (704x576 main or 352x288 sub,
-// 25 fps) in a 1920x1080 grid, offscreen, for a fixed time, through the real path: play library
-// -> decode channel -> NewPlayer -> DDrawRander -> widget. In the same run, plain libavcodec
-// decodes the same streams. Reports CPU per displayed frame against CPU per plainly decoded
-// frame, against plain decoding plus the conversion of every picture to the cell's size (what
-// any display must add), and against the play library alone (decoding into channels without
-// windows); frames displayed against frames received, and peak memory. The output starts with
-// what each reference includes.
+// The live picture path under load: N windows of devsim streams (704x576 main, 352x288 sub or
+// 1920x1080, 25 fps) in a 1920x1080 grid, offscreen, for a fixed time, through the real path:
+// play library -> decode channel -> NewPlayer -> DDrawRander -> widget. In the same run, plain
+// libavcodec decodes the same streams. Reports CPU per displayed frame against CPU per plainly
+// decoded frame, against plain decoding plus the conversion of every picture to the cell's size
+// (what any display must add), and against the play library alone (decoding into channels
+// without windows); frames displayed against frames received, and peak memory. The output
+// starts with what each reference includes.
 //
-//   live_path_bench [--seconds S] [--windows 1,16,36] [--size main|sub|both] [--live-only 1]
+//   live_path_bench [--seconds S] [--windows 1,16,36] [--size main|sub|1080p|both|all]
+//                   [--picture bars|busy] [--path lent|packed|both] [--live-only 1]
 //
+// --picture busy encodes devsim's busy picture (texture, motion, noise) at camera rates (2 Mbit/s
+// at D1, 4 Mbit/s at 1080p) instead of the bars. --path packed runs the path as it was before
+// pictures were lent: the play library packs every picture into its callback buffer and the
+// window copies it whole into its ring, to be scaled when drawn; lent (the default) takes the
+// decoder's planes and keeps them in the ring already scaled to the cell; both runs the two.
 // --live-only 1 runs the live path alone (no references), for profilers.
 #include "TestStreamEncoder.h"
 
 #include "engine/decode/CDecodeChannelManage.h"
+#include "engine/decode/CDecodeSoftChannel.h"
 #include "engine/decode/CPlaySdks.h"
 #include "engine/play/CPlaySdk.h"
 #include "engine/render/CWndInfo.h"
+#include "engine/render/DDrawRander.h"
 #include "engine/render/NewPlayer.h"
+#include "media/CBusyPattern.h"
 #include "media/CTestPattern.h"
 #include "media/CVideoEncoder.h"
+#include "media/ReferenceDecode.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,14 +46,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libswscale/swscale.h>
-}
 
 namespace {
 
@@ -59,10 +67,13 @@ struct Stream {
     std::vector<std::vector<uint8_t>> payloads; // Annex B, for plain decoding
 };
 
-Stream MakeStream(const char* name, int width, int height, int kbps)
+Stream MakeStream(const char* name, int width, int height, int kbps, bool busy)
 {
     Stream s{name, width, height, kbps, {}, {}};
     const devsim::CTestPattern pattern(width, height, kFps, kLoopPictures, 0);
+    std::optional<devsim::CBusyPattern> busyPattern;
+    if (busy)
+        busyPattern.emplace(width, height, kLoopPictures);
     devsim::VideoEncoderSettings settings;
     settings.width = width;
     settings.height = height;
@@ -78,6 +89,8 @@ Stream MakeStream(const char* name, int width, int height, int kbps)
     std::vector<devsim::EncodedPicture> encoded;
     for (int i = 0; i < kLoopPictures; ++i) {
         devsim::YuvPicture picture = pattern.Render(i);
+        if (busyPattern)
+            busyPattern->Render(i, picture.Planes());
         encoder->Encode(picture.Planes(), encoded, &error);
     }
     encoder->Flush(encoded, &error);
@@ -110,13 +123,6 @@ long PeakMemoryMb()
     return u.ru_maxrss / 1024;
 }
 
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 class OneLibrary final : public CPlaySdks::Source {
 public:
     explicit OneLibrary(CPlaySdk* sdk) : m_sdk(sdk) {}
@@ -127,6 +133,37 @@ public:
 private:
     CPlaySdk* m_sdk;
 };
+
+// The drawing as it was before pictures were lent: the renderer takes whole pictures and
+// scales them itself when it draws.
+class WholePictureRander final : public DDrawRander {
+public:
+    bool WantsScaledPictures(int*, int*) override { return false; }
+    static std::unique_ptr<VideoRender> Make(int, CWndInfo*) { return std::make_unique<WholePictureRander>(); }
+};
+
+// Chooses the old or the new path for the channels and windows made while it lives.
+class PathChoice {
+public:
+    explicit PathChoice(bool packed)
+    {
+        CDecodeSoftChannel::SetLentPlanesWanted(!packed);
+        CWndInfo::SetRendererFactory(packed ? &WholePictureRander::Make : nullptr);
+    }
+    ~PathChoice()
+    {
+        CDecodeSoftChannel::SetLentPlanesWanted(true);
+        CWndInfo::SetRendererFactory(nullptr);
+    }
+    PathChoice(const PathChoice&) = delete;
+    PathChoice& operator=(const PathChoice&) = delete;
+};
+
+double LoadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
 
 struct LiveResult {
     double cpuSeconds = 0;
@@ -168,8 +205,9 @@ QSize PictureSizeOfCell(int windows)
 
 // withWindows false: the same streams decoded by the play library into channels that feed no
 // window, which is what the library itself costs.
-LiveResult RunLive(const Stream& stream, int windows, double seconds, bool withWindows = true)
+LiveResult RunLive(const Stream& stream, int windows, double seconds, bool withWindows = true, bool packed = false)
 {
+    const PathChoice path(packed);
     QWidget screen;
     const std::vector<QWidget*> cells = MakeGrid(screen, windows);
 
@@ -242,96 +280,6 @@ LiveResult RunLive(const Stream& stream, int windows, double seconds, bool withW
     return r;
 }
 
-// CPU seconds per picture of plain libavcodec on the same payloads: one decoder per window, fed
-// in turn as the windows' pictures arrive (one thread each, low delay, as the play library
-// decodes), so the decoders share the caches as the live path's do. With a picture size, every
-// decoded picture is also converted to BGRA at that size the cheapest way swscale offers, the
-// way the renderer does it (bilinear scale in YUV, then the vectorised YUV to RGB conversion
-// at the target size, an odd width one column wider), into one buffer per window.
-double PlainDecodeCpuPerFrame(const Stream& stream, int windows, QSize picture = QSize())
-{
-    struct Converter {
-        SwsContext* scaler = nullptr;
-        SwsContext* converter = nullptr;
-        std::vector<uint8_t> mid;
-        std::vector<uint8_t> rgb;
-    };
-    const bool convert = picture.isValid() && !picture.isEmpty();
-    // An odd width is converted one column wider, as the renderer does (swscale's odd-width
-    // RGB output is plain C).
-    const int w = (picture.width() + 1) & ~1;
-    const int h = picture.height();
-    const int ypitch = (w + 63) / 64 * 64;
-    const int cpitch = ((w + 1) / 2 + 63) / 64 * 64;
-    const size_t ybytes = static_cast<size_t>(ypitch) * static_cast<size_t>(std::max(h, 0));
-    const size_t cbytes = static_cast<size_t>(cpitch) * static_cast<size_t>((std::max(h, 0) + 1) / 2);
-    std::vector<Converter> converters(static_cast<size_t>(windows));
-    if (convert) {
-        for (Converter& c : converters) {
-            c.mid.assign(ybytes + 2 * cbytes + 512, 0);
-            c.rgb.assign(static_cast<size_t>(w) * 4 * static_cast<size_t>(h) + 512, 0);
-        }
-    }
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    std::vector<AVCodecContext*> contexts;
-    for (int i = 0; i < windows; ++i) {
-        AVCodecContext* ctx = avcodec_alloc_context3(codec);
-        ctx->thread_count = 1;
-        ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-        avcodec_open2(ctx, codec, nullptr);
-        contexts.push_back(ctx);
-    }
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
-    // At least 2000 pictures in all, whole loops of the stream.
-    const int loops = std::max(1, 2000 / (windows * static_cast<int>(stream.payloads.size())) + 1);
-    int64_t decoded = 0;
-    const double cpu0 = ThreadCpuSeconds();
-    for (int l = 0; l < loops; ++l) {
-        for (const auto& payload : stream.payloads) {
-            for (AVCodecContext*& ctx : contexts) {
-                av_new_packet(packet, static_cast<int>(payload.size()));
-                std::memcpy(packet->data, payload.data(), payload.size());
-                avcodec_send_packet(ctx, packet);
-                av_packet_unref(packet);
-                while (avcodec_receive_frame(ctx, frame) == 0) {
-                    ++decoded;
-                    if (convert) {
-                        Converter& c = converters[static_cast<size_t>(&ctx - contexts.data())];
-                        const auto format = static_cast<AVPixelFormat>(frame->format);
-                        // Made once: the stream's size never changes (sws_getCachedContext would
-                        // rebuild the converter for every odd-width picture).
-                        if (c.scaler == nullptr)
-                            c.scaler = sws_getContext(frame->width, frame->height, format, w, h, AV_PIX_FMT_YUV420P,
-                                                      SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-                        if (c.converter == nullptr)
-                            c.converter = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA,
-                                                         SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-                        uint8_t* mid[4] = {c.mid.data(), c.mid.data() + ybytes, c.mid.data() + ybytes + cbytes,
-                                           nullptr};
-                        const int midStride[4] = {ypitch, cpitch, cpitch, 0};
-                        uint8_t* rgb[4] = {c.rgb.data(), nullptr, nullptr, nullptr};
-                        const int rgbStride[4] = {w * 4, 0, 0, 0};
-                        sws_scale(c.scaler, frame->data, frame->linesize, 0, frame->height, mid, midStride);
-                        sws_scale(c.converter, mid, midStride, 0, h, rgb, rgbStride);
-                    }
-                    av_frame_unref(frame);
-                }
-            }
-        }
-    }
-    const double cpu = ThreadCpuSeconds() - cpu0;
-    for (Converter& c : converters) {
-        sws_freeContext(c.scaler);
-        sws_freeContext(c.converter);
-    }
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    for (AVCodecContext* ctx : contexts)
-        avcodec_free_context(&ctx);
-    return decoded > 0 ? cpu / static_cast<double>(decoded) : 0.0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -343,6 +291,8 @@ int main(int argc, char** argv)
     std::vector<int> windowCounts{1, 16, 36};
     QString size = QStringLiteral("both");
     bool liveOnly = false;
+    bool busy = false;
+    QString pathChoice = QStringLiteral("lent");
     const QStringList args = QApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--seconds")
@@ -355,6 +305,10 @@ int main(int argc, char** argv)
             size = args[i + 1];
         else if (args[i] == "--live-only")
             liveOnly = args[i + 1].toInt() != 0;
+        else if (args[i] == "--picture")
+            busy = args[i + 1] == "busy";
+        else if (args[i] == "--path")
+            pathChoice = args[i + 1];
     }
 
     auto library = std::make_unique<CDynamicLibrary>();
@@ -368,47 +322,68 @@ int main(int argc, char** argv)
     NewPlayer::Instance();
 
     std::vector<Stream> streams;
-    if (size == "main" || size == "both")
-        streams.push_back(MakeStream("704x576", 704, 576, 1024));
-    if (size == "sub" || size == "both")
-        streams.push_back(MakeStream("352x288", 352, 288, 512));
+    // Camera rates for the busy picture; the bars need far less.
+    if (size == "main" || size == "both" || size == "all")
+        streams.push_back(MakeStream("704x576", 704, 576, busy ? 2048 : 1024, busy));
+    if (size == "sub" || size == "both" || size == "all")
+        streams.push_back(MakeStream("352x288", 352, 288, busy ? 768 : 512, busy));
+    if (size == "1080p" || size == "all")
+        streams.push_back(MakeStream("1920x1080", 1920, 1080, 4096, busy));
+    std::vector<bool> paths;
+    if (pathChoice == "packed" || pathChoice == "both")
+        paths.push_back(true);
+    if (pathChoice != "packed")
+        paths.push_back(false);
 
     std::printf(
         "live ms/frm:   CPU of the whole process (every thread: feeder, play library, decode channels, frame\n"
         "               delivery, renderer, Qt) per picture displayed.\n"
         "library ms:    the same streams through the play library into decode channels without windows, per\n"
-        "               picture fed: assembly, decode, its packing copy, thread hand-offs, the channel callback.\n"
+        "               picture fed: assembly, decode, the packing copy (packed path), thread hand-offs, the callback.\n"
         "plain ms/frm:  plain libavcodec on the same bytes in this thread: per picture one packet allocated and\n"
         "               filled, send/receive, one decoder per window fed in turn, one thread each, low delay,\n"
         "               the same flags as the play library, nothing displayed or copied.\n"
         "+conv ms/frm:  plain decode plus, per picture, the conversion to BGRA at the cell's picture size (WxH\n"
         "               column) the way the renderer does it; the least any displaying client spends.\n"
-        "ratio:         live / plain;  ratio conv: live / (+conv).\n\n");
-    std::printf("%-8s %4s %9s %8s %9s %10s %10s %8s %12s %11s %12s %12s %6s %10s %8s\n", "stream", "win", "cell",
-                "seconds", "received", "delivered", "displayed", "dropped", "live ms/frm", "library ms", "plain ms/frm",
-                "+conv ms/frm", "ratio", "ratio conv", "peak MB");
+        "ratio:         live / plain;  ratio conv: live / (+conv).\n"
+        "path:          packed = every picture packed by the play library, copied whole into the window's ring\n"
+        "               and scaled when drawn (as before); lent = the decoder's planes scaled into the ring.\n"
+        "load:          the 1-minute load average before and after the row (the machine is shared).\n\n");
+    std::printf("%s picture\n", busy ? "busy" : "bars");
+    std::printf("%-9s %6s %4s %9s %8s %9s %10s %10s %8s %12s %11s %12s %12s %6s %10s %8s %11s\n", "stream", "path", "win",
+                "cell", "seconds", "received", "delivered", "displayed", "dropped", "live ms/frm", "library ms",
+                "plain ms/frm", "+conv ms/frm", "ratio", "ratio conv", "peak MB", "load");
     for (const Stream& stream : streams) {
         if (stream.framed.empty())
             return 1;
         for (int windows : windowCounts) {
             const QSize cell = PictureSizeOfCell(windows);
-            const double plain = liveOnly ? 0.0 : PlainDecodeCpuPerFrame(stream, windows);
-            const double plainConv = liveOnly ? 0.0 : PlainDecodeCpuPerFrame(stream, windows, cell);
-            const LiveResult r = RunLive(stream, windows, seconds);
-            const double live = r.displayed > 0 ? r.cpuSeconds / static_cast<double>(r.displayed) : 0.0;
-            double library = 0.0;
-            if (!liveOnly) {
-                const LiveResult lib = RunLive(stream, windows, seconds / 2, false);
-                library = lib.fed > 0 ? lib.cpuSeconds / static_cast<double>(lib.fed) : 0.0;
+            const double plain =
+                liveOnly ? 0.0 : devsim::PlainDecodeSecondsPerPicture(stream.payloads, devsim::VideoCodec::H264, windows);
+            const double plainConv =
+                liveOnly ? 0.0
+                         : devsim::PlainDecodeSecondsPerPicture(stream.payloads, devsim::VideoCodec::H264, windows,
+                                                                cell.width(), cell.height());
+            for (const bool packed : paths) {
+                const double loadBefore = LoadAverage();
+                const LiveResult r = RunLive(stream, windows, seconds, true, packed);
+                const double live = r.displayed > 0 ? r.cpuSeconds / static_cast<double>(r.displayed) : 0.0;
+                double library = 0.0;
+                if (!liveOnly) {
+                    const LiveResult lib = RunLive(stream, windows, seconds / 2, false, packed);
+                    library = lib.fed > 0 ? lib.cpuSeconds / static_cast<double>(lib.fed) : 0.0;
+                }
+                const QString cellText = QStringLiteral("%1x%2").arg(cell.width()).arg(cell.height());
+                const QString loadText = QStringLiteral("%1-%2").arg(loadBefore, 0, 'f', 1).arg(LoadAverage(), 0, 'f', 1);
+                std::printf(
+                    "%-9s %6s %4d %9s %8.1f %9lld %10lld %10lld %8lld %12.3f %11.3f %12.3f %12.3f %6.2f %10.2f %8ld %11s\n",
+                    stream.name, packed ? "packed" : "lent", windows, qPrintable(cellText), r.seconds,
+                    static_cast<long long>(r.fed), static_cast<long long>(r.delivered),
+                    static_cast<long long>(r.displayed), static_cast<long long>(r.dropped), live * 1000,
+                    library * 1000, plain * 1000, plainConv * 1000, plain > 0 ? live / plain : 0.0,
+                    plainConv > 0 ? live / plainConv : 0.0, PeakMemoryMb(), qPrintable(loadText));
+                std::fflush(stdout);
             }
-            const QString cellText = QStringLiteral("%1x%2").arg(cell.width()).arg(cell.height());
-            std::printf("%-8s %4d %9s %8.1f %9lld %10lld %10lld %8lld %12.3f %11.3f %12.3f %12.3f %6.2f %10.2f %8ld\n",
-                        stream.name, windows, qPrintable(cellText), r.seconds, static_cast<long long>(r.fed),
-                        static_cast<long long>(r.delivered), static_cast<long long>(r.displayed),
-                        static_cast<long long>(r.dropped), live * 1000, library * 1000, plain * 1000,
-                        plainConv * 1000, plain > 0 ? live / plain : 0.0, plainConv > 0 ? live / plainConv : 0.0,
-                        PeakMemoryMb());
-            std::fflush(stdout);
         }
     }
     NewPlayer::Release();

@@ -16,6 +16,8 @@ constexpr int32_t kStreamBufferBytes = 7680000;
 // The play library whose file port draws by itself and gets no picture callback.
 constexpr int kSelfDrawingLibrary = 3;
 
+std::atomic<bool> g_lentPlanesWanted{true};
+
 // The factory number at the head of a recording's file name ("3_..." or "03_..."), 0 when the
 // name does not start with digits and an underscore.
 int FactoryOfFileName(const QString& path)
@@ -77,6 +79,10 @@ bool CDecodeSoftChannel::OpenStream(int factory, int mode)
     const int32_t libraryMode = mode == 0 ? PLAYAPI_STREAM_FILE : PLAYAPI_STREAM_REALTIME;
     m_open = sdk->OpenStreamEx(m_port, kStreamBufferBytes, libraryMode, &CDecodeSoftChannel::FrameCallback,
                                PLAYAPI_PICTURE_YUV420, this);
+    // A library that lends its decoded pictures saves copying each of them once; one that
+    // cannot keeps calling the packed callback.
+    if (m_open && g_lentPlanesWanted.load())
+        sdk->SetDecodePlanesCallback(m_port, &CDecodeSoftChannel::PlanesCallback, this);
     return m_open;
 }
 
@@ -108,6 +114,8 @@ bool CDecodeSoftChannel::OpenFile(int /*reserved*/, const QString& path)
     }
     PlayApi_DecodeCallback callback = m_playSdkIndex == kSelfDrawingLibrary ? nullptr : &CDecodeSoftChannel::FrameCallback;
     m_open = sdk->OpenFileEx(m_port, local, &CDecodeSoftChannel::FileRefCallback, callback, this);
+    if (m_open && callback != nullptr && g_lentPlanesWanted.load())
+        sdk->SetDecodePlanesCallback(m_port, &CDecodeSoftChannel::PlanesCallback, this);
     return m_open;
 }
 
@@ -368,6 +376,30 @@ void CDecodeSoftChannel::OnDecodedFrame(const char* buffer, int32_t size, int32_
         }
     }
 }
+
+void CDecodeSoftChannel::OnDecodedPlanes(const PlayApi_Planes& picture)
+{
+    if (picture.y == nullptr || picture.u == nullptr || picture.v == nullptr || picture.width <= 0 ||
+        picture.height <= 0)
+        return;
+    m_framesDecoded.fetch_add(1, std::memory_order_relaxed);
+    std::lock_guard lock(m_mutex);
+    NewPlayer* player = NewPlayer::Instance();
+    for (auto& [window, key] : m_mainWindows) {
+        player->SetFrameSize(key, picture.width, picture.height);
+        player->InputPlanes(key, picture.y, picture.u, picture.v, picture.strideY, picture.strideC, picture.width,
+                            picture.height);
+    }
+}
+
+void CDecodeSoftChannel::PlanesCallback(int32_t /*port*/, const PlayApi_Planes* picture, int32_t /*stampMs*/,
+                                        void* user)
+{
+    if (user != nullptr && picture != nullptr)
+        static_cast<CDecodeSoftChannel*>(user)->OnDecodedPlanes(*picture);
+}
+
+void CDecodeSoftChannel::SetLentPlanesWanted(bool wanted) { g_lentPlanesWanted.store(wanted); }
 
 void CDecodeSoftChannel::FrameCallback(int32_t /*port*/, const char* buffer, int32_t size, int32_t width,
                                        int32_t height, int32_t /*stampMs*/, int32_t /*frameType*/, void* user)

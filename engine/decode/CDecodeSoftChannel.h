@@ -47,10 +47,19 @@ public:
     // picture carries the half-size secondary picture of SVAC display right after it.
     void OnDecodedFrame(const char* buffer, int32_t size, int32_t width, int32_t height);
 
+    // Decode thread: the same for a picture the library lends as planes (main picture only).
+    void OnDecodedPlanes(const PlayApi_Planes& picture);
+
     // The play library's callbacks; user is the channel.
     static void FrameCallback(int32_t port, const char* buffer, int32_t size, int32_t width,
                               int32_t height, int32_t stampMs, int32_t frameType, void* user);
     static void FileRefCallback(int32_t port, void* user);
+    static void PlanesCallback(int32_t port, const PlayApi_Planes* picture, int32_t stampMs, void* user);
+
+    // Whether channels ask a play library that can lend its pictures as planes to do so (on by
+    // default; benchmarks switch it off to compare the packed path). Read when a stream or file
+    // opens.
+    static void SetLentPlanesWanted(bool wanted);
 
     bool IsPaused() const { return m_paused; }
     // Pictures handed on to the windows since the channel was made (diagnostics and tests).

@@ -218,6 +218,11 @@ bool CPlaySdk::StopDataRecord(int32_t port) const
     return PLAYAPI_CALL(PlayApi_StopDataRecord, false, port);
 }
 
+bool CPlaySdk::SetDecodePlanesCallback(int32_t port, PlayApi_DecodePlanesCallback callback, void* user) const
+{
+    return PLAYAPI_CALL(PlayApi_SetDecodePlanesCallback, false, port, callback, user);
+}
+
 bool CPlaySdk::SetFileEndCallBack(int32_t port, PlayApi_FileEndCallback callback, void* user) const
 {
     return PLAYAPI_CALL(PlayApi_SetFileEndCallBack, false, port, callback, user);

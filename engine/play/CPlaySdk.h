@@ -76,6 +76,8 @@ public:
     bool StartDataRecord(int32_t port, const char* path, int32_t type) const;
     bool StopDataRecord(int32_t port) const;
     bool SetFileEndCallBack(int32_t port, PlayApi_FileEndCallback callback, void* user) const;
+    // Optional export: false when the library does not lend its pictures as planes.
+    bool SetDecodePlanesCallback(int32_t port, PlayApi_DecodePlanesCallback callback, void* user) const;
     bool SetParam(int32_t port, int32_t id, const void* param) const;
     bool SetNeedDecodePasswordCallbackFun(int32_t port, PlayApi_DecodePasswordCallback callback,
                                           void* user) const;

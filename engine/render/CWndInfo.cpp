@@ -6,6 +6,10 @@
 
 #include <QTimerEvent>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -15,10 +19,12 @@ namespace {
 std::unique_ptr<VideoRender> DefaultRenderer(int type, CWndInfo* /*owner*/);
 
 std::atomic<CWndInfo::RendererFactory> g_factory{nullptr};
+std::atomic<CWndInfo::PictureTagger> g_tagger{nullptr};
 
 }  // namespace
 
 void CWndInfo::SetRendererFactory(RendererFactory factory) { g_factory.store(factory); }
+void CWndInfo::SetPictureTagger(PictureTagger tagger) { g_tagger.store(tagger); }
 
 CWndInfo::CWndInfo(RENDER_KEY* key, QObject* parent)
     : QObject(parent)
@@ -43,7 +49,9 @@ CWndInfo::~CWndInfo()
         m_renderer.reset();
         m_ring.clear();
         m_ring.shrink_to_fit();
-        m_lastFrame = nullptr;
+        m_lastSlot = -1;
+        sws_freeContext(m_scaler);
+        m_scaler = nullptr;
     }
     RenderKeyRelease(m_key);
 }
@@ -54,22 +62,102 @@ void CWndInfo::AllocateRing()
     // after the last frame keeps those reads inside the ring.
     constexpr size_t kReadSlack = 512;
     m_ring.assign(static_cast<size_t>(m_frameSize) * static_cast<size_t>(m_depth) + kReadSlack, 0);
+    m_slots.assign(static_cast<size_t>(m_depth), Slot{});
     m_queued = 0;
     m_writeIndex = 0;
     m_readIndex = 0;
-    m_lastFrame = nullptr;
+    m_lastSlot = -1;
     m_refill = true;
 }
 
 bool CWndInfo::PushFrame(const char* data, int length)
 {
     std::lock_guard lock(m_lock);
-    if (data == nullptr || m_ring.empty() || m_queued >= m_depth || length != m_frameSize) {
+    if (data == nullptr || length != m_frameSize) {
         ++m_dropped;
         return false;
     }
-    std::memcpy(m_ring.data() + static_cast<size_t>(m_writeIndex) * static_cast<size_t>(m_frameSize), data,
-                static_cast<size_t>(length));
+    const auto* y = reinterpret_cast<const uint8_t*>(data);
+    const size_t plane = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+    return PushLocked(y, y + plane, y + plane * 5 / 4, m_width, m_width / 2);
+}
+
+bool CWndInfo::PushPlanes(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY, int strideC, int width,
+                          int height)
+{
+    std::lock_guard lock(m_lock);
+    if (y == nullptr || u == nullptr || v == nullptr || width != m_width || height != m_height ||
+        strideY < width || strideC < width / 2) {
+        ++m_dropped;
+        return false;
+    }
+    return PushLocked(y, u, v, strideY, strideC);
+}
+
+bool CWndInfo::PushLocked(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY, int strideC)
+{
+    if (m_ring.empty() || m_queued >= m_depth) {
+        ++m_dropped;
+        return false;
+    }
+    uint8_t* out = m_ring.data() + static_cast<size_t>(m_writeIndex) * static_cast<size_t>(m_frameSize);
+    Slot& slot = m_slots[static_cast<size_t>(m_writeIndex)];
+    const PictureTagger tagger = g_tagger.load();
+    slot = Slot{m_width, m_height, m_width, m_height, false,
+                tagger != nullptr ? tagger(y, strideY, m_width, m_height) : -1};
+
+    // A zoomed window needs the whole picture: the zoom cuts its part from it when drawing.
+    const bool zoomed = m_zoom[2] != 0 && m_zoom[3] != 0;
+    int areaWidth = 0;
+    int areaHeight = 0;
+    if (!zoomed && m_renderer && m_renderer->WantsScaledPictures(&areaWidth, &areaHeight) && areaWidth > 0 &&
+        areaHeight > 0) {
+        // Even sizes keep the chroma planes whole; for an odd area the spare column or row is
+        // cut off when drawn.
+        const int w = (areaWidth + 1) & ~1;
+        const int h = (areaHeight + 1) & ~1;
+        if (w <= m_width && h <= m_height && (w < m_width || h < m_height)) {
+            const std::array<int, 4> size{m_width, m_height, w, h};
+            if (m_scaler == nullptr || size != m_scalerSize) {
+                sws_freeContext(m_scaler);
+                // The renderer's own scaler, so the picture looks as it did when it scaled.
+                m_scaler = sws_getContext(m_width, m_height, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_YUV420P,
+                                          SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+                m_scalerSize = m_scaler != nullptr ? size : std::array<int, 4>{0, 0, 0, 0};
+            }
+            if (m_scaler != nullptr) {
+                const uint8_t* const src[4] = {y, u, v, nullptr};
+                const int srcStride[4] = {strideY, strideC, strideC, 0};
+                const size_t planeY = static_cast<size_t>(w) * static_cast<size_t>(h);
+                uint8_t* const dst[4] = {out, out + planeY, out + planeY * 5 / 4, nullptr};
+                const int dstStride[4] = {w, w / 2, w / 2, 0};
+                sws_scale(m_scaler, src, srcStride, 0, m_height, dst, dstStride);
+                slot.width = w;
+                slot.height = h;
+                slot.shownWidth = areaWidth;
+                slot.shownHeight = areaHeight;
+                slot.scaled = true;
+                ++m_scaled;
+                ++m_queued;
+                m_writeIndex = (m_writeIndex + 1) % m_depth;
+                return true;
+            }
+        }
+    }
+
+    const auto copyPlane = [](uint8_t* dst, const uint8_t* src, int stride, int width, int rows) {
+        if (stride == width) {
+            std::memcpy(dst, src, static_cast<size_t>(width) * static_cast<size_t>(rows));
+            return;
+        }
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(dst + static_cast<size_t>(row) * static_cast<size_t>(width),
+                        src + static_cast<size_t>(row) * static_cast<size_t>(stride), static_cast<size_t>(width));
+    };
+    const size_t planeY = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+    copyPlane(out, y, strideY, m_width, m_height);
+    copyPlane(out + planeY, u, strideC, m_width / 2, m_height / 2);
+    copyPlane(out + planeY * 5 / 4, v, strideC, m_width / 2, m_height / 2);
     ++m_queued;
     m_writeIndex = (m_writeIndex + 1) % m_depth;
     return true;
@@ -216,12 +304,28 @@ void CWndInfo::Slot_StopTimer()
     }
 }
 
-void CWndInfo::RenderFrame(const uint8_t* frame)
+void CWndInfo::RenderFrame(int index)
 {
-    const size_t plane = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+    const Slot& slot = m_slots[static_cast<size_t>(index)];
+    const uint8_t* frame = m_ring.data() + static_cast<size_t>(index) * static_cast<size_t>(m_frameSize);
+    const size_t plane = static_cast<size_t>(slot.width) * static_cast<size_t>(slot.height);
     const bool zoomed = m_zoom[2] != 0 && m_zoom[3] != 0;
-    const VIDEO_RECT source{m_zoom[0], m_zoom[1], m_zoom[2], m_zoom[3]};
-    m_renderer->Render(frame, frame + plane, frame + plane * 5 / 4, m_width, m_height, zoomed ? &source : nullptr);
+    VIDEO_RECT source{m_zoom[0], m_zoom[1], m_zoom[2], m_zoom[3]};
+    bool cut = zoomed;
+    if (slot.scaled) {
+        if (zoomed) {
+            // Zoom switched on while scaled pictures were queued: their part of the picture.
+            auto at = [](int v, int scaled, int full) { return static_cast<int>(int64_t{v} * scaled / full); };
+            source = {at(m_zoom[0], slot.width, m_width), at(m_zoom[1], slot.height, m_height),
+                      at(m_zoom[2], slot.width, m_width), at(m_zoom[3], slot.height, m_height)};
+        } else if (slot.shownWidth != slot.width || slot.shownHeight != slot.height) {
+            source = {0, 0, slot.shownWidth, slot.shownHeight};
+            cut = true;
+        }
+    }
+    m_renderingTag = slot.tag;
+    m_renderer->Render(frame, frame + plane, frame + plane * 5 / 4, slot.width, slot.height, cut ? &source : nullptr);
+    m_renderingTag = -1;
     ++m_drawn;
 }
 
@@ -238,18 +342,16 @@ void CWndInfo::timerEvent(QTimerEvent* event)
         if (m_renderer && event->timerId() == m_timerId) {
             if (m_state == Playing) {
                 if (!m_ring.empty() && m_queued > 0 && (!m_refill || m_queued >= m_depth / 2)) {
-                    const uint8_t* frame =
-                        m_ring.data() + static_cast<size_t>(m_readIndex) * static_cast<size_t>(m_frameSize);
-                    m_lastFrame = frame;
+                    m_lastSlot = m_readIndex;
                     m_refill = false;
-                    RenderFrame(frame);
+                    RenderFrame(m_readIndex);
                     --m_queued;
                     m_readIndex = (m_readIndex + 1) % m_depth;
                     if (m_queued == 0)
                         m_refill = true;
                 }
-            } else if (m_state == Paused && m_lastFrame != nullptr) {
-                RenderFrame(m_lastFrame);
+            } else if (m_state == Paused && m_lastSlot >= 0) {
+                RenderFrame(m_lastSlot);
             }
         }
     }
@@ -266,6 +368,7 @@ int CWndInfo::RequestedFrameRate() const { std::lock_guard lock(m_lock); return 
 std::array<int, 4> CWndInfo::ZoomRect() const { std::lock_guard lock(m_lock); return m_zoom; }
 int64_t CWndInfo::FramesDrawn() const { std::lock_guard lock(m_lock); return m_drawn; }
 int64_t CWndInfo::FramesDropped() const { std::lock_guard lock(m_lock); return m_dropped; }
+int64_t CWndInfo::FramesScaled() const { std::lock_guard lock(m_lock); return m_scaled; }
 
 namespace {
 

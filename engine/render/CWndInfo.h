@@ -19,6 +19,7 @@
 
 class VideoRender;
 class QTimerEvent;
+struct SwsContext;
 
 class CWndInfo : public QObject {
     Q_OBJECT
@@ -41,6 +42,13 @@ public:
     // Decode thread: copy one frame into the ring; false when refused (no ring, ring full, wrong
     // length).
     bool PushFrame(const char* data, int length);
+    // Decode thread: the same for a picture lent as planes (U and V rows of strideC bytes);
+    // false also when its size is not the window's picture size. When the renderer draws into
+    // an area smaller than the picture and no zoom is on, the ring keeps the picture scaled to
+    // that area: one pass over the decoded picture while it is still in the cache, instead of
+    // a full-size copy here and a scaling pass over cold memory at drawing time.
+    bool PushPlanes(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY, int strideC, int width,
+                    int height);
     // Decode thread: while playing, a new picture size empties and reallocates the ring; a
     // stopped or paused window keeps its size (frames of another size are then refused).
     void SetFrameSize(int width, int height);
@@ -71,6 +79,8 @@ public:
     int64_t FramesDrawn() const;
     // Frames refused by PushFrame since creation.
     int64_t FramesDropped() const;
+    // Frames kept scaled to the drawing area since creation.
+    int64_t FramesScaled() const;
     int TimerId() const { std::lock_guard lock(m_lock); return m_timerId; }
     VideoRender* Renderer() const { return m_renderer.get(); }
     RENDER_KEY* Key() const { return m_key; }
@@ -79,6 +89,12 @@ public:
     // restores the default). Called on the GUI thread.
     using RendererFactory = std::unique_ptr<VideoRender> (*)(int type, CWndInfo* owner);
     static void SetRendererFactory(RendererFactory factory);
+    // Diagnostics: a tagger sees every picture the ring accepts at full size (luma plane) and
+    // gives it a number that travels with it; a renderer reads the number of the picture it is
+    // drawing with RenderingTag, from inside Render only. Null (the default) tags nothing (-1).
+    using PictureTagger = int (*)(const uint8_t* y, int strideY, int width, int height);
+    static void SetPictureTagger(PictureTagger tagger);
+    int RenderingTag() const { return m_renderingTag; }
 
 signals:
     void sig_StartTimer();
@@ -92,8 +108,21 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // What one ring slot holds: a picture of width x height (both even), of which the
+    // renderer shows the top-left shownWidth x shownHeight; scaled when it is smaller than the
+    // window's picture.
+    struct Slot {
+        int width = 0;
+        int height = 0;
+        int shownWidth = 0;
+        int shownHeight = 0;
+        bool scaled = false;
+        int tag = -1;
+    };
+
     void AllocateRing();      // caller holds m_lock
-    void RenderFrame(const uint8_t* frame);  // caller holds m_lock
+    bool PushLocked(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY, int strideC);
+    void RenderFrame(int slot);  // caller holds m_lock
 
     int m_width = 352;
     int m_height = 288;
@@ -106,7 +135,13 @@ private:
     int m_depth = kDefaultDepth;
     int m_queued = 0;
     RENDER_KEY* m_key;
-    const uint8_t* m_lastFrame = nullptr;
+    std::vector<Slot> m_slots;
+    int m_lastSlot = -1;
+    // Scales pictures into the ring (decode thread, under m_lock), kept between pictures.
+    SwsContext* m_scaler = nullptr;
+    std::array<int, 4> m_scalerSize{0, 0, 0, 0};
+    int64_t m_scaled = 0;
+    int m_renderingTag = -1;
     int m_writeIndex = 0;
     int m_readIndex = 0;
     bool m_refill = true;

@@ -233,6 +233,17 @@ void DDrawRander::GetSize(int* width, int* height)
         *height = m_dest.bottom - m_dest.top;
 }
 
+bool DDrawRander::WantsScaledPictures(int* width, int* height)
+{
+    const int w = m_dest.right - m_dest.left;
+    const int h = m_dest.bottom - m_dest.top;
+    if (w <= 0 || h <= 0)
+        return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
 void DDrawRander::ReleaseAll()
 {
     m_rgb.reset();

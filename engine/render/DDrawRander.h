@@ -43,6 +43,8 @@ public:
                const VIDEO_RECT* source) override;
     int UpdatePosition() override;
     void GetSize(int* width, int* height) override;
+    // The drawing area, once the window's position is known.
+    bool WantsScaledPictures(int* width, int* height) override;
 
     // The video surface's FourCC (0 before the first successful open).
     uint32_t VideoFourCC() const;

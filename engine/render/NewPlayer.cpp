@@ -120,6 +120,14 @@ int NewPlayer::InputFrame(RENDER_KEY* key, const char* data, int length)
     return WithWindow(key, 1, [&](CWndInfo& window) { return window.PushFrame(data, length) ? 0 : 1; });
 }
 
+int NewPlayer::InputPlanes(RENDER_KEY* key, const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY,
+                           int strideC, int width, int height)
+{
+    return WithWindow(key, 1, [&](CWndInfo& window) {
+        return window.PushPlanes(y, u, v, strideY, strideC, width, height) ? 0 : 1;
+    });
+}
+
 void NewPlayer::SetDrawRect(RENDER_KEY* key, int left, int top, int right, int bottom)
 {
     WithWindow(key, false, [&](CWndInfo& window) {

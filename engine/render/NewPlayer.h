@@ -8,7 +8,7 @@
 //    GUI thread), its four slots, every CWndInfo with its timer and renderer.
 //  - Module threads: AddWindow, PlayWindow, PauseWindow, RemoveWindow (each queued to the GUI
 //    thread by a signal), StopWindow, SetDrawRect, SetZoomRect.
-//  - Decode threads: SetFrameSize, InputFrame (one copy into a preallocated ring).
+//  - Decode threads: SetFrameSize, InputFrame, InputPlanes (one pass into a preallocated ring).
 // Locks: the registry lock guards the key -> window map; InputFrame, SetFrameSize, SetDrawRect,
 // SetZoomRect and StopWindow hold it from the lookup to the end, and slot_RemWindow holds it
 // while it deletes the window, so a window is never freed under a frame copy. Registry lock
@@ -22,6 +22,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <map>
 #include <shared_mutex>
 
@@ -48,6 +49,10 @@ public:
     // Decode thread: copies one frame into the window's ring. 0 when kept; 1 when the key is not
     // registered, data is null, the ring is full or the length is not the frame size.
     int InputFrame(RENDER_KEY* key, const char* data, int length);
+    // Decode thread: the same for a picture lent as planes (U and V rows of strideC bytes);
+    // 1 also when width x height is not the window's picture size.
+    int InputPlanes(RENDER_KEY* key, const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY, int strideC,
+                    int width, int height);
     // Green rectangle in drawing-area coordinates; left == right and top == bottom switch it off.
     // Nothing for a stopped window.
     void SetDrawRect(RENDER_KEY* key, int left, int top, int right, int bottom);

@@ -38,6 +38,11 @@ public:
     }
     // Size of the drawing area.
     virtual void GetSize(int* width, int* height) = 0;
+    // The picture size the renderer draws fastest: true with the size when it would only
+    // scale a larger picture down to it, so the window may hand it pictures already scaled
+    // (on the decode thread, straight from the decoded picture). False (the default): the
+    // renderer wants the whole picture.
+    virtual bool WantsScaledPictures(int* /*width*/, int* /*height*/) { return false; }
 
 protected:
     bool m_drawRectEnabled = false;

@@ -247,8 +247,15 @@ int CDirectDrawSurface::Blt(const DDRECT* target, CDirectDrawSurface* source, co
         sws_scale(m_converter, mid, midStride, 0, h, dstData, dstStride);
         return DD_OK;
     }
+    // An odd width converts in plain C (see above); a source with a spare column beside the
+    // part, into a target whose padding has room for it, converts one column wider.
+    const int32_t spare = srcFormat == AV_PIX_FMT_YUV420P && !scaled && (to.Width() & 1) != 0 &&
+                                  to.right == m_desc.width && m_pitch >= (m_desc.width + 1) * 4 &&
+                                  from.right < source->m_desc.width
+                              ? 1
+                              : 0;
     ContextFor(m_converter, m_converterParams,
-               {from.Width(), from.Height(), srcFormat, to.Width(), to.Height(), AV_PIX_FMT_BGRA});
+               {from.Width() + spare, from.Height(), srcFormat, to.Width() + spare, to.Height(), AV_PIX_FMT_BGRA});
     if (m_converter == nullptr)
         return DDERR_GENERIC;
     sws_scale(m_converter, srcData, srcStride, 0, from.Height(), dstData, dstStride);

@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <vector>
 
+struct AVFrame;
+
 namespace playapi {
 
 struct Picture {
     std::vector<uint8_t> data;  // width*height*3/2 bytes
     int width = 0;
     int height = 0;
+    // Set instead of data while a decoder lends its own 4:2:0 picture (planes at their strides)
+    // for one sink call; never kept beyond it.
+    const AVFrame* lent = nullptr;
 
     bool Empty() const { return width <= 0 || height <= 0; }
     size_t LumaSize() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }

@@ -115,6 +115,11 @@ PLAYAPI_EXPORT bool PlayApi_CloseFile(int32_t port)
     return closed;
 }
 
+PLAYAPI_EXPORT bool PlayApi_SetDecodePlanesCallback(int32_t port, PlayApi_DecodePlanesCallback callback, void* user)
+{
+    return OnPort(port, [&](PlayPort& p) { return p.SetPlanesCallback(callback, user); });
+}
+
 PLAYAPI_EXPORT bool PlayApi_SetFileEndCallBack(int32_t port, PlayApi_FileEndCallback callback, void* user)
 {
     return OnPort(port, [&](PlayPort& p) { return p.SetFileEndCallback(callback, user); });

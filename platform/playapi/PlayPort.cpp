@@ -18,7 +18,11 @@ PlayClock& DefaultPlayClock()
     return clock;
 }
 
-PlayPort::PlayPort(int port, PlayClock& clock) : m_port(port), m_clock(clock) {}
+PlayPort::PlayPort(int port, PlayClock& clock) : m_port(port), m_clock(clock)
+{
+    // Pictures are packed only for whoever needs them packed (Deliver).
+    m_decoder.SetLending(true);
+}
 
 PlayPort::~PlayPort()
 {
@@ -123,6 +127,8 @@ void PlayPort::CloseLocked(std::unique_lock<std::mutex>& lock)
     m_endReported = false;
     m_decodeCallback = nullptr;
     m_user = nullptr;
+    m_planesCallback = nullptr;
+    m_planesUser = nullptr;
     m_fileEndCallback = nullptr;
     m_fileEndUser = nullptr;
     m_color = ColorAdjust();
@@ -138,6 +144,7 @@ void PlayPort::CloseLocked(std::unique_lock<std::mutex>& lock)
     {
         std::lock_guard pictureLock(m_pictureMutex);
         m_lastPicture = Picture();
+        av_frame_unref(m_lastFrame.get());
     }
     SoundOutput::Instance().Drop(m_port);
 }
@@ -317,6 +324,17 @@ bool PlayPort::CloseFile()
         return false;
     }
     CloseLocked(lock);
+    return true;
+}
+
+bool PlayPort::SetPlanesCallback(PlayApi_DecodePlanesCallback callback, void* user)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_source == Source::kNone) {
+        return false;
+    }
+    m_planesCallback = callback;
+    m_planesUser = callback != nullptr ? user : nullptr;
     return true;
 }
 
@@ -576,7 +594,7 @@ bool PlayPort::Refresh()
     }
     {
         std::lock_guard pictureLock(m_pictureMutex);
-        if (m_lastPicture.Empty()) {
+        if (m_lastPicture.Empty() && m_lastFrame->data[0] == nullptr) {
             return false;
         }
     }
@@ -615,13 +633,9 @@ bool PlayPort::FrameTime(framing::FrameTime& time) const
 
 bool PlayPort::CatchPicture(const std::string& path, int type)
 {
-    Picture copy;
-    {
-        std::lock_guard pictureLock(m_pictureMutex);
-        if (m_lastPicture.Empty()) {
-            return false;
-        }
-        copy = m_lastPicture;
+    const Picture copy = LastPicture();
+    if (copy.Empty()) {
+        return false;
     }
     return WriteSnapshot(copy, path, type == PLAYAPI_PICTURE_JPEG ? SnapshotFormat::kJpeg : SnapshotFormat::kBmp);
 }
@@ -1041,6 +1055,8 @@ void PlayPort::Deliver(Picture& picture, bool paced)
         std::unique_lock lock(m_mutex);
         delivery.callback = m_decodeCallback;
         delivery.user = m_user;
+        delivery.planes = m_planesCallback;
+        delivery.planesUser = m_planesUser;
         delivery.color = m_color;
         renderSerial = m_renderSerial;
         if (paced) {
@@ -1063,36 +1079,80 @@ void PlayPort::Deliver(Picture& picture, bool paced)
             }
         }
     }
-    delivery.color.Apply(picture);
-    if (delivery.callback != nullptr) {
-        const int32_t stampMs = static_cast<int32_t>(m_deliveredCount * 1000 / std::max(1, m_frameRate));
+    // A lent picture stays lent only on its way to a planes callback and with its colours as
+    // decoded: the decoder may still predict from it, so nobody writes into it.
+    const AVFrame* lent = delivery.planes != nullptr && delivery.color.IsNeutral() ? picture.lent : nullptr;
+    if (picture.lent != nullptr && lent == nullptr) {
+        VideoDecoder::Pack(picture.lent, picture);
+    }
+    if (lent == nullptr) {
+        delivery.color.Apply(picture);
+    }
+    const int32_t stampMs = static_cast<int32_t>(m_deliveredCount * 1000 / std::max(1, m_frameRate));
+    if (delivery.planes != nullptr) {
+        PlayApi_Planes planes{};
+        if (lent != nullptr) {
+            planes = {lent->data[0], lent->data[1], lent->data[2], lent->linesize[0], lent->linesize[1],
+                      picture.width, picture.height};
+        } else {
+            planes = {picture.Y(), picture.U(), picture.V(), picture.width, picture.width / 2, picture.width,
+                      picture.height};
+        }
+        delivery.planes(m_port, &planes, stampMs, delivery.planesUser);
+    } else if (delivery.callback != nullptr) {
         delivery.callback(m_port, reinterpret_cast<const char*>(picture.data.data()),
                           static_cast<int32_t>(picture.Size()), picture.width, picture.height,
                           stampMs, 1, delivery.user);
     }
     ++m_deliveredCount;
-    // Keep it for snapshots and refreshes by swapping buffers: no copy on the decode path.
+    // Keep it for snapshots and refreshes without a copy: a reference on a lent picture, or the
+    // packed buffer swapped with the decoder's.
     std::lock_guard pictureLock(m_pictureMutex);
+    if (lent != nullptr) {
+        av_frame_unref(m_lastFrame.get());
+        if (av_frame_ref(m_lastFrame.get(), lent) == 0) {
+            m_lastPicture.width = 0;
+            m_lastPicture.height = 0;
+        }
+        return;
+    }
+    av_frame_unref(m_lastFrame.get());
     std::swap(m_lastPicture.data, picture.data);
     m_lastPicture.width = picture.width;
     m_lastPicture.height = picture.height;
 }
 
+Picture PlayPort::LastPicture() const
+{
+    std::lock_guard pictureLock(m_pictureMutex);
+    Picture copy;
+    if (!m_lastPicture.Empty()) {
+        copy = m_lastPicture;
+    } else if (m_lastFrame->data[0] != nullptr) {
+        VideoDecoder::Pack(m_lastFrame.get(), copy);
+    }
+    return copy;
+}
+
 void PlayPort::DeliverLast()
 {
-    Picture copy;
-    {
-        std::lock_guard pictureLock(m_pictureMutex);
-        copy = m_lastPicture;
-    }
+    Picture copy = LastPicture();
     PlayApi_DecodeCallback callback = nullptr;
     void* user = nullptr;
+    PlayApi_DecodePlanesCallback planesCallback = nullptr;
+    void* planesUser = nullptr;
     {
         std::lock_guard lock(m_mutex);
         callback = m_decodeCallback;
         user = m_user;
+        planesCallback = m_planesCallback;
+        planesUser = m_planesUser;
     }
-    if (callback != nullptr && !copy.Empty()) {
+    if (planesCallback != nullptr && !copy.Empty()) {
+        const PlayApi_Planes planes{copy.Y(), copy.U(), copy.V(), copy.width, copy.width / 2, copy.width,
+                                    copy.height};
+        planesCallback(m_port, &planes, 0, planesUser);
+    } else if (callback != nullptr && !copy.Empty()) {
         callback(m_port, reinterpret_cast<const char*>(copy.data.data()),
                  static_cast<int32_t>(copy.Size()), copy.width, copy.height, 0, 1, user);
     }

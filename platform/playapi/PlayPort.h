@@ -65,6 +65,8 @@ public:
                   PlayApi_DecodeCallback callback, void* user);
     bool CloseFile();
     bool SetFileEndCallback(PlayApi_FileEndCallback callback, void* user);
+    // Open stream or file only; null goes back to the decode callback.
+    bool SetPlanesCallback(PlayApi_DecodePlanesCallback callback, void* user);
 
     // Playing.
     bool StartPlay();
@@ -116,7 +118,12 @@ private:
     struct Delivery {
         PlayApi_DecodeCallback callback = nullptr;
         void* user = nullptr;
+        PlayApi_DecodePlanesCallback planes = nullptr;
+        void* planesUser = nullptr;
         ColorAdjust color;
+    };
+    struct FrameFree {
+        void operator()(AVFrame* frame) const { av_frame_free(&frame); }
     };
 
     bool OnDecodeThread() const;
@@ -141,6 +148,8 @@ private:
     void Deliver(Picture& picture, bool paced);
     void PlayAudio(const EncodedFrame& frame);
     void DeliverLast();
+    // The last picture delivered, packed (a copy); empty when there is none.
+    Picture LastPicture() const;
 
     const int m_port;
     PlayClock& m_clock;
@@ -151,6 +160,8 @@ private:
     Source m_source = Source::kNone;
     PlayApi_DecodeCallback m_decodeCallback = nullptr;
     void* m_user = nullptr;
+    PlayApi_DecodePlanesCallback m_planesCallback = nullptr;
+    void* m_planesUser = nullptr;
     PlayApi_FileEndCallback m_fileEndCallback = nullptr;
     void* m_fileEndUser = nullptr;
     PlayApi_DecodePasswordCallback m_passwordCallback = nullptr;  // survives close
@@ -211,6 +222,9 @@ private:
 
     mutable std::mutex m_pictureMutex;
     Picture m_lastPicture;  // as delivered (colour applied)
+    // Instead of m_lastPicture when the picture was lent: a reference on the decoder's picture,
+    // packed only when a snapshot or a refresh asks for it.
+    std::unique_ptr<AVFrame, FrameFree> m_lastFrame{av_frame_alloc()};
 
     std::mutex m_recordMutex;
     std::unique_ptr<StreamRecorder> m_recorder;

@@ -139,15 +139,37 @@ bool VideoDecoder::Receive(bool deliver, const PictureSink& sink)
         if (rc < 0) {
             return false;
         }
-        const bool ok = !deliver || Convert(m_frame);
+        const auto format = static_cast<AVPixelFormat>(m_frame->format);
+        const bool lend = deliver && m_lend && (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) &&
+                          (m_frame->width & ~1) > 0 && (m_frame->height & ~1) > 0;
+        m_picture.lent = nullptr;
+        if (lend) {
+            m_picture.width = m_frame->width & ~1;
+            m_picture.height = m_frame->height & ~1;
+            m_picture.lent = m_frame;
+        }
+        const bool ok = !deliver || lend || Convert(m_frame);
         if (ok && deliver) {
             sink(m_picture);
         }
+        m_picture.lent = nullptr;
         av_frame_unref(m_frame);
         if (!ok) {
             return false;
         }
     }
+}
+
+void VideoDecoder::Pack(const AVFrame* frame, Picture& out)
+{
+    const int width = frame->width & ~1;
+    const int height = frame->height & ~1;
+    out.width = width;
+    out.height = height;
+    out.data.resize(out.Size());
+    CopyPlane(out.Y(), width, frame->data[0], frame->linesize[0], width, height);
+    CopyPlane(out.U(), width / 2, frame->data[1], frame->linesize[1], width / 2, height / 2);
+    CopyPlane(out.V(), width / 2, frame->data[2], frame->linesize[2], width / 2, height / 2);
 }
 
 bool VideoDecoder::Convert(const AVFrame* frame)
@@ -166,9 +188,7 @@ bool VideoDecoder::Convert(const AVFrame* frame)
 
     const auto format = static_cast<AVPixelFormat>(frame->format);
     if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) {
-        CopyPlane(dst[0], dstStride[0], frame->data[0], frame->linesize[0], width, height);
-        CopyPlane(dst[1], dstStride[1], frame->data[1], frame->linesize[1], width / 2, height / 2);
-        CopyPlane(dst[2], dstStride[2], frame->data[2], frame->linesize[2], width / 2, height / 2);
+        Pack(frame, m_picture);
         return true;
     }
     // 4:2:2, 4:4:4 or deeper samples (H.265 main 10): one swscale pass into our layout.

@@ -45,6 +45,11 @@ public:
     void Drain(const PictureSink& sink);
     // Forgets reference pictures (before a seek or after an error).
     void Flush();
+    // On: 8-bit 4:2:0 pictures reach the sink lent (Picture::lent, data untouched) instead of
+    // packed; other formats are still converted into data.
+    void SetLending(bool on) { m_lend = on; }
+    // Packs a lent picture's planes into `out` (data, width, height; out.lent stays as it is).
+    static void Pack(const AVFrame* frame, Picture& out);
 
 private:
     bool Receive(bool deliver, const PictureSink& sink);
@@ -55,6 +60,7 @@ private:
     SwsContext* m_sws = nullptr;
     uint8_t m_codec = 0;
     Picture m_picture;  // reused for every picture: no allocation per frame
+    bool m_lend = false;
 };
 
 }  // namespace playapi

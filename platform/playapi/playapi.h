@@ -109,6 +109,23 @@ static_assert(offsetof(PlayApi_DecodeParam, roi) == 24);
 // stampMs is the frame's time within the stream in milliseconds; frameType is 1 for video.
 typedef void (*PlayApi_DecodeCallback)(int32_t port, const char* buffer, int32_t size, int32_t width,
                                        int32_t height, int32_t stampMs, int32_t frameType, void* user);
+// One decoded picture lent as the decoder's own planes: planar YUV 4:2:0 of width x height (even),
+// Y rows of strideY bytes, U and V rows of strideC bytes, height/2 rows each. Valid only during
+// the call, like every callback's data; the planes may be reference pictures of the decoder, so
+// they are read, never written.
+struct PlayApi_Planes {
+    const uint8_t* y;
+    const uint8_t* u;
+    const uint8_t* v;
+    int32_t strideY;
+    int32_t strideC;
+    int32_t width;
+    int32_t height;
+};
+static_assert(offsetof(PlayApi_Planes, strideY) == 3 * sizeof(void*));
+static_assert(sizeof(PlayApi_Planes) == 3 * sizeof(void*) + 16);
+typedef void (*PlayApi_DecodePlanesCallback)(int32_t port, const PlayApi_Planes* picture, int32_t stampMs,
+                                             void* user);
 // The port's stream cannot be decoded: one of the PLAYAPI_ERROR_ codes. Called once per cause
 // until the port decodes again.
 typedef void (*PlayApi_DecodePasswordCallback)(int32_t port, int32_t errorCode, void* user);
@@ -158,6 +175,13 @@ PLAYAPI_EXPORT bool PlayApi_OpenFileEx(int32_t port, const char* path,
                                        PlayApi_FileRefCallback fileRefCallback,
                                        PlayApi_DecodeCallback decodeCallback, void* user);
 PLAYAPI_EXPORT bool PlayApi_CloseFile(int32_t port);
+// On an open stream or file: pictures go to `callback` as the decoder's planes instead of to the
+// decode callback as a packed buffer, which saves copying every picture once. Pictures whose
+// colour is adjusted (SetColor) are packed first and lent from there. Null goes back to the
+// decode callback. Closing the stream or file forgets it. Optional: a caller must fall back to
+// the decode callback when a play library does not export it.
+PLAYAPI_EXPORT bool PlayApi_SetDecodePlanesCallback(int32_t port, PlayApi_DecodePlanesCallback callback,
+                                                    void* user);
 PLAYAPI_EXPORT bool PlayApi_SetFileEndCallBack(int32_t port, PlayApi_FileEndCallback callback,
                                                void* user);
 

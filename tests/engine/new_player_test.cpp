@@ -268,6 +268,89 @@ TEST_F(NewPlayerTest, ZoomRectangleIsScaledToThePictureAndClamped)
     EXPECT_EQ(Renderer(key)->calls[0].source->right, 176);
 }
 
+TEST_F(NewPlayerTest, RingKeepsPicturesScaledToTheDrawingAreaUnlessZoomedOrLarger)
+{
+    struct Restore {
+        ~Restore()
+        {
+            FakeVideoRender::wantsScaled = false;
+            FakeVideoRender::areaWidth = 400;
+            FakeVideoRender::areaHeight = 300;
+            CWndInfo::SetPictureTagger(nullptr);
+        }
+    } restore;
+    FakeVideoRender::wantsScaled = true;
+    FakeVideoRender::areaWidth = 175;  // odd, as a cell of a 36-window grid may be
+    FakeVideoRender::areaHeight = 143;
+    // The tagger sees the full picture before it is scaled, and its number travels with it.
+    CWndInfo::SetPictureTagger([](const uint8_t* y, int, int, int) { return static_cast<int>(y[0]); });
+    RENDER_KEY* key = OpenWindow();
+    m_player->SetFrameSize(key, 704, 576);
+    // Dark left half, bright right half, grey chroma; lent with padded rows.
+    constexpr int kStride = 768;
+    std::vector<uint8_t> y(static_cast<size_t>(kStride) * 576, 0), c(static_cast<size_t>(kStride / 2) * 288, 128);
+    for (int row = 0; row < 576; ++row)
+        for (int x = 0; x < 704; ++x)
+            y[static_cast<size_t>(row) * kStride + x] = x < 352 ? 40 : 200;
+    auto lend = [&](int width = 704, int height = 576) {
+        return m_player->InputPlanes(key, y.data(), c.data(), c.data(), kStride, kStride / 2, width, height);
+    };
+    ASSERT_EQ(lend(), 0);
+    Tick(key);
+    ASSERT_EQ(Renderer(key)->calls.size(), 1U);
+    FakeRenderCall call = Renderer(key)->calls.back();
+    EXPECT_EQ(call.width, 176) << "even sizes, one spare column";
+    EXPECT_EQ(call.height, 144);
+    ASSERT_TRUE(call.source.has_value()) << "the spare column and row are cut off";
+    EXPECT_EQ(call.source->right, 175);
+    EXPECT_EQ(call.source->bottom, 143);
+    EXPECT_NEAR(call.firstY, 40, 2);
+    EXPECT_NEAR(call.lastY, 200, 2);
+    EXPECT_EQ(call.tag, 40);
+    EXPECT_EQ(Window(key)->FramesScaled(), 1);
+
+    // A packed frame takes the same road.
+    std::vector<char> packed(static_cast<size_t>(704 * 576 * 3 / 2), static_cast<char>(128));
+    std::fill(packed.begin(), packed.begin() + 704 * 576, static_cast<char>(90));
+    ASSERT_EQ(m_player->InputFrame(key, packed.data(), static_cast<int>(packed.size())), 0);
+    Tick(key);
+    EXPECT_EQ(Renderer(key)->calls.back().width, 176);
+    EXPECT_EQ(Renderer(key)->calls.back().firstY, 90);
+    EXPECT_EQ(Renderer(key)->calls.back().tag, 90);
+    EXPECT_EQ(Window(key)->FramesScaled(), 2);
+
+    // Zoomed: the whole picture, cut when drawn.
+    m_player->SetZoomRect(key, 0, 0, 87, 71, true);
+    ASSERT_EQ(lend(), 0);
+    Tick(key);
+    call = Renderer(key)->calls.back();
+    EXPECT_EQ(call.width, 704);
+    EXPECT_EQ(call.height, 576);
+    ASSERT_TRUE(call.source.has_value());
+    EXPECT_EQ(call.source->right, 87 * 704 / 175);
+    EXPECT_EQ(call.firstY, 40);
+    EXPECT_EQ(call.lastY, 200);
+    EXPECT_EQ(Window(key)->FramesScaled(), 2);
+    m_player->SetZoomRect(key, 0, 0, 0, 0, false);
+
+    // An area as large as the picture or larger: the whole picture, scaled up by the renderer.
+    FakeVideoRender::areaWidth = 800;
+    FakeVideoRender::areaHeight = 600;
+    ASSERT_EQ(lend(), 0);
+    Tick(key);
+    call = Renderer(key)->calls.back();
+    EXPECT_EQ(call.width, 704);
+    EXPECT_FALSE(call.source.has_value());
+    EXPECT_EQ(Window(key)->FramesScaled(), 2);
+
+    // A lent picture of another size or with rows shorter than the picture is refused.
+    const int64_t dropped = Window(key)->FramesDropped();
+    EXPECT_EQ(lend(352, 288), 1);
+    EXPECT_EQ(m_player->InputPlanes(key, y.data(), c.data(), c.data(), 700, 350, 704, 576), 1);
+    EXPECT_EQ(m_player->InputPlanes(key, nullptr, c.data(), c.data(), kStride, kStride / 2, 704, 576), 1);
+    EXPECT_EQ(Window(key)->FramesDropped(), dropped + 3);
+}
+
 TEST_F(NewPlayerTest, RingDepthAndFrameRateSteps)
 {
     RENDER_KEY* key = OpenWindow();

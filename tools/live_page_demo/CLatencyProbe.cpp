@@ -14,6 +14,7 @@ namespace {
 struct ProbeState {
     std::mutex lock;
     CLatencyProbe::StreamOf streamOf;
+    bool wholePictures = false;
     std::vector<double> samplesMs;
     size_t unreadable = 0;
 };
@@ -39,12 +40,23 @@ public:
         m_inner->SetDrawRect(enable, left, top, right, bottom);
     }
     void GetSize(int* width, int* height) override { m_inner->GetSize(width, height); }
+    bool WantsScaledPictures(int* width, int* height) override
+    {
+        bool whole = false;
+        {
+            std::lock_guard lock(State().lock);
+            whole = State().wholePictures;
+        }
+        return !whole && m_inner->WantsScaledPictures(width, height);
+    }
 
     int Render(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height,
                const VIDEO_RECT* source) override
     {
         const int result = m_inner->Render(y, u, v, width, height, source);
-        Note(devsim::CFrameCode::Read(y, width, width, height));
+        // The number was read from the full-size picture when the window took it: what is
+        // drawn may be scaled far below what the code survives.
+        Note(m_owner->RenderingTag());
         return result;
     }
 
@@ -96,18 +108,21 @@ std::unique_ptr<VideoRender> MakeProbe(int type, CWndInfo* owner)
 
 }  // namespace
 
-void CLatencyProbe::Install(StreamOf streamOf)
+void CLatencyProbe::Install(StreamOf streamOf, bool wholePictures)
 {
     {
         std::lock_guard lock(State().lock);
         State().streamOf = std::move(streamOf);
+        State().wholePictures = wholePictures;
     }
+    CWndInfo::SetPictureTagger(&devsim::CFrameCode::Read);
     CWndInfo::SetRendererFactory(&MakeProbe);
 }
 
 void CLatencyProbe::Uninstall()
 {
     CWndInfo::SetRendererFactory(nullptr);
+    CWndInfo::SetPictureTagger(nullptr);
     std::lock_guard lock(State().lock);
     State().streamOf = nullptr;
 }

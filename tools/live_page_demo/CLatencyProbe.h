@@ -23,7 +23,9 @@ public:
     // Which stream a window's cell shows; an empty start means none.
     using StreamOf = std::function<Stream(const QWidget* cell)>;
 
-    static void Install(StreamOf streamOf);
+    // wholePictures: the windows get whole pictures and their renderer scales them when it
+    // draws (the path before pictures were kept scaled in the windows' rings), for comparison.
+    static void Install(StreamOf streamOf, bool wholePictures = false);
     static void Uninstall();
     // Starts a new sample set (GUI thread).
     static void Restart();

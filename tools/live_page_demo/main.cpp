@@ -1,7 +1,7 @@
 // The live page alone against an embedded simulated DVR:
 //
 //   orvane_live_page_demo [--channels N] [--screenshot FILE] [--size WxH] [--measure SECONDS]
-//                         [--picture bars|busy]
+//                         [--picture bars|busy] [--path lent|packed]
 //
 // Logs the DVR in as a double click on its tree item would, opens its channels through the
 // device menu's "open all on the main stream" into as many windows, and with --screenshot saves a
@@ -11,9 +11,14 @@
 // path through the page: devsim, adapter, play library, decode, frame delivery, cells). --size
 // sets the main stream's picture size (704x576 by default). --picture busy serves a textured,
 // moving, noisy picture at camera bit rates (2 Mbit/s at D1, 4 Mbit/s at 1080p) instead of the
-// simulator's bars, which cost far less to decode. --measure also prints the latency from the
+// simulator's bars, which cost far less to decode. --path packed measures the path as it was
+// before pictures were lent: the play library packs every picture and each window copies it
+// whole into its ring, to be scaled when drawn. --measure also prints the latency from the
 // simulator handing a picture to its socket until its window draws it (median and 99th
-// percentile). The operator data lives in a temporary folder removed at exit.
+// percentile), and, measured in the same run after the windows closed, what plain decoding of
+// the same stream costs, alone and with the conversion of every picture to the cells' size: the
+// references the page's cost per frame is read against. The operator data lives in a temporary
+// folder removed at exit.
 #include "CLatencyProbe.h"
 #include "CStampedMediaSource.h"
 #include "core/cipher/CCipherKey.h"
@@ -23,6 +28,7 @@
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
 #include "engine/decode/CDecodeChannelManage.h"
+#include "engine/decode/CDecodeSoftChannel.h"
 #include "engine/render/CWndInfo.h"
 #include "engine/render/NewPlayer.h"
 #include "engine/router/CLogicMdl.h"
@@ -34,10 +40,14 @@
 #include "liveview/tree/CDeviceTreeWidget.h"
 #include "panelux/CPanelux.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
+#include "media/CVideoLoop.h"
+#include "media/CVideoLoopCache.h"
+#include "media/ReferenceDecode.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -46,6 +56,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -141,6 +152,7 @@ int main(int argc, char** argv)
     int measureSeconds = 0;
     QSize size(704, 576);
     devsim::VideoPicture picture = devsim::VideoPicture::Bars;
+    bool packedPath = false;
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--channels"))
             channels = std::clamp(args[i + 1].toInt(), 1, 36);
@@ -148,6 +160,8 @@ int main(int argc, char** argv)
             screenshot = args[i + 1];
         else if (args[i] == QLatin1String("--measure"))
             measureSeconds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--path"))
+            packedPath = args[i + 1] == QLatin1String("packed");
         else if (args[i] == QLatin1String("--picture"))
             picture = args[i + 1] == QLatin1String("busy") ? devsim::VideoPicture::Busy : devsim::VideoPicture::Bars;
         else if (args[i] == QLatin1String("--size")) {
@@ -236,12 +250,16 @@ int main(int argc, char** argv)
                                                  std::chrono::microseconds(1000000 / std::max(1, fps))};
             }
             return CLatencyProbe::Stream{};
-        });
+        }, packedPath);
+        CDecodeSoftChannel::SetLentPlanesWanted(!packedPath);
     }
 
     CDeviceTreeWidget* tree = page->Tree();
     tree->OnNMDblclkTree1(tree->DeviceItem(device));  // as a double click on the DVR
     int result = 0;
+    const int fpsSent = spec.fps;
+    QSize cellPicture;          // the cells' drawing area, for the conversion reference
+    bool measured = false;
     if (!PumpUntil([&] { return tree->ChannelItem(device, 0) != nullptr; }, 20000)) {
         err << "the DVR did not log in" << Qt::endl;
         result = 1;
@@ -255,7 +273,12 @@ int main(int argc, char** argv)
             const double cpuBefore = CpuSeconds();
             QElapsedTimer wall;
             wall.start();
-            PumpUntil([] { return false; }, measureSeconds * 1000);
+            {
+                // Sleep in the event loop: a polling wait would spin and count as the page's CPU.
+                QEventLoop wait;
+                QTimer::singleShot(measureSeconds * 1000, &wait, &QEventLoop::quit);
+                wait.exec();
+            }
             const FrameCounts after = CountFrames();
             const double cpu = CpuSeconds() - cpuBefore;
             const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
@@ -263,12 +286,18 @@ int main(int argc, char** argv)
             rusage u{};
             getrusage(RUSAGE_SELF, &u);
             QTextStream out(stdout);
-            out << QString::asprintf("%d windows of %dx%d: %.1f frames/s drawn, %lld refused, %.3f ms CPU per drawn "
-                                     "frame (%.0f%% of one core), peak memory %ld MB\n",
-                                     channels, size.width(), size.height(), static_cast<double>(drawn) / seconds,
-                                     static_cast<long long>(after.dropped - before.dropped),
+            double load[1] = {-1.0};
+            getloadavg(load, 1);
+            out << QString::asprintf("%d windows of %dx%d, %s path: %.1f frames/s drawn of %d sent, %lld refused, %.3f ms "
+                                     "CPU per drawn frame (%.0f%% of one core), peak memory %ld MB, load average %.1f\n",
+                                     channels, size.width(), size.height(), packedPath ? "packed" : "lent",
+                                     static_cast<double>(drawn) / seconds,
+                                     channels * fpsSent, static_cast<long long>(after.dropped - before.dropped),
                                      drawn > 0 ? cpu * 1000.0 / static_cast<double>(drawn) : 0.0, 100.0 * cpu / seconds,
-                                     u.ru_maxrss / 1024);
+                                     u.ru_maxrss / 1024, load[0]);
+            // The renderer draws inside a 2-pixel border.
+            cellPicture = static_cast<QWidget*>(page->Display()->Grid()->GetHWND(0))->size() - QSize(4, 4);
+            measured = true;
             const CLatencyProbe::Figures latency = CLatencyProbe::Take();
             out << QString::asprintf("  %s picture: latency from devsim's socket to the window's drawing: median %.1f ms, "
                                      "99th percentile %.1f ms (%zu pictures; %zu drawn pictures without a readable number)\n",
@@ -298,6 +327,22 @@ int main(int argc, char** argv)
     }
     CDecodeChannelManage::Release();
     PumpUntil([] { return NewPlayer::Instance()->WindowCount() == 0; }, 5000);
+    if (measured) {
+        // The references, on the bytes devsim sent, now that nothing else of this process runs.
+        const auto loop = devsim::CVideoLoopCache::Shared().Get(media->ParamsOf({0, spec.mainWidth, spec.mainHeight, spec.fps}));
+        if (loop.loop) {
+            std::vector<std::vector<uint8_t>> pictures;
+            for (int i = 0; i < loop.loop->FrameCount(); ++i)
+                pictures.push_back(*loop.loop->Frame(i).data);
+            const double plain = devsim::PlainDecodeSecondsPerPicture(pictures, devsim::VideoCodec::H264, channels);
+            const double conv = devsim::PlainDecodeSecondsPerPicture(pictures, devsim::VideoCodec::H264, channels,
+                                                                     cellPicture.width(), cellPicture.height());
+            QTextStream(stdout) << QString::asprintf(
+                "  references on the same stream, %d decoders: plain decode %.3f ms per picture, decode + conversion "
+                "to %dx%d %.3f ms per picture\n",
+                channels, plain * 1000.0, cellPicture.width(), cellPicture.height(), conv * 1000.0);
+        }
+    }
     page.reset();
     CLatencyProbe::Uninstall();
     CSdkManager::Release();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@ struct DeliveredPicture {
     int port = 0;
     int width = 0;
     int height = 0;
+    int strideY = 0;  // planes callback only
     std::vector<uint8_t> yuv;
 };
 
@@ -32,6 +34,28 @@ public:
         p.width = width;
         p.height = height;
         p.yuv.assign(buffer, buffer + size);
+        self->m_pictures.push_back(std::move(p));
+        self->m_cv.notify_all();
+    }
+    // The planes callback: the picture is packed here as the decode callback would have had it;
+    // strideY keeps the Y stride it was lent with.
+    static void OnPlanes(int32_t port, const PlayApi_Planes* picture, int32_t, void* user)
+    {
+        auto* self = static_cast<PictureCollector*>(user);
+        DeliveredPicture p;
+        p.port = port;
+        p.width = picture->width;
+        p.height = picture->height;
+        p.strideY = picture->strideY;
+        const auto append = [&](const uint8_t* plane, int stride, int width, int rows) {
+            for (int row = 0; row < rows; ++row)
+                p.yuv.insert(p.yuv.end(), plane + static_cast<ptrdiff_t>(row) * stride,
+                             plane + static_cast<ptrdiff_t>(row) * stride + width);
+        };
+        append(picture->y, picture->strideY, picture->width, picture->height);
+        append(picture->u, picture->strideC, picture->width / 2, picture->height / 2);
+        append(picture->v, picture->strideC, picture->width / 2, picture->height / 2);
+        std::lock_guard lock(self->m_mutex);
         self->m_pictures.push_back(std::move(p));
         self->m_cv.notify_all();
     }

@@ -5,10 +5,15 @@
 #include "platform/playapi/PasswordTag.h"
 #include "platform/playapi/PlayPort.h"
 
+#include <QImage>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -89,6 +94,66 @@ void DrainAndStop(playapi::PlayPort& port)
         std::this_thread::yield();
     }
     ASSERT_TRUE(port.StopPlay());
+}
+
+TEST_F(StreamPortTest, LentPlanesCarryThePicturesAndSnapshotsAndColourStillWork)
+{
+    for (const StreamSpec spec : {StreamSpec{160, 120, 25, 10, framing::kVideoCodecH264},
+                                  StreamSpec{162, 98, 25, 10, framing::kVideoCodecH264}}) {
+        SCOPED_TRACE(std::to_string(spec.width) + "x" + std::to_string(spec.height));
+        collector.Clear();
+        const std::vector<EncodedPicture> pictures = testing_playapi::EncodePictures(spec, 20);
+        const auto reference = testing_playapi::ReferenceDecode(spec, pictures);
+        ASSERT_EQ(reference.size(), 20U);
+
+        playapi::PlayPort port(4);
+        EXPECT_FALSE(port.SetPlanesCallback(&PictureCollector::OnPlanes, &collector)) << "nothing open";
+        Open(port);
+        ASSERT_TRUE(port.SetPlanesCallback(&PictureCollector::OnPlanes, &collector));
+        ASSERT_TRUE(port.StartPlay());
+        const auto bytes = testing_playapi::FrameStream(spec, pictures);
+        FeedInRandomChunks(port, std::vector<uint8_t>(bytes.begin(), bytes.end()), 7);
+        ASSERT_TRUE(collector.WaitForPictures(20));
+        auto delivered = collector.Pictures();
+        ASSERT_EQ(delivered.size(), 20U) << "the packed callback must not get them too";
+        for (size_t i = 0; i < delivered.size(); ++i) {
+            EXPECT_EQ(delivered[i].width, spec.width);
+            EXPECT_GE(delivered[i].strideY, spec.width);
+            EXPECT_EQ(delivered[i].yuv, reference[i]) << "picture " << i;
+        }
+
+        // The last picture was only lent, yet a snapshot still has it.
+        QTemporaryDir dir;
+        const std::string bmp = dir.filePath(QStringLiteral("last.bmp")).toStdString();
+        ASSERT_TRUE(port.CatchPicture(bmp, PLAYAPI_PICTURE_BMP));
+        QImage shot(QString::fromStdString(bmp));
+        EXPECT_EQ(shot.size(), QSize(spec.width, spec.height));
+
+        // Adjusted colours are never written into the decoder's pictures: those come packed
+        // and adjusted, and the next key frame decodes as before.
+        collector.Clear();
+        ASSERT_TRUE(port.SetColor(64, 64, 0, 64));
+        FeedInRandomChunks(port, std::vector<uint8_t>(bytes.begin(), bytes.end()), 8);
+        ASSERT_TRUE(collector.WaitForPictures(20));
+        delivered = collector.Pictures();
+        const size_t luma = static_cast<size_t>(spec.width * spec.height);
+        for (size_t i = 0; i < delivered.size(); ++i) {
+            EXPECT_EQ(delivered[i].strideY, spec.width);
+            EXPECT_TRUE(std::equal(reference[i].begin(), reference[i].begin() + static_cast<long>(luma),
+                                   delivered[i].yuv.begin())) << "picture " << i;
+            EXPECT_TRUE(std::all_of(delivered[i].yuv.begin() + static_cast<long>(luma), delivered[i].yuv.end(),
+                                    [](uint8_t v) { return v == 128; })) << "picture " << i;
+        }
+        // Back to the packed callback.
+        collector.Clear();
+        ASSERT_TRUE(port.SetColor(64, 64, 64, 64));
+        ASSERT_TRUE(port.SetPlanesCallback(nullptr, nullptr));
+        FeedInRandomChunks(port, std::vector<uint8_t>(bytes.begin(), bytes.end()), 9);
+        ASSERT_TRUE(collector.WaitForPictures(20));
+        EXPECT_EQ(collector.Pictures().front().strideY, 0) << "packed callback";
+        EXPECT_EQ(collector.Pictures().back().yuv, reference.back());
+        ASSERT_TRUE(port.StopPlay());
+    }
 }
 
 TEST_F(StreamPortTest, CorruptFramesAreCountedAndDecodingResumesAtTheNextKeyFrame)

@@ -47,6 +47,7 @@ TEST_F(PlayApiLibraryTest, ExportsEveryFunctionTheClientLooksUp)
         "PlayApi_GetSourceBufferRemain", "PlayApi_ResetBuffer", "PlayApi_ResetSourceBuffer",
         "PlayApi_RefreshPlay", "PlayApi_QueryInfo", "PlayApi_StartDataRecord", "PlayApi_StopDataRecord",
         "PlayApi_SetFileEndCallBack", "PlayApi_SetParam", "PlayApi_SetNeedDecodePasswordCallbackFun",
+        "PlayApi_SetDecodePlanesCallback",
     };
     for (const char* name : names) {
         EXPECT_NE(library.Symbol(name), nullptr) << name;
