@@ -80,8 +80,8 @@ public:
     QPushButton* m_determineBtn = nullptr;
     QPushButton* m_remoteCancelBtn = nullptr;
 
-    // The list position a source type read from a decoder is shown at, and the type a position
-    // stands for when the operator picks it (-1: none shown).
+    // The list position a source type read from a decoder is shown at (-1: none), and the type
+    // stored when the operator picks a position (one that shows as that position again).
     static int TypePosition(int devType);
     static int TypeValue(int position);
 

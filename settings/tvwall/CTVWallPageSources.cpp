@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -79,7 +80,13 @@ int CTVWallPage::TypePosition(int devType)
     }
 }
 
-int CTVWallPage::TypeValue(int position) { return position; }
+int CTVWallPage::TypeValue(int position)
+{
+    // The number that shows as the chosen item again when the decoder reports it back. No
+    // number shows as "NCPT_BELL" (5 shows as "RtspSony"); it keeps its list position.
+    static constexpr int kValues[] = {0, 3, 2, 6, 8, 5, 11, 12, 13, 14};
+    return position >= 0 && position < static_cast<int>(std::size(kValues)) ? kValues[position] : position;
+}
 
 void CTVWallPage::ResetSourceForm()
 {

@@ -13,6 +13,7 @@
 #include "settings/tvwall/CGridPanel.h"
 #include "settings/tvwall/CGridPanelItem.h"
 #include "settings/tvwall/CMyLabel.h"
+#include "settings/tvwall/CTVWallOption.h"
 #include "settings/tvwall/CTVWallPage.h"
 
 #include <QCheckBox>
@@ -28,7 +29,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QTreeView>
+
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
@@ -290,7 +294,17 @@ TEST_F(TVWallPageTest, SourcesChangeOnlyWhatTheOperatorChangedAndPasswordsStayHi
     QTest::mouseClick(m_page->m_determineBtn, Qt::LeftButton);
     EXPECT_EQ(m_page->record(1).stEntry[1].nDevType, 3) << "an unchanged type keeps the decoder's number";
     EXPECT_EQ(m_page->record(1).stEntry[1].nPreset, 12);
-    // Changed fields are stored; the type as its list position, a typed password replaces.
+    // Changed fields are stored; the type as a number that shows as the chosen item again, a
+    // typed password replaces.
+    for (int position = 0; position < m_page->m_cbDevType->count(); ++position) {
+        if (position != 5) {
+            EXPECT_EQ(CTVWallPage::TypePosition(CTVWallPage::TypeValue(position)), position) << position;
+        }
+    }
+    OpenSource(0);
+    m_page->m_cbDevType->setCurrentIndex(1);
+    QTest::mouseClick(m_page->m_determineBtn, Qt::LeftButton);
+    EXPECT_EQ(m_page->record(1).stEntry[0].nDevType, 3) << "\"Rtsp\" is 3 to the decoder";
     OpenSource(1);
     m_page->m_cbDevType->setCurrentIndex(2);
     m_page->m_lePort->setText("8000");
@@ -355,6 +369,52 @@ TEST_F(TVWallPageTest, SaveWritesTheWallPublishesItsDecodersAndLogs)
     ASSERT_TRUE(QDir().mkpath(m_page->wallFile()));
     QTest::mouseClick(m_page->m_saveBtn, Qt::LeftButton);
     EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, Tr("TVWall.The TV wall could not be saved!"));
+}
+
+}  // namespace
+
+namespace {
+
+class TVWallOptionTest : public TVWallFixture {};
+
+TEST_F(TVWallOptionTest, ModeButtonsSwitchTheTreeAndThePage)
+{
+    const int dec = Decoder("Dec01");
+    const int dvr = Store("dvr", DEVICE_TYPE_DVR, 2);
+    CTVWallOption option;
+    CTVWallPage page;
+    QObject::connect(&option, &CTVWallOption::editModeChanged, &page, &CTVWallPage::changeEditMode);
+    option.show();
+    page.show();
+    QSignalSpy modes(&option, &CTVWallOption::editModeChanged);
+    auto ids = [&] {
+        std::set<int> found;
+        QAbstractItemModel* model = option.m_deviceTree->model();
+        for (int g = 0; g < model->rowCount(); ++g) {
+            const QModelIndex group = model->index(g, 0);
+            for (int r = 0; r < model->rowCount(group); ++r)
+                if (auto node = TreeNodeOf(model->index(r, 0, group)))
+                    found.insert(node->lDevID);
+        }
+        return found;
+    };
+    EXPECT_TRUE(option.m_TVWallEditModeBtn->isChecked());
+    EXPECT_EQ(ids(), std::set<int>{dec}) << "decoders to drop on monitors";
+    EXPECT_TRUE(page.m_saveBtn->isVisible());
+
+    QTest::mouseClick(option.m_MonitorPlanModeBtn, Qt::LeftButton);
+    ASSERT_EQ(modes.count(), 1);
+    EXPECT_EQ(modes.last().at(0).value<EDITMODE>(), EDITMODE_TOUR);
+    EXPECT_FALSE(option.m_TVWallEditModeBtn->isChecked());
+    EXPECT_EQ(ids(), std::set<int>{dvr}) << "encoders with their channels for the tour lists";
+    EXPECT_FALSE(page.m_saveBtn->isVisible());
+    EXPECT_TRUE(page.rightStack->isVisible());
+    EXPECT_FALSE(page.m_TVWall->canvas()->isEditable());
+
+    QTest::mouseClick(option.m_TVWallEditModeBtn, Qt::LeftButton);
+    EXPECT_EQ(modes.last().at(0).value<EDITMODE>(), EDITMODE_TVWALL);
+    EXPECT_TRUE(page.m_TVWall->canvas()->isEditable());
+    EXPECT_FALSE(page.rightStack->isVisible());
 }
 
 }  // namespace
