@@ -144,6 +144,9 @@ private:
     int m_curDecoder = 0;
     int m_curChannel = 0;
     int m_curEntry = -1;
+    // The selected output's record came from the decoder since it was selected: only such a
+    // record is written back (one never read would blank the decoder's settings).
+    bool m_outputRead = false;
     ShownSource m_shown;
     // Requests in flight: request id -> (decoder, output).
     std::map<int, std::pair<int, int>> m_reads;

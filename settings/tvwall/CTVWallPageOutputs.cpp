@@ -54,6 +54,7 @@ void CTVWallPage::changeFocusedChannel(int decoderId, int channel)
     m_curDecoder = decoderId;
     m_curChannel = channel;
     m_curEntry = -1;
+    m_outputRead = false;
     m_treeChannelList->clear();
     m_treeChannelList->m_acceptDrops = false;
     CDataManager::DevicePtr device = CDataManager::Instance()->GetDevice(decoderId);
@@ -103,6 +104,8 @@ void CTVWallPage::OnOutputRead(bool ok, int requestId)
     if (ok && have && bytes.size() >= static_cast<qsizetype>(sizeof(DECODER_OUTPUT_RECORD))) {
         const size_t at = offsetof(DECODER_OUTPUT_RECORD, channels) + static_cast<size_t>(output) * sizeof(DECODER_CHANNEL_CFG);
         std::memcpy(&m_buffer->channels[output], bytes.constData() + at, sizeof(DECODER_CHANNEL_CFG));
+        if (output == m_curChannel)
+            m_outputRead = true;
     }
     ShowOutput(ok && have);
 }
@@ -171,6 +174,10 @@ void CTVWallPage::on_m_applyBtn_clicked()
 {
     if (m_curDecoder == 0)
         return;
+    if (!m_outputRead) {
+        Warn(QStringLiteral("Prompt"), QStringLiteral("Tip.Get digital Channel Tour failed!"));
+        return;
+    }
     DECODER_CHANNEL_CFG& cfg = Current();
     cfg.bEnable = m_checkable->isChecked() ? 1 : 0;
     // A list left without a choice (a value the page has no item for) keeps the decoder's value.

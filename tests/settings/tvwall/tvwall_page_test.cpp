@@ -217,6 +217,12 @@ TEST_F(TVWallPageTest, SelectingAnOutputReadsItAndTheFormShowsIt)
     AnswerRead(Take(CMD_DEC_GET_OUTPUT).at(0), single, -1);
     EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, Tr("Tip.Get digital Channel Tour failed!"));
     EXPECT_FALSE(m_page->m_treeChannelList->m_acceptDrops);
+    // Apply on an output that was never read writes nothing (it would blank the decoder's).
+    m_prompts.ClearPrompts();
+    QTest::mouseClick(m_page->m_applyBtn, Qt::LeftButton);
+    EXPECT_TRUE(Take(CMD_DEC_SET_OUTPUT).empty());
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, Tr("Tip.Get digital Channel Tour failed!"));
+    Select(3, single);
     QTest::mouseClick(m_page->m_applyBtn, Qt::LeftButton);
     Reply(Take(CMD_DEC_SET_OUTPUT).at(0), -1);
     EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, Tr("Set digital channel tour configure failed!"));
