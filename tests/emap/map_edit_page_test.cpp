@@ -7,15 +7,18 @@
 #include "emap/edit/CListWidgetWithDrag.h"
 #include "emap/scene/CMapLabelItem.h"
 #include "emap/scene/CMapScene.h"
+#include "devices/tree/Tree_Item_Node.h"
 #include "emap/view/CMapView.h"
 #include "shell/widgets/CScriptedPrompts.h"
 
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <memory>
 
@@ -142,6 +145,47 @@ TEST_F(MapEditPageTest, PicturesOpenAsMapsOnceAndCtrlClickFollowsLinks)
     QTest::keyRelease(page.get(), Qt::Key_Control);
     EXPECT_EQ(page->View()->CurrentScene()->Id(), 10002);
     EXPECT_EQ(page->MapNameEdit()->text(), "Yard");
+}
+
+// The row of the page's own device tree that carries this channel node.
+QModelIndex FindChannelRow(QAbstractItemModel* model, int device, int channel, int kind, const QModelIndex& parent = {})
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        const std::optional<Tree_Item_Node> node = TreeNodeOf(index);
+        if (node && node->nType == TREE_NODE_CHANNEL && node->lDevID == device && node->nChannel == channel && node->nKind == kind)
+            return index;
+        const QModelIndex below = FindChannelRow(model, device, channel, kind, index);
+        if (below.isValid())
+            return below;
+    }
+    return {};
+}
+
+TEST_F(MapEditPageTest, ChannelsDraggedFromThePagesDeviceTreeBecomeHotPoints)
+{
+    const int gate = StoreDevice("Gate");
+    WriteFixture();
+    auto page = MakePage();
+    page->on_mapSourceList_itemActivated(Entry(*page, 1)); // Yard
+    QAbstractItemModel* model = page->DeviceTree()->model();
+    const QModelIndex video = FindChannelRow(model, gate, 1, 1);
+    const QModelIndex input = FindChannelRow(model, gate, 1, 0);
+    ASSERT_TRUE(video.isValid());
+    ASSERT_TRUE(input.isValid());
+    std::unique_ptr<QMimeData> data(model->mimeData({video, input}));
+    EXPECT_EQ(page->View()->Drop(page->DeviceTree(), data.get(), QPoint(20, 30)), 2);
+    EXPECT_TRUE(page->IsModified());
+    EXPECT_EQ(page->View()->CurrentScene()->Item(CHotPointKey::Channel(gate, 1, 1))->Text(), "Gate:2");
+    EXPECT_NE(page->View()->CurrentScene()->Item(CHotPointKey::Channel(gate, 0, 1)), nullptr);
+    // Saved and read back, the hot points are in the file.
+    Button(*page, "saveBtn")->click();
+    CMapFile reread(m_maps);
+    ASSERT_TRUE(reread.Load());
+    int placed = 0;
+    for (XMLElement* e = reread.FindScene(10002)->FirstChildElement("IDEV"); e; e = e->NextSiblingElement("IDEV"))
+        placed += XmlReadNumberOr0<int>(e, "id") == gate;
+    EXPECT_EQ(placed, 2);
 }
 
 TEST_F(MapEditPageTest, RemovingALinkedPictureMarksTheChangeAndItsLinksAskBeforeGoing)
