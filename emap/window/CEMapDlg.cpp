@@ -13,6 +13,8 @@
 #include "liveview/page/CLiveActions.h"
 #include "shell/widgets/CTopMoveWiget.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -52,6 +54,13 @@ CEMapDlg::CEMapDlg(QWidget* parent, const QString& mapsFolder) : QDialog(parent)
     BuildForm();
     setWindowTitle(Tr("Emap.Emap"));
     m_topWidget->installEventFilter(this);
+    // The installation's logos beside the program, when it has them.
+    const QString resources = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/");
+    const QString textLogo = resources + QStringLiteral("VOREzarEriz_%1.png").arg(CDataManager::Instance()->m_sysConfig.Language);
+    if (QFile::exists(textLogo))
+        m_textLogo->setStyleSheet(QStringLiteral("QWidget{background-image:url(%1);}").arg(textLogo));
+    if (QFile::exists(resources + QStringLiteral("logo.png")))
+        m_logo->setStyleSheet(QStringLiteral("QLabel{background-image:url(%1logo.png);}").arg(resources));
     InitIcons();
     LoadMapInfo();
 
