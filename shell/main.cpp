@@ -7,7 +7,7 @@
 #include "engine/sdk/CSdkManager.h"
 #include "panelux/CPanelux.h"
 #include "shell/CCrashHandler.h"
-#include "shell/CDataRoot.h"
+#include "core/util/DataRoot.h"
 #include "shell/CLogBridge.h"
 #include "shell/CMainWidget.h"
 

@@ -18,6 +18,28 @@ CVaultryServer::CVaultryServer(bool ignoreQuit, AnswerMode mode, QObject* parent
     connect(&m_server, &QTcpServer::newConnection, this, &CVaultryServer::OnNewConnection);
 }
 
+CVaultryServer::~CVaultryServer()
+{
+    m_server.close();
+    const QList<QTcpSocket*> sockets = m_pending.keys();
+    m_pending.clear();
+    for (QTcpSocket* socket : sockets) {
+        socket->disconnect(this);
+        delete socket;
+    }
+}
+
+void CVaultryServer::SetTimeRecordHooks(std::function<void()> start, std::function<void()> pause)
+{
+    m_start = std::move(start);
+    m_pause = std::move(pause);
+}
+
+void CVaultryServer::Close()
+{
+    m_server.close();
+}
+
 bool CVaultryServer::Listen(quint16 port, QString* error)
 {
     if (m_server.listen(QHostAddress::LocalHost, port))
@@ -43,13 +65,14 @@ void CVaultryServer::OnReadyRead(QTcpSocket* socket)
     QByteArray& pending = m_pending[socket];
     pending += socket->readAll();
     bool quit = false;
+    bool restart = false;
     for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
         const QByteArray line = pending.left(end + 1);
         pending.remove(0, end + 1);
-        QByteArray answer = Answer(line, &quit);
+        QByteArray answer = Answer(line, &quit, &restart);
         if (answer.isEmpty())
             continue;
-        if (m_mode == AnswerMode::Merged && !quit) {
+        if (m_mode == AnswerMode::Merged && !quit && !restart) {
             // Two lines in one segment: the client must take both, the last one last.
             QString start;
             BackupCommandText(BACKUP_CMD_START, &start);
@@ -72,13 +95,16 @@ void CVaultryServer::OnReadyRead(QTcpSocket* socket)
     if (pending.size() > kMaxLine)
         pending.clear();
     socket->flush();
-    if (quit) {
+    if (quit || restart) {
         socket->waitForBytesWritten(1000);
-        emit sig_quit();
+        if (quit)
+            emit sig_quit();
+        else
+            emit sig_restart();
     }
 }
 
-QByteArray CVaultryServer::Answer(const QByteArray& line, bool* quit) const
+QByteArray CVaultryServer::Answer(const QByteArray& line, bool* quit, bool* restart) const
 {
     int code = -1;
     ParseBackupCommand(QString::fromLatin1(line), &code);
@@ -86,10 +112,21 @@ QByteArray CVaultryServer::Answer(const QByteArray& line, bool* quit) const
     switch (code) {
     case BACKUP_CMD_START:
     case BACKUP_CMD_RESUME:
-    case BACKUP_CMD_RESTART:
+        // The client sends the start line to resume; both switch timed recording on.
+        if (m_start)
+            m_start();
+        BackupCommandText(BACKUP_CMD_START, &answer);
+        break;
     case BACKUP_CMD_PAUSE:
-        // Timed recording does not run here: whatever was asked, it is paused.
+        if (m_pause)
+            m_pause();
         BackupCommandText(BACKUP_CMD_PAUSE, &answer);
+        break;
+    case BACKUP_CMD_RESTART:
+        // Answered with its own line, which leaves the client's state as it is: the program
+        // starts again in the state it had.
+        BackupCommandText(BACKUP_CMD_RESTART, &answer);
+        *restart = true;
         break;
     case BACKUP_CMD_QUIT:
         BackupCommandText(BACKUP_CMD_QUIT, &answer);

@@ -1,11 +1,20 @@
-// Vaultry3: stand-in for the backup program. Started by the operator program with the operator's
-// name and "TimeRecord" or "NoTimeRecord"; answers the control lines on 127.0.0.1 (port 9800, or
-// VAULTRY3_PORT) and ends when told to quit.
+// Vaultry3: the backup program. Started by the operator program with the operator's name and
+// "TimeRecord" or "NoTimeRecord"; carries out the operator's timed recording plan and answers
+// the control lines on 127.0.0.1 (port 9800, or VAULTRY3_PORT) until told to quit.
 
-#include "platform/vaultry3/CVaultryServer.h"
+#include "platform/vaultry3/CBackupProgram.h"
+
+#include "core/log/CLogManager.h"
+#include "core/util/DataRoot.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -13,47 +22,95 @@ QString Usage()
 {
     return QStringLiteral(
         "Usage: Vaultry3 OPERATOR TimeRecord|NoTimeRecord\n"
-        "The backup program stand-in: listens on 127.0.0.1, TCP port 9800, for the operator program's\n"
-        "control lines (qprocess::start, pause, resum, quite, restart, each ending in a line feed)\n"
-        "and answers one line per command. Timed recording by backup plans is not available, so\n"
-        "every start is answered with the pause line. It ends after qprocess::quite.\n"
+        "The backup program: records the operator's planned channels in the planned half hours of\n"
+        "each week day (backup.xml and backupPeriod.xml in the operator's folder) into the backup\n"
+        "storage folder of the operator's settings, and lists each file in the storage index.\n"
+        "TimeRecord starts with timed recording on, NoTimeRecord with it paused.\n"
+        "It listens on 127.0.0.1, TCP port 9800, for the operator program's control lines\n"
+        "(qprocess::start, pause, resum, quite, restart, each ending in a line feed) and answers one\n"
+        "line per command: start and resume switch timed recording on, pause switches it off,\n"
+        "restart reads the plan anew, quite ends the program.\n"
+        "Operator data is found as the operator program finds it (../User beside the program folder,\n"
+        "or ORVANE_DATA_ROOT); the log goes to log/Vaultry3_<time>.log in the data folder.\n"
         "Environment: VAULTRY3_PORT another port (tests); VAULTRY3_IGNORE_QUIT=1 answers a quit\n"
         "but keeps running (tests of the client's watchdog); VAULTRY3_ANSWER_MODE=split sends each\n"
         "answer in two parts, =merged sends a start line before each answer (tests of line reading).\n");
+}
+
+// Starts the program again in this process (the operator program keeps watching the same
+// process id); returns only when that failed.
+void ExecAgain(const QString& program, const QStringList& arguments)
+{
+    std::vector<QByteArray> bytes;
+    bytes.push_back(QFile::encodeName(program));
+    for (const QString& a : arguments)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        QTextStream(stdout) << Usage();
-        return 0;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            QTextStream(stdout) << Usage();
+            return 0;
+        }
     }
-    if (args.size() != 2 ||
-        (args[1] != QLatin1String("TimeRecord") && args[1] != QLatin1String("NoTimeRecord"))) {
+    if (argc != 3 || (std::strcmp(argv[2], "TimeRecord") != 0 && std::strcmp(argv[2], "NoTimeRecord") != 0)) {
         QTextStream(stderr) << Usage();
         return 2;
     }
-    bool ok = false;
-    int port = qEnvironmentVariableIntValue("VAULTRY3_PORT", &ok);
-    if (!ok || port <= 0 || port > 65535)
-        port = CVaultryServer::kDefaultPort;
+    const QString programDir = ProgramDirectory(argv[0]);
+    const DataRoot root = ResolveDataRoot(programDir);
+    // Relative paths of the program lie in the data root, never in whatever folder it was
+    // started from.
+    if (::chdir(QFile::encodeName(root.dataRoot).constData()) != 0)
+        std::fprintf(stderr, "Vaultry3: cannot use %s\n", QFile::encodeName(root.dataRoot).constData());
+    CLogManager::SetDefaultFileBase((QFile::encodeName(root.dataRoot) + "/log/Vaultry3").toStdString());
 
+    QCoreApplication app(argc, argv);
+    CBackupProgram::Options options;
+    options.operatorName = QString::fromLocal8Bit(argv[1]);
+    options.timeRecord = std::strcmp(argv[2], "TimeRecord") == 0;
+    options.userDir = root.userDir;
+    options.storeProgramDir = root.storeProgramDir;
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue("VAULTRY3_PORT", &ok);
+    if (ok && port > 0 && port <= 65535)
+        options.port = static_cast<quint16>(port);
+    options.ignoreQuit = qEnvironmentVariableIntValue("VAULTRY3_IGNORE_QUIT") != 0;
     const QString mode = qEnvironmentVariable("VAULTRY3_ANSWER_MODE");
-    const CVaultryServer::AnswerMode answerMode = mode == QLatin1String("split") ? CVaultryServer::AnswerMode::Split
-        : mode == QLatin1String("merged") ? CVaultryServer::AnswerMode::Merged
-                                          : CVaultryServer::AnswerMode::Whole;
-    CVaultryServer server(qEnvironmentVariableIntValue("VAULTRY3_IGNORE_QUIT") != 0, answerMode);
+    options.answerMode = mode == QLatin1String("split")    ? CVaultryServer::AnswerMode::Split
+                         : mode == QLatin1String("merged") ? CVaultryServer::AnswerMode::Merged
+                                                           : CVaultryServer::AnswerMode::Whole;
+
+    CBackupProgram program(options);
     QString error;
-    if (!server.Listen(static_cast<quint16>(port), &error)) {
-        QTextStream(stderr) << "Vaultry3: cannot listen on 127.0.0.1:" << port << ": " << error << "\n";
+    if (!program.Start(&error)) {
+        QTextStream(stderr) << "Vaultry3: cannot listen on 127.0.0.1:" << options.port << ": " << error << "\n";
         return 1;
     }
-    QObject::connect(&server, &CVaultryServer::sig_quit, &app, [] { QCoreApplication::exit(0); },
-                     Qt::QueuedConnection);
-    return QCoreApplication::exec();
+    bool restart = false;
+    QObject::connect(&program, &CBackupProgram::sig_quit, &app, [] { QCoreApplication::exit(0); });
+    QObject::connect(&program, &CBackupProgram::sig_restart, &app, [&restart] {
+        restart = true;
+        QCoreApplication::exit(0);
+    });
+    const int result = QCoreApplication::exec();
+    program.Shutdown();
+    if (!restart)
+        return result;
+    const QString self = QCoreApplication::applicationFilePath();
+    const QStringList arguments = program.RestartArguments();
+    CLogManager::Instance()->Log(LOG_INFO, __FILE__, __LINE__, "restarting to read the plan anew");
+    CLogManager::Release();  // the log file is complete before the image goes
+    ExecAgain(self, arguments);
+    CLogManager::Instance()->Log(LOG_SEVERE, __FILE__, __LINE__, "cannot start again: %s", std::strerror(errno));
+    return 1;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/decode/CDecodeSoftChannel.h"
 #include "panelux/CPanelux.h"
+#include "support/PlayBackCheck.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -40,24 +41,7 @@ protected:
     // Counts the pictures the play library decodes from a file of ours.
     static int CountDecodedFrames(const QString& path)
     {
-        CPlaySdk* play = CSdkManager::Instance()->GetPlaySdk(0);
-        if (!play)
-            return -1;
-        constexpr int kPort = 79;  // a port no live or playback flow of the test uses
-        std::atomic<int> frames{0};
-        auto callback = [](int32_t, const char*, int32_t size, int32_t w, int32_t h, int32_t, int32_t, void* user) {
-            if (size == w * h * 3 / 2)
-                static_cast<std::atomic<int>*>(user)->fetch_add(1);
-        };
-        if (!play->OpenFileEx(kPort, QFile::encodeName(path).constData(), nullptr, callback, &frames))
-            return -2;
-        play->StartPlay(kPort, 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (frames.load() < 3 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        play->StopPlay(kPort);
-        play->CloseFile(kPort);
-        return frames.load();
+        return ::CountDecodedFrames(CSdkManager::Instance()->GetPlaySdk(0), path);
     }
 };
 

@@ -87,11 +87,14 @@ TEST_F(BackupClientTest, StartCommandAnswerAndAskedStop)
     EXPECT_TRUE(client.StartBackup(false));
     EXPECT_EQ(State(), BACKUP_STATE_RUNNING);
 
-    // The stand-in has no timed recording: it answers a start honestly with the pause line.
+    // Pause and resume are answered with their lines, which set the state.
     QSignalSpy changed(&client, &CClient::sig_BackStatusChange);
-    EXPECT_TRUE(client.ResumeBackup());
+    EXPECT_TRUE(client.PauseBackup());
     ASSERT_TRUE(SpinUntil([&] { return changed.count() > 0; }));
     EXPECT_EQ(State(), BACKUP_STATE_PAUSED);
+    EXPECT_TRUE(client.ResumeBackup());
+    ASSERT_TRUE(SpinUntil([&] { return changed.count() > 1; }));
+    EXPECT_EQ(State(), BACKUP_STATE_RUNNING);
 
     // The stop waits in its notice until the program has ended, then closes it.
     bool dialogClosedByEnd = false;
@@ -156,7 +159,7 @@ TEST_F(BackupClientTest, AnswersAreReadLineByLine)
 {
     struct Case {
         const char* mode;
-        int expected;  // the state after a resume answered with the pause line
+        int expected;  // the state after a pause answered with the pause line
     };
     // Split: half a line is no answer yet. Merged: a start line and then the pause line, the
     // last one counts.
@@ -167,7 +170,7 @@ TEST_F(BackupClientTest, AnswersAreReadLineByLine)
         client.SetPort(port);
         Start(true);
         QSignalSpy changed(&client, &CClient::sig_BackStatusChange);
-        EXPECT_TRUE(client.ResumeBackup());
+        EXPECT_TRUE(client.PauseBackup());
         ASSERT_TRUE(SpinUntil([&] { return changed.count() > 0 && State() == c.expected; }));
         prompts.AnswerDialog([&](QDialog&) { SpinUntil([&] { return !client.IsRunning(); }); });
         client.StopBackup();

@@ -5,7 +5,8 @@
 // Where the program's files are. The program, its SDK folder and the language files stand in
 // the program's folder and ../Language beside it; the operator data (../User) stands beside the
 // program folder too, unless that place is not writable (an installed copy): then the same
-// tree lives under the user's XDG data folder, as <data>/Orvane3/User.
+// tree lives under the user's XDG data folder, as <data>/Orvane3/User. The backup program, which
+// stands beside the program, finds the same tree the same way.
 struct DataRoot {
     QString programDir;  // the program's own folder (from /proc/self/exe)
     QString dataRoot;    // the folder that holds User/ (and log/)

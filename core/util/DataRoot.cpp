@@ -1,4 +1,4 @@
-#include "shell/CDataRoot.h"
+#include "core/util/DataRoot.h"
 
 #include <QDir>
 #include <QFileInfo>

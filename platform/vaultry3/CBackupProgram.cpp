@@ -1,0 +1,155 @@
+#include "platform/vaultry3/CBackupProgram.h"
+
+#include "core/cipher/CCipherKey.h"
+#include "core/db/CStorageInfoThread.h"
+#include "core/log/CLogManager.h"
+#include "core/store/CDataManager.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+
+namespace {
+
+// How long a quit or restart waits for the recordings to end, each file closed and indexed.
+constexpr int kShutdownWaitMs = 15000;
+
+void Log(int level, const QString& text)
+{
+    CLogManager::Instance()->Log(level, __FILE__, __LINE__, "%s", text.toUtf8().constData());
+}
+
+}  // namespace
+
+CBackupProgram::CBackupProgram(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_server(m_options.ignoreQuit, m_options.answerMode)
+{
+    m_recorder = std::make_unique<CTimeRecorder>(CTimeRecorder::Hooks{
+        [this](PROCESS_MSG& msg) { m_engine.Send(msg); },
+        [this](const RECORD_FILE_INFO& file) { return Index(file); }});
+    m_engine.SetHandlers([this](const PROCESS_MSG& reply, const PROCESS_MSG& request) { m_recorder->OnReply(reply, request); },
+                         [this](const PROCESS_MSG& notice) { m_recorder->OnNotice(notice); });
+    m_server.SetTimeRecordHooks(
+        [this] {
+            m_recorder->SetRunning(true);
+            m_recorder->Evaluate();
+        },
+        [this] {
+            m_recorder->SetRunning(false);
+            m_recorder->Evaluate();
+        });
+    connect(&m_server, &CVaultryServer::sig_quit, this, [this] {
+        Shutdown();
+        emit sig_quit();
+    }, Qt::QueuedConnection);
+    connect(&m_server, &CVaultryServer::sig_restart, this, &CBackupProgram::sig_restart, Qt::QueuedConnection);
+    connect(&m_tick, &QTimer::timeout, this, [this] { m_recorder->Evaluate(); });
+}
+
+CBackupProgram::~CBackupProgram()
+{
+    Shutdown();
+}
+
+bool CBackupProgram::Start(QString* error)
+{
+    if (!m_server.Listen(m_options.port, error))
+        return false;
+    Log(LOG_INFO, QStringLiteral("backup program started for operator \"%1\", timed recording %2")
+                      .arg(m_options.operatorName, m_options.timeRecord ? QStringLiteral("on") : QStringLiteral("off")));
+    LoadOperator();
+    TimeRecordPlan plan;
+    if (!CDataManager::Instance()->m_configDir.isEmpty())
+        plan = LoadTimeRecordPlan(*CDataManager::Instance());
+    const bool anything = !plan.channels.empty() && !plan.schedule.IsEmpty();
+    m_recorder->SetPlan(std::move(plan));
+    if (anything) {
+        OpenIndex();
+        QString why;
+        if (!m_engine.Start(&why))
+            Log(LOG_SEVERE, QStringLiteral("timed recording: cannot record anything: %1").arg(why));
+    }
+    m_recorder->SetRunning(m_options.timeRecord);
+    m_recorder->Evaluate();
+    m_tick.start(m_options.tickMs);
+    return true;
+}
+
+void CBackupProgram::LoadOperator()
+{
+    CDataManager* store = CDataManager::Instance();
+    store->SetProgramDir(m_options.storeProgramDir);
+    if (!store->SetOperator(m_options.operatorName, m_options.userDir)) {
+        Log(LOG_WARNING, QStringLiteral("\"%1\" is no operator name: there is no plan to carry out").arg(m_options.operatorName));
+        return;
+    }
+    if (!QDir(store->m_configDir).exists()) {
+        Log(LOG_WARNING, QStringLiteral("operator \"%1\" has no folder: there is no plan to carry out").arg(store->m_userName));
+        store->m_configDir.clear();
+        return;
+    }
+    // Device passwords in data.xml are enciphered under the installation's key.
+    const QString ini = store->ProgramConfigPath();
+    if (ini.isEmpty() || !CCipherKey::LoadOrCreate(ini))
+        Log(LOG_WARNING, QStringLiteral("no password key: devices with a stored password cannot log in"));
+    store->LoadDevices();
+    store->ReadConfig();
+    store->LoadBackupPlans();
+
+    STORAGE_CONFIG& storage = store->m_sysConfig.Storage;
+    if (UseBackupStorage(&storage))
+        Log(LOG_WARNING, QStringLiteral("overwriting old timed recordings is not done here: a full storage folder "
+                                        "ends timed recording until space is freed"));
+    Log(LOG_INFO, QStringLiteral("timed recordings go to %1, %2 minutes per file")
+                      .arg(storage.BackupRecordPath)
+                      .arg(storage.TimePackInterval));
+}
+
+void CBackupProgram::OpenIndex()
+{
+    if (m_indexOpen)
+        return;
+    const QString file = CStorageInfoThread::DefaultFileName();
+    m_index.SetFileName(file);
+    // The operator program searches the timed recordings' table but never creates it.
+    m_indexOpen = !file.isEmpty() && m_index.Open() && m_index.CreateTable(CStorageInfoDb::KIND_TIME);
+    if (!m_indexOpen)
+        Log(LOG_WARNING, QStringLiteral("the storage index %1 did not open: recordings are kept but not listed").arg(file));
+}
+
+bool CBackupProgram::Index(const RECORD_FILE_INFO& file)
+{
+    return m_indexOpen && m_index.InsertFile(file);
+}
+
+QStringList CBackupProgram::RestartArguments() const
+{
+    const bool on = m_shutDown ? m_timeRecordAtEnd : m_recorder->IsRunning();
+    return {m_options.operatorName, on ? QStringLiteral("TimeRecord") : QStringLiteral("NoTimeRecord")};
+}
+
+void CBackupProgram::Shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_timeRecordAtEnd = m_recorder->IsRunning();
+    m_tick.stop();
+    m_server.Close();
+    if (m_engine.IsUp()) {
+        // Paused for good: every channel closes, each file is ended and indexed.
+        m_recorder->SetRunning(false);
+        m_recorder->Evaluate();
+        QDeadlineTimer deadline(kShutdownWaitMs);
+        while (!m_recorder->IsSettled() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QThread::msleep(5);
+        }
+        if (!m_recorder->IsSettled())
+            Log(LOG_WARNING, QStringLiteral("some recordings did not end in time; the engine stops them"));
+        m_engine.Stop();
+    }
+    m_index.Close();
+    Log(LOG_INFO, QStringLiteral("backup program ended"));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/vaultry3/CTimeRecorder.h"
+#include "platform/vaultry3/CVaultryEngine.h"
+#include "platform/vaultry3/CVaultryServer.h"
+
+#include "core/db/CStorageInfoDb.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+// The backup program: the operator's plan (backup.xml, backupPeriod.xml, the storage settings of
+// the operator's Config.ini and the devices of data.xml), the timed recorder carrying it out
+// through the engine, the control server the operator program commands, and the storage index
+// that the finished files go into.
+//
+// Recordings go into the backup program's folder (Storage/BackupRecordPath), one file per
+// Storage/TimePackInterval minutes. A restart ends every recording (each file complete and
+// indexed), then the program starts again in place (same process id, so the operator program
+// keeps watching it) with timed recording on or off as it was, reading everything anew.
+class CBackupProgram : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString operatorName;
+        bool timeRecord = false;      // start with timed recording on
+        QString userDir;              // the folder that holds the operator folders (../User)
+        QString storeProgramDir;      // the data store's program folder (its ../User is userDir)
+        quint16 port = CVaultryServer::kDefaultPort;
+        bool ignoreQuit = false;
+        CVaultryServer::AnswerMode answerMode = CVaultryServer::AnswerMode::Whole;
+        int tickMs = 1000;            // how often the plan is compared with the clock
+    };
+
+    explicit CBackupProgram(Options options, QObject* parent = nullptr);
+    ~CBackupProgram() override;
+
+    // Listens, reads the operator's data and plan, brings the engine up when the plan has a
+    // channel, and starts the plan's timer. False (error set) only when the control port cannot
+    // be had; an unreadable plan is logged and leaves nothing to record.
+    bool Start(QString* error);
+    // Ends every recording (bounded wait) and stops the engine; safe to call twice.
+    void Shutdown();
+
+    CTimeRecorder& Recorder() { return *m_recorder; }
+    // Arguments of the program's restart: the operator and the present state of timed recording.
+    QStringList RestartArguments() const;
+
+signals:
+    // The operator program asked for a quit (after Shutdown) or a restart (before Shutdown).
+    void sig_quit();
+    void sig_restart();
+
+private:
+    void LoadOperator();
+    void OpenIndex();
+    bool Index(const RECORD_FILE_INFO& file);
+
+    Options m_options;
+    CVaultryServer m_server;
+    CVaultryEngine m_engine;
+    std::unique_ptr<CTimeRecorder> m_recorder;
+    CStorageInfoDb m_index;
+    bool m_indexOpen = false;
+    QTimer m_tick;
+    bool m_shutDown = false;
+    bool m_timeRecordAtEnd = false;  // timed recording was on when Shutdown began
+};

@@ -1,0 +1,268 @@
+// The backup program as the operator program runs it: a separate process started with the
+// operator's name and "TimeRecord", reading the operator's files from the data folder and
+// answering the control lines. A plan that covers the whole week makes it record a devsim
+// channel at once; the files land in the backup folder, are listed by the storage index and play
+// back in the play library.
+#include "core/cipher/CCipherKey.h"
+#include "core/db/CStorageInfoThread.h"
+#include "core/store/CDataManager.h"
+#include "core/store/FixedText.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#if defined(ORVANE_VAULTRY_E2E)
+#include "engine/sdk/CSdkManager.h"
+#include "tools/devsim/core/CDeviceSimulator.h"
+
+#include "support/PlayBackCheck.h"
+#endif
+
+namespace {
+
+constexpr int kWaitMs = 60000;  // only a failing test waits this long
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool SpinUntil(const std::function<bool()>& done, int ms = kWaitMs)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+// Sends one control line on a connection of its own and returns the answer line.
+QByteArray Command(quint16 port, const QByteArray& line)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return "(no connection)";
+    socket.write(line);
+    socket.flush();
+    QByteArray answer;
+    QDeadlineTimer deadline(kWaitMs);
+    while (!answer.endsWith('\n') && !deadline.hasExpired()) {
+        socket.waitForReadyRead(100);
+        answer += socket.readAll();
+    }
+    return answer;
+}
+
+bool Listening(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    const bool ok = probe.waitForConnected(1000);
+    probe.abort();
+    return ok;
+}
+
+class BackupProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
+        ASSERT_TRUE(QDir(m_root.path()).mkpath("bin"));
+        m_port = FreePort();
+    }
+    void TearDown() override
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    // Writes the operator's files as the operator program would have.
+    void Stage(const std::function<void(CDataManager&)>& fill)
+    {
+        ASSERT_TRUE(CCipherKey::LoadOrCreate(m_root.filePath("User/Config.ini")));
+        CDataManager* store = CDataManager::Instance();
+        store->SetProgramDir(m_root.filePath("bin"));
+        ASSERT_TRUE(store->SetOperator("tester", m_root.filePath("User")));
+        store->LoadDevices();
+        store->LoadBackupPlans();
+        fill(*store);
+        EXPECT_EQ(store->SaveDeviceFile(), 0);
+        EXPECT_EQ(store->GetBackupManager()->SaveFile(), 0);
+        EXPECT_EQ(store->GetBackupPeriodManager()->SaveFile(), 0);
+        CDataManager::Release();
+        CCipherKey::Clear();
+        QSettings ini(m_root.filePath("User/tester/Config.ini"), QSettings::IniFormat);
+        ini.setValue("Storage/BackupRecordPath", BackupFolder());
+        ini.setValue("Storage/TimePackInterval", 15);
+    }
+    void StartProgram(const QString& timeRecord)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVANE_DATA_ROOT", m_root.path());
+        env.insert("VAULTRY3_PORT", QString::number(m_port));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral(VAULTRY3_PROGRAM), {QStringLiteral("tester"), timeRecord});
+        ASSERT_TRUE(m_process.waitForStarted(30000));
+        ASSERT_TRUE(SpinUntil([this] { return Listening(m_port); }));
+    }
+    QString BackupFolder() const { return QDir(m_root.path()).absoluteFilePath("backup"); }
+    QString IndexFile() const { return QDir(m_root.path()).absoluteFilePath("User/StoryageInfo.db"); }
+    QString LogText() const
+    {
+        QString text;
+        for (const QFileInfo& f : QDir(m_root.filePath("log")).entryInfoList({"Vaultry3*.log"}, QDir::Files)) {
+            QFile file(f.filePath());
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+    // Files in the backup folder, each at least `bytes` long.
+    int FilesOfAtLeast(qint64 bytes) const
+    {
+        int n = 0;
+        for (const QFileInfo& f : QDir(BackupFolder()).entryInfoList(QDir::Files))
+            n += f.size() >= bytes;
+        return n;
+    }
+
+    QTemporaryDir m_root;
+    quint16 m_port = 0;
+    QProcess m_process;
+};
+
+TEST_F(BackupProgramTest, WithoutAPlanItAnswersEveryLineAndEndsOnQuit)
+{
+    Stage([](CDataManager&) {});
+    StartProgram("NoTimeRecord");
+    EXPECT_EQ(Command(m_port, "qprocess::start\n"), "qprocess::start\n");
+    EXPECT_EQ(Command(m_port, "qprocess::resum\n"), "qprocess::start\n");
+    EXPECT_EQ(Command(m_port, "qprocess::pause\n"), "qprocess::pause\n");
+    EXPECT_EQ(Command(m_port, "qprocess::quite\n"), "qprocess::quite\n");
+    ASSERT_TRUE(m_process.waitForFinished(kWaitMs));
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0);
+    EXPECT_TRUE(LogText().contains("the plan holds 0 channels")) << LogText().toStdString();
+}
+
+TEST_F(BackupProgramTest, AnUnknownOperatorLeavesNothingToDoButTheProgramAnswers)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVANE_DATA_ROOT", m_root.path());
+    env.insert("VAULTRY3_PORT", QString::number(m_port));
+    m_process.setProcessEnvironment(env);
+    m_process.start(QStringLiteral(VAULTRY3_PROGRAM), {QStringLiteral("../escape"), QStringLiteral("TimeRecord")});
+    ASSERT_TRUE(m_process.waitForStarted(30000));
+    ASSERT_TRUE(SpinUntil([this] { return Listening(m_port); }));
+    EXPECT_EQ(Command(m_port, "qprocess::start\n"), "qprocess::start\n");
+    EXPECT_EQ(Command(m_port, "qprocess::quite\n"), "qprocess::quite\n");
+    ASSERT_TRUE(m_process.waitForFinished(kWaitMs));
+    EXPECT_EQ(m_process.exitCode(), 0);
+    EXPECT_TRUE(LogText().contains("is no operator name")) << LogText().toStdString();
+}
+
+#if defined(ORVANE_VAULTRY_E2E)
+
+// Counts the pictures the run tree's play library decodes from a file.
+int DecodedFrames(const QString& path)
+{
+    const char* run = std::getenv("ORVANE_RUN_DIR");
+    CSdkManager registry(QString::fromUtf8(run ? run : ORVANE_TEST_RUN_DIR) + "/bin");
+    registry.LoadAll();
+    return CountDecodedFrames(registry.GetPlaySdk(0), path);
+}
+
+TEST_F(BackupProgramTest, AWholeWeekPlanRecordsADevsimChannelWhichPlaysBackAndIsListed)
+{
+    devsim::CDeviceSimulator simulator;
+    devsim::DeviceSpec spec;
+    spec.name = "dvr1";
+    spec.channels = 4;
+    spec.subWidth = 176;
+    spec.subHeight = 144;
+    std::string error;
+    ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+
+    int gate = 0;
+    Stage([&](CDataManager& store) {
+        DEVICE_INFO d{};
+        CopyFixedText(d.DevName, "Gate");
+        CopyFixedText(d.Adress, "127.0.0.1");
+        CopyFixedText(d.UserName, "admin");
+        CopyFixedText(d.PassWord, "admin");
+        d.Port = simulator.Port("dvr1");
+        d.TotalChannel = 4;
+        d.AlarmChannel = 4;
+        d.DevType = DEVICE_TYPE_DVR;
+        d.DevFac = 0;
+        d.bIp = DEVICE_LOGIN_IP;
+        gate = store.AddDevice(&d);
+        store.GetBackupManager()->AddChannel(gate, 1, "Channel1", 2);
+        store.GetBackupManager()->AddChannel(gate, 0, "Port0", 3);  // an alarm input has no video
+        for (int day = 0; day < 7; ++day)
+            store.GetBackupPeriodManager()->AddWeek(day)->AddPeriod(0, 2, 0, 86400);
+    });
+    ASSERT_GT(gate, 0);
+
+    StartProgram("TimeRecord");
+    const qint64 pid = m_process.processId();
+    ASSERT_TRUE(SpinUntil([&] { return FilesOfAtLeast(150000) == 1; })) << LogText().toStdString();
+
+    // Paused: the file ends and the index lists it.
+    EXPECT_EQ(Command(m_port, "qprocess::pause\n"), "qprocess::pause\n");
+    auto listed = [&] { return SearchLocalRecordings(IndexFile(), gate, 1, "127.0.0.1", 3, 0, INT32_MAX); };
+    ASSERT_TRUE(SpinUntil([&] { return listed().size() == 1; }));
+
+    // A restart keeps the process (the operator program watches it) and the paused state;
+    // started again, it records into a second file.
+    EXPECT_EQ(Command(m_port, "qprocess::restart\n"), "qprocess::restart\n");
+    ASSERT_TRUE(SpinUntil([&] { return LogText().count("backup program started") == 2 && Listening(m_port); }));
+    EXPECT_EQ(m_process.state(), QProcess::Running);
+    EXPECT_EQ(m_process.processId(), pid);
+    EXPECT_TRUE(LogText().contains("timed recording off")) << "it came back paused";
+    EXPECT_EQ(Command(m_port, "qprocess::start\n"), "qprocess::start\n");
+    ASSERT_TRUE(SpinUntil([&] { return FilesOfAtLeast(150000) == 2; })) << LogText().toStdString();
+
+    // Quit: the second file ends and is listed before the program ends.
+    EXPECT_EQ(Command(m_port, "qprocess::quite\n"), "qprocess::quite\n");
+    ASSERT_TRUE(m_process.waitForFinished(kWaitMs));
+    EXPECT_EQ(m_process.exitCode(), 0);
+    const std::vector<RECORD_FILE_INFO> files = listed();
+    ASSERT_EQ(files.size(), 2u);
+    for (const RECORD_FILE_INFO& f : files) {
+        const QString path = QString::fromUtf8(f.filePath);
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(path.startsWith(BackupFolder() + "/00_Gate_2_"));
+        EXPECT_LT(f.beginTime, f.endTime);
+        EXPECT_GE(DecodedFrames(path), 3) << "the play library plays it back";
+    }
+
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains("channel 1 of Gate is an alarm input")) << log.toStdString();
+    EXPECT_TRUE(log.contains("recording channel 2 of Gate")) << log.toStdString();
+}
+
+#endif
+
+}  // namespace
