@@ -303,6 +303,39 @@ TEST_F(TimeRecorderTest, AChannelLeavingThePlanIsClosedAndAFailedOneIsRetried)
     EXPECT_TRUE(Recording(gate, 0));
 }
 
+TEST_F(TimeRecorderTest, FilesEndAfterTheTimedLengthAndRecordingGoesOn)
+{
+    const int gate = AddDevice("Gate", "127.0.0.1", "admin");
+    ASSERT_GT(gate, 0);
+    TimeRecordPlan plan;
+    plan.channels = {{gate, 0}};
+    plan.schedule.Add(0, 0, CBackupSchedule::kDaySeconds);
+    m_recorder->SetPlan(plan);
+    m_recorder->SetRunning(true);
+    m_recorder->Evaluate();
+    ASSERT_TRUE(WaitUntil([&] { return Recording(gate, 0); }));
+    Live().SetDiskSpaceProbe([](const QString&, unsigned* freeMb) {
+        *freeMb = 100000;
+        return true;
+    });
+    ASSERT_TRUE(StreamFor());
+    const int64_t started = m_clock.UtcSeconds();
+    // TimePackInterval is 15 minutes: the first file ends at the recording watch's first pass
+    // after that, and the channel records on into a new file.
+    for (int i = 0; i < 60 && m_recorder->IndexedFiles() == 0; ++i) {
+        m_clock.Advance(30000);
+        m_recorder->Evaluate();
+        WaitUntil([&] { return m_recorder->IndexedFiles() > 0; }, 300);
+    }
+    ASSERT_EQ(m_recorder->IndexedFiles(), 1);
+    EXPECT_TRUE(Recording(gate, 0));
+    const std::vector<RECORD_FILE_INFO> files = Search(gate, 0);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].beginTime, started);
+    EXPECT_GE(files[0].endTime - files[0].beginTime, 15 * 60);
+    EXPECT_LE(files[0].endTime - files[0].beginTime, 16 * 60);
+}
+
 }  // namespace
 
 #endif
