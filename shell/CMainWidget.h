@@ -98,6 +98,8 @@ signals:
     void sig_showTipMessage(QString text);
     void sig_freshRtMonitor(int window);
     void sig_refreshWnd(int window);
+    // Each opening of the Business tab, after its page has been placed.
+    void sig_ShowbusPage();
 
 public slots:
     void on_closeBtn_clicked(bool bExit);

@@ -284,6 +284,8 @@ void CMainWidget::OpenCenterTab(int tab)
         page = ShellPages::CreateCenterPage(tab, this);
     ShowCenterPage(page);
     MarkCurrentTab(tab);
+    if (tab == MAIN_TAB_BUSINESS)
+        emit sig_ShowbusPage();
 }
 
 void CMainWidget::intPageMonitor(bool)

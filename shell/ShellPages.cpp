@@ -24,6 +24,8 @@
 #include "shell/CMainWidget.h"
 #include "shell/CMessageDispatcher.h"
 #include "shell/CPlaceholderPage.h"
+#include "settings/business/CBusManagePage.h"
+#include "settings/system/CSystemManagePage.h"
 
 namespace {
 
@@ -104,6 +106,21 @@ QWidget* CreateCenterPage(int tab, CMainWidget* main)
         main->Dispatcher().SetNoticeTarget(CMessageDispatcher::Route::SearchResult, [page](const PROCESS_MSG& n) {
             page->PostSearchResult(n.result, n.Get(MsgSearchResult::Factory));
         });
+        return page;
+    }
+    case MAIN_TAB_BUSINESS: {
+        // The TV wall, map editor and alarm-linkage sections get their builders here as those
+        // pages land.
+        auto* page = new CBusManagePage(main, BusSectionHooks{});
+        QObject::connect(main, &CMainWidget::sig_ShowbusPage, page, &CBusManagePage::slot_showBusImage);
+        QObject::connect(page, &CBusManagePage::sig_SendBackUpProgressInfo, main, &CMainWidget::slot_SendBackUpProgress);
+        return page;
+    }
+    case MAIN_TAB_SYSTEM: {
+        auto* page = new CSystemManagePage(main);
+        QObject::connect(page, &CSystemManagePage::sig_sendBackProgressInfo, main, &CMainWidget::slot_SendBackUpProgress);
+        QObject::connect(page, &CSystemManagePage::sig_RestartApplication, main,
+                         [main] { main->on_closeBtn_clicked(true); });
         return page;
     }
     default:

@@ -193,6 +193,11 @@ public:
     // Writes m_sysConfig into both files; false when a file could not be written.
     bool WriteConfig();
     int GetStorageConfig(STORAGE_CONFIG* out) const;
+    // The settings as one consistent copy, and their replacement as a whole, under the settings
+    // lock: threads other than the GUI thread read the settings through these (or through
+    // GetStorageConfig), never through m_sysConfig.
+    SYSTEM_CONFIG GetSysConfig() const;
+    void SetSysConfig(const SYSTEM_CONFIG& config);
     // The snapshot file type of the running program (0 JPEG, nonzero BMP); never stored.
     int GetCaptureFormat() const { return m_captureFormat.load(); }
     void SetCaptureFormat(int format) { m_captureFormat.store(format); }
@@ -245,6 +250,8 @@ public:
     // Public members read and written in place (GUI thread writes).
     QString m_userName;
     QString m_configDir;
+    // Read in place on the GUI thread only; changed only through ReadConfig and SetSysConfig,
+    // which take the settings lock.
     SYSTEM_CONFIG m_sysConfig;
     // Set by the settings page, read by the live-video module's thread.
     std::atomic<int> m_captureFormat{0};
@@ -302,6 +309,8 @@ private:
     std::map<int, DEVFAC_INFO> m_factories;
     int m_facCursor = 0;
     bool m_facCursorValid = false;
+
+    mutable std::mutex m_configMutex; // m_sysConfig against readers of other threads
 
     mutable std::recursive_mutex m_alarmLinkMutex;
     CAlarmLinkConfig m_alarmLinks;

@@ -186,7 +186,7 @@ int CDataManager::SaveAlarmLinks()
 
 bool CDataManager::ReadConfig()
 {
-    SYSTEM_CONFIG& c = m_sysConfig;
+    SYSTEM_CONFIG c = GetSysConfig();
     const QString programIni = ProgramConfigPath();
     if (!programIni.isEmpty()) {
         QSettings program(programIni, QSettings::IniFormat);
@@ -240,12 +240,13 @@ bool CDataManager::ReadConfig()
         c.AlarmLogSaveTime = 10;
     if (c.SystemLogSaveTime == 0)
         c.SystemLogSaveTime = 10;
+    SetSysConfig(c);
     return true;
 }
 
 bool CDataManager::WriteConfig()
 {
-    const SYSTEM_CONFIG& c = m_sysConfig;
+    const SYSTEM_CONFIG c = GetSysConfig();
     bool ok = true;
     const QString programIni = ProgramConfigPath();
     if (!programIni.isEmpty()) {
@@ -300,7 +301,20 @@ int CDataManager::GetStorageConfig(STORAGE_CONFIG* out) const
     if (out == nullptr)
         return -1;
     const int captureFormat = out->CaptureFormat;
+    std::lock_guard lock(m_configMutex);
     *out = m_sysConfig.Storage;
     out->CaptureFormat = captureFormat; // the one field not handed out
     return 0;
+}
+
+SYSTEM_CONFIG CDataManager::GetSysConfig() const
+{
+    std::lock_guard lock(m_configMutex);
+    return m_sysConfig;
+}
+
+void CDataManager::SetSysConfig(const SYSTEM_CONFIG& config)
+{
+    std::lock_guard lock(m_configMutex);
+    m_sysConfig = config;
 }

@@ -31,7 +31,8 @@ bool CDataManager::OpenLogDatabase()
     m_logDb.SetUserName(m_userName);
     // Read anew by the purge thread each time, as the settings page may change them.
     m_logDb.SetRetentionProvider([this] {
-        return CLogDatabase::Retention{m_sysConfig.AlarmLogSaveTime, m_sysConfig.SystemLogSaveTime};
+        const SYSTEM_CONFIG config = GetSysConfig();
+        return CLogDatabase::Retention{config.AlarmLogSaveTime, config.SystemLogSaveTime};
     });
     return m_logDb.Open();
 }

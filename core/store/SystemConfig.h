@@ -20,7 +20,8 @@ struct STORAGE_CONFIG {
 
 // The settings record of the data store (CDataManager::m_sysConfig). Language, AutoStart and
 // AutoLogin live in the program's ../User/Config.ini, everything else in the operator's
-// Config.ini. Written only by the GUI thread (login, settings page); read in place.
+// Config.ini. Written only by the GUI thread (login, settings page) under the store's settings
+// lock; other threads read a copy (CDataManager::GetSysConfig, GetStorageConfig).
 struct SYSTEM_CONFIG {
     QString Language = QStringLiteral("English");
     bool AutoStart = false;

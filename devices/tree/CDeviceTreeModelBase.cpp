@@ -25,6 +25,8 @@ QString DeviceName(const DEVICE_INFO& device)
 CDeviceTreeModelBase::CDeviceTreeModelBase(QObject* parent) : QStandardItemModel(parent)
 {
     Q_INIT_RESOURCE(devices);
+    // One column even while empty: views set that column's resize mode before any device exists.
+    setColumnCount(1);
     m_icons[IconGroup] = QIcon(QStringLiteral(":/resources/icon/Area.png"));
     m_icons[IconDevice] = QIcon(QStringLiteral(":/resources/icon/DVRConnected.png"));
     m_icons[IconVideo] = QIcon(QStringLiteral(":/resources/icon/CameraConnected.png"));

@@ -103,7 +103,7 @@ void CAlarmHandle::HandleLinkedAlarm(int deviceId, int channel, int kind, int st
     CDataManager* store = CDataManager::Instance();
     if (!store->GetDevice(deviceId))
         return;
-    bool recorded = store->m_sysConfig.AcceptAll;
+    bool recorded = store->GetSysConfig().AcceptAll;
 
     std::shared_ptr<CAlarmLinkPolicy> policy;
     store->Lock();

@@ -350,7 +350,7 @@ int CRealPlayHandle::OnAlarmLinkPopup(const PROCESS_MSG& notice)
     ALARM_LINK_EVENT event;
     if (CRuntimeState::Instance()->TakeAlarmLinkEvent(notice.Get(MsgAlarmLink::EventId), &event) != 0)
         return -1;
-    const SYSTEM_CONFIG& config = CDataManager::Instance()->m_sysConfig;
+    const SYSTEM_CONFIG config = CDataManager::Instance()->GetSysConfig();
     const int state = notice.Get(MsgAlarmLink::AlarmState);
     if (config.PopDialog)
         emit sig_ShowAlarmVideoDlg();

@@ -1,0 +1,147 @@
+// The settings pages in the main window: a saved storage plan and a changed backup setting reach
+// the backup program as its restart line over the loopback control connection.
+#include "core/hub/CRuntimeState.h"
+#include "core/store/CDataManager.h"
+#include "engine/sdk/CSdkManager.h"
+#include "settings/business/CBusManagePage.h"
+#include "settings/storage/CStorePlanPage.h"
+#include "settings/system/CSystemManagePage.h"
+#include "shell/CMainWidget.h"
+#include "shell/widgets/CMyToolBox.h"
+#include "shell/widgets/CScriptedPrompts.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 20000;  // only a failing test waits this long
+
+bool SpinUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(kWaitMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// The backup program's side of the control wire: records every line and answers a restart as
+// a recording program does.
+class FakeBackupPeer : public QObject {
+public:
+    FakeBackupPeer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                    const QByteArray data = s->readAll();
+                    lines += data;
+                    s->write("qprocess::start\n");
+                });
+            }
+        });
+    }
+    quint16 Port() const { return m_server.serverPort(); }
+    QByteArray lines;
+
+private:
+    QTcpServer m_server;
+};
+
+class SettingsWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("bin/SDK"));
+        QDir(dir.path()).mkpath(QStringLiteral("User/admin"));
+        QDir(dir.path()).mkpath(QStringLiteral("home/.config"));
+        oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("home/.config"))));
+        // A stand-in backup program that only stays alive; the test's own server takes the lines.
+        const QString program = dir.filePath(QStringLiteral("bin/backup-stand-in"));
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec sleep 600\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
+        CSdkManager::Adopt(std::make_unique<CSdkManager>(dir.filePath(QStringLiteral("bin"))));
+        CDataManager* store = CDataManager::Instance();
+        store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
+        ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
+        store->LoadDevices();
+        store->LoadBackupPlans();
+        main = std::make_unique<CMainWidget>(nullptr);
+        main->BackupClient().SetProgram(program);
+        main->BackupClient().SetPort(peer.Port());
+        main->StartBackup(true);
+        ASSERT_TRUE(main->BackupClient().IsRunning());
+        ASSERT_EQ(CRuntimeState::Instance()->GetBackupState(), BACKUP_STATE_RUNNING);
+    }
+    void TearDown() override
+    {
+        main.reset();  // ends the stand-in with the client; releases the engine, hub and store
+        CSdkManager::SetWarningPresenter(nullptr);
+        qputenv("HOME", oldHome);
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    QTemporaryDir dir;
+    QByteArray oldHome;
+    CScriptedPrompts prompts;
+    FakeBackupPeer peer;
+    std::unique_ptr<CMainWidget> main;
+};
+
+TEST_F(SettingsWiringTest, SavedStoragePlanRestartsTheBackupProgram)
+{
+    QTest::mouseClick(main->TabButton(MAIN_TAB_BUSINESS), Qt::LeftButton);
+    auto* business = qobject_cast<CBusManagePage*>(main->Page(MAIN_TAB_BUSINESS));
+    ASSERT_NE(business, nullptr);
+    EXPECT_EQ(main->CurrentCenterWidget(), business);
+    ASSERT_EQ(business->SectionAt(0), BUS_SECTION_STORAGE);
+    business->ToolBox()->setCurrentItem(0);
+    ASSERT_NE(business->StoragePage(), nullptr);
+
+    prompts.AnswerMessage(QMessageBox::Ok);
+    QTest::mouseClick(business->StoragePage()->SaveButton(), Qt::LeftButton);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("User/admin/backup.xml"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("User/admin/backupPeriod.xml"))));
+    ASSERT_TRUE(SpinUntil([this] { return peer.lines.contains("qprocess::restart\n"); })) << peer.lines.constData();
+    EXPECT_EQ(peer.lines, QByteArray("qprocess::restart\n"));
+
+    // Opening the tab again closes the open section.
+    QTest::mouseClick(main->TabButton(MAIN_TAB_MONITOR), Qt::LeftButton);
+    QTest::mouseClick(main->TabButton(MAIN_TAB_BUSINESS), Qt::LeftButton);
+    EXPECT_EQ(business->CurrentPage(), nullptr);
+}
+
+TEST_F(SettingsWiringTest, ChangedBackupSettingRestartsTheBackupProgram)
+{
+    QTest::mouseClick(main->TabButton(MAIN_TAB_SYSTEM), Qt::LeftButton);
+    auto* system = qobject_cast<CSystemManagePage*>(main->Page(MAIN_TAB_SYSTEM));
+    ASSERT_NE(system, nullptr);
+    system->TimePackSpin()->setValue(system->TimePackSpin()->value() == 60 ? 45 : 60);
+    prompts.AnswerMessage(QMessageBox::Ok);
+    QTest::mouseClick(system->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([this] { return peer.lines.contains("qprocess::restart\n"); })) << peer.lines.constData();
+}
+
+}  // namespace
