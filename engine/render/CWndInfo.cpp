@@ -280,12 +280,19 @@ void CWndInfo::TogglePause()
         m_state = Playing;
 }
 
+void CWndInfo::StartTicks(int ms)
+{
+    if (m_timerId != 0)
+        killTimer(m_timerId);
+    m_tickMs = std::max(1, ms);
+    m_timerId = startTimer(m_tickMs, Qt::PreciseTimer);
+}
+
 void CWndInfo::Slot_StartTimer()
 {
     std::lock_guard lock(m_lock);
-    if (m_timerId != 0)
-        killTimer(m_timerId);
-    m_timerId = startTimer(1000 / m_currentFps, Qt::PreciseTimer);
+    m_catchingUp = false;
+    StartTicks(1000 / m_currentFps);
     if (!m_renderer) {
         RendererFactory factory = g_factory.load();
         m_renderer = factory != nullptr ? factory(m_rendererType, this) : DefaultRenderer(m_rendererType, this);
@@ -334,9 +341,8 @@ void CWndInfo::timerEvent(QTimerEvent* event)
     {
         std::lock_guard lock(m_lock);
         if (m_requestedFps != m_currentFps) {
-            if (m_timerId != 0)
-                killTimer(m_timerId);
-            m_timerId = startTimer(1000 / m_requestedFps, Qt::PreciseTimer);
+            m_catchingUp = false;
+            StartTicks(1000 / m_requestedFps);
             m_currentFps = m_requestedFps;
         }
         if (m_renderer && event->timerId() == m_timerId) {
@@ -349,6 +355,16 @@ void CWndInfo::timerEvent(QTimerEvent* event)
                     m_readIndex = (m_readIndex + 1) % m_depth;
                     if (m_queued == 0)
                         m_refill = true;
+                    // Pictures arrive at the rate the timer draws them, so a backlog left by a
+                    // burst or a late tick would otherwise stay for good and keep the window
+                    // that many pictures behind the camera: work it off at twice the rate,
+                    // dropping nothing.
+                    const bool behind = m_queued > 0;
+                    if (behind != m_catchingUp) {
+                        m_catchingUp = behind;
+                        const int interval = 1000 / m_currentFps;
+                        StartTicks(behind ? interval / 2 : interval);
+                    }
                 }
             } else if (m_state == Paused && m_lastSlot >= 0) {
                 RenderFrame(m_lastSlot);

@@ -82,6 +82,9 @@ public:
     // Frames kept scaled to the drawing area since creation.
     int64_t FramesScaled() const;
     int TimerId() const { std::lock_guard lock(m_lock); return m_timerId; }
+    // Milliseconds between the timer's ticks: the frame rate's interval, or half of it while
+    // the window works off pictures that queued up behind the one it draws.
+    int TickInterval() const { std::lock_guard lock(m_lock); return m_tickMs; }
     VideoRender* Renderer() const { return m_renderer.get(); }
     RENDER_KEY* Key() const { return m_key; }
 
@@ -121,6 +124,7 @@ private:
     };
 
     void AllocateRing();      // caller holds m_lock
+    void StartTicks(int ms);  // caller holds m_lock
     bool PushLocked(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY, int strideC);
     void RenderFrame(int slot);  // caller holds m_lock
 
@@ -150,6 +154,8 @@ private:
     std::unique_ptr<VideoRender> m_renderer;
     std::array<int, 4> m_zoom{0, 0, 0, 0};
     int m_timerId = 0;
+    int m_tickMs = 40;
+    bool m_catchingUp = false;
     int64_t m_drawn = 0;
     int64_t m_dropped = 0;
 };

@@ -268,6 +268,40 @@ TEST_F(NewPlayerTest, ZoomRectangleIsScaledToThePictureAndClamped)
     EXPECT_EQ(Renderer(key)->calls[0].source->right, 176);
 }
 
+TEST_F(NewPlayerTest, BacklogIsWorkedOffAtTwiceTheRateWithoutDroppingAPicture)
+{
+    RENDER_KEY* key = OpenWindow();
+    EXPECT_EQ(Window(key)->TickInterval(), 40);
+    // A burst leaves three pictures queued: every one is drawn, in order, at half the interval.
+    ASSERT_EQ(Push(key, 1), 0);
+    ASSERT_EQ(Push(key, 2), 0);
+    ASSERT_EQ(Push(key, 3), 0);
+    Tick(key);
+    EXPECT_EQ(Window(key)->TickInterval(), 20) << "two pictures still wait";
+    Tick(key);
+    EXPECT_EQ(Window(key)->TickInterval(), 20) << "one still waits";
+    ASSERT_EQ(Push(key, 4), 0);
+    Tick(key);
+    EXPECT_EQ(Window(key)->TickInterval(), 20);
+    Tick(key);
+    EXPECT_EQ(Window(key)->TickInterval(), 40) << "caught up: back to the frame rate";
+    const auto& calls = Renderer(key)->calls;
+    ASSERT_EQ(calls.size(), 4U);
+    for (size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(static_cast<size_t>(calls[i].firstY), i + 1);
+    EXPECT_EQ(Window(key)->FramesDropped(), 0);
+    // In step with the stream, one picture per tick, the interval stays.
+    for (uint8_t y = 5; y < 9; ++y) {
+        ASSERT_EQ(Push(key, y), 0);
+        Tick(key);
+        EXPECT_EQ(Window(key)->TickInterval(), 40);
+    }
+    // A new frame rate starts at its own interval.
+    ASSERT_TRUE(Window(key)->FrameRateUp());
+    Tick(key);
+    EXPECT_EQ(Window(key)->TickInterval(), 1000 / 50);
+}
+
 TEST_F(NewPlayerTest, RingKeepsPicturesScaledToTheDrawingAreaUnlessZoomedOrLarger)
 {
     struct Restore {
