@@ -10,6 +10,7 @@
 #include "devices/tree/CDeviceEvents.h"
 #include "devices/tree/CMyDeviceFilterModel.h"
 #include "devices/tree/CMyDeviceListModel.h"
+#include "emap/edit/CEMapEditPage.h"
 #include "emap/window/CEMapDlg.h"
 #include "liveview/display/CDisplayWidget.h"
 #include "liveview/handles/CAlarmHandle.h"
@@ -109,9 +110,20 @@ QWidget* CreateCenterPage(int tab, CMainWidget* main)
         return page;
     }
     case MAIN_TAB_BUSINESS: {
-        // The TV wall, map editor and alarm-linkage sections get their builders here as those
-        // pages land.
-        auto* page = new CBusManagePage(main, BusSectionHooks{});
+        // The alarm-linkage section gets its builders here once its pages land.
+        BusSectionHooks hooks;
+        hooks.createEMapEditor = [](QWidget* parent) {
+            auto* editor = new CEMapEditPage(parent);
+            // A saved map makes the map window read map.info again.
+            if (CEMapDlg* window = CEMapDlg::Shared())
+                QObject::connect(editor, &CEMapEditPage::sig_updateMap, window, &CEMapDlg::onUpdateMap);
+            return editor;
+        };
+        hooks.askEMapSave = [](QWidget* editor) {
+            if (auto* map = qobject_cast<CEMapEditPage*>(editor))
+                map->onShowWaringMesaage();
+        };
+        auto* page = new CBusManagePage(main, std::move(hooks));
         QObject::connect(main, &CMainWidget::sig_ShowbusPage, page, &CBusManagePage::slot_showBusImage);
         QObject::connect(page, &CBusManagePage::sig_SendBackUpProgressInfo, main, &CMainWidget::slot_SendBackUpProgress);
         return page;

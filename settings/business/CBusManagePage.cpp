@@ -5,6 +5,8 @@
 #include "liveview/tour/CMonitorPlanWidget.h"
 #include "liveview/tour/CMonitorTaskList.h"
 #include "settings/storage/CStorePlanPage.h"
+#include "settings/tvwall/CTVWallOption.h"
+#include "settings/tvwall/CTVWallPage.h"
 #include "shell/widgets/CMyListItem.h"
 #include "shell/widgets/CMyToolBox.h"
 
@@ -30,6 +32,17 @@ constexpr SectionSpec kSections[BUS_SECTION_COUNT] = {
 
 CBusManagePage::CBusManagePage(QWidget* parent, BusSectionHooks hooks) : QWidget(parent), m_hooks(std::move(hooks))
 {
+    // The TV wall lives in this library: its pages are the default.
+    if (!m_hooks.createTVWallOption && !m_hooks.createTVWallPage) {
+        m_hooks.createTVWallOption = [](QWidget* p) { return new CTVWallOption(p); };
+        m_hooks.createTVWallPage = [](QWidget* p) { return new CTVWallPage(p); };
+        m_hooks.linkTVWall = [](QWidget* option, QWidget* page) {
+            auto* o = qobject_cast<CTVWallOption*>(option);
+            auto* w = qobject_cast<CTVWallPage*>(page);
+            if (o && w)
+                connect(o, &CTVWallOption::editModeChanged, w, &CTVWallPage::changeEditMode);
+        };
+    }
     resize(804, 448);
     auto* pageLayout = new QHBoxLayout(this);
     pageLayout->setObjectName(QStringLiteral("pageLayout"));

@@ -23,9 +23,10 @@ enum BUS_SECTION : int {
     BUS_SECTION_COUNT = 5,
 };
 
-// Builders of the sections whose pages come from other libraries (the TV wall, the map editor,
-// the alarm linkage). The shell, which knows every page, fills them; a section without a builder
-// shows an empty drawer and an empty editor.
+// Builders of the sections whose pages come from other libraries (the map editor, the alarm
+// linkage). The shell, which knows every page, fills them; a section without a builder shows an
+// empty drawer and an empty editor. The TV wall's builders default to this library's own
+// CTVWallOption and CTVWallPage (tests replace them).
 struct BusSectionHooks {
     std::function<QWidget*(QWidget* parent)> createTVWallOption;
     std::function<QWidget*(QWidget* parent)> createTVWallPage;

@@ -5,6 +5,7 @@
 #include "liveview/tour/CMonitorTaskList.h"
 #include "settings/business/CBusManagePage.h"
 #include "settings/storage/CStorePlanPage.h"
+#include "settings/tvwall/CTVWallPage.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CPushButton.h"
 #include "shell/widgets/CScriptedPrompts.h"
@@ -201,6 +202,24 @@ TEST_F(BusPageTest, StoragePageKeepsItsEditsBetweenOpenings)
     Press(BUS_SECTION_STORAGE);
     EXPECT_EQ(m_page->StoragePage(), storage);
     EXPECT_EQ(Placed(), storage);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BusPageTest, TVWallSectionHostsThisLibrarysTVWallPage)
+{
+    ASSERT_TRUE(m_store->SetOperator(QStringLiteral("admin"), m_root.filePath("User")));
+    m_store->GetUserInfo()->UserPower = 1 << RIGHT_DECODE_MANAGE;
+    m_page = std::make_unique<CBusManagePage>();
+    m_page->show();
+    m_page->slot_showBusImage();
+    Press(BUS_SECTION_TVWALL);
+    auto* wall = qobject_cast<CTVWallPage*>(m_page->TVWallPage());
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(Placed(), wall);
+    EXPECT_TRUE(wall->isVisible());
 }
 
 }  // namespace

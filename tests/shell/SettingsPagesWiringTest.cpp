@@ -2,6 +2,7 @@
 // the backup program as its restart line over the loopback control connection.
 #include "core/hub/CRuntimeState.h"
 #include "core/store/CDataManager.h"
+#include "emap/edit/CEMapEditPage.h"
 #include "engine/sdk/CSdkManager.h"
 #include "settings/business/CBusManagePage.h"
 #include "settings/storage/CStorePlanPage.h"
@@ -126,6 +127,12 @@ TEST_F(SettingsWiringTest, SavedStoragePlanRestartsTheBackupProgram)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("User/admin/backupPeriod.xml"))));
     ASSERT_TRUE(SpinUntil([this] { return peer.lines.contains("qprocess::restart\n"); })) << peer.lines.constData();
     EXPECT_EQ(peer.lines, QByteArray("qprocess::restart\n"));
+
+    // The map section hosts the map editor.
+    ASSERT_EQ(business->SectionAt(2), BUS_SECTION_EMAP);
+    business->ToolBox()->setCurrentItem(2);
+    EXPECT_NE(qobject_cast<CEMapEditPage*>(business->EMapEditor()), nullptr);
+    EXPECT_EQ(business->CurrentPage(), business->EMapEditor());
 
     // Opening the tab again closes the open section.
     QTest::mouseClick(main->TabButton(MAIN_TAB_MONITOR), Qt::LeftButton);
