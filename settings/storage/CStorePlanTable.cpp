@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -29,6 +30,9 @@ CStorePlanTable::CStorePlanTable(QWidget* parent) : QWidget(parent)
     m_table->setObjectName(QStringLiteral("m_planTable"));
     m_table->setGeometry(kTableX, kTableY, 604, 232);
     m_table->setFixedSize(604, 232);
+    // Half-hour cells are narrower than a header section may be by default.
+    m_table->horizontalHeader()->setMinimumSectionSize(1);
+    m_table->verticalHeader()->setMinimumSectionSize(1);
     m_table->horizontalHeader()->hide();
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -85,8 +89,9 @@ void CStorePlanTable::DrawBackground()
         const int x = kTableX + ColumnX(hour * 2);
         p.drawLine(x, kTableY - 4, x, kTableY + 7 * kRowHeight + 3);
         const QString mark = QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0'));
-        p.drawText(QRect(x - 10, 8, 20, 14), Qt::AlignCenter, mark);
-        p.drawText(QRect(x - 10, kTableY + 7 * kRowHeight + 3, 20, 14), Qt::AlignCenter, mark);
+        const int left = std::min(x - 10, kWidth - 20);  // "24" stays inside the picture
+        p.drawText(QRect(left, 8, 20, 14), Qt::AlignCenter, mark);
+        p.drawText(QRect(left, kTableY + 7 * kRowHeight + 3, 20, 14), Qt::AlignCenter, mark);
     }
 }
 

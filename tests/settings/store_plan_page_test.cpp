@@ -180,6 +180,13 @@ TEST_F(StorePlanTest, SavedPlanWritesBothFiles)
     ASSERT_EQ(m_page->CameraList()->count(), 2);
     EXPECT_TRUE(m_page->ContainsChannel(m_dvr, 2));
     EXPECT_TRUE(m_page->ContainsChannel(m_ipc, 0));
+    // All 48 half hours stand side by side under the hour marks, none scrolled away.
+    QTableWidget* table = m_page->PlanTable()->GetTable();
+    for (int c : {0, 16, 47}) {
+        const QRect cell = table->visualItemRect(table->item(0, c));
+        EXPECT_EQ(cell.left(), CStorePlanTable::ColumnX(c)) << c;
+        EXPECT_EQ(cell.width(), CStorePlanTable::ColumnWidth(c)) << c;
+    }
     for (int c : {16, 17, 18, 24})
         ClickCell(0, c);
     ClickCell(6, 47);
