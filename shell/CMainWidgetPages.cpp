@@ -309,9 +309,11 @@ void CMainWidget::intPlayback(bool)
         MarkCurrentTab(m_currentTab);
         return;
     }
-    // The playback dialog is a window of its own over the main window; until it lands its tab
-    // shows a page with its title.
-    OpenCenterTab(MAIN_TAB_PLAYBACK);
+    // The playback window is a window of its own over the main window.
+    if (QWidget* playback = ShellPages::ShowPlaybackWindow(this))
+        m_pages[MAIN_TAB_PLAYBACK] = playback;
+    else
+        OpenCenterTab(MAIN_TAB_PLAYBACK);
 }
 
 void CMainWidget::intPageRemoteCfg(long deviceId)

@@ -22,6 +22,7 @@
 #include "liveview/tools/CToolsMoreWidget.h"
 #include "liveview/tools/CToolsWidget.h"
 #include "liveview/tree/CDeviceTreeWidget.h"
+#include "playback/dialog/CPlayBackDlg.h"
 #include "shell/CMainWidget.h"
 #include "shell/CMessageDispatcher.h"
 #include "shell/CPlaceholderPage.h"
@@ -77,6 +78,12 @@ void CreateEmapWindow(CMainWidget* main)
             connectMore(tools->MorePage());
         QObject::connect(tools, &CToolsWidget::sig_morePageCreated, emap, connectMore);
     }
+}
+
+// The playback window: a window of its own over the main window, made once with it.
+CPlayBackDlg* PlaybackDialog(CMainWidget* main)
+{
+    return main->findChild<CPlayBackDlg*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace
@@ -200,12 +207,15 @@ void ConnectDispatcher(CMainWidget* main, CMessageDispatcher& dispatcher)
         CConfigureHandle::Instance()->OnResult(request, reply);
     };
     t.alarmNotice = [](const PROCESS_MSG& notice) { CAlarmHandle::Instance()->PushMessage(notice); };
-    // The playback dialog takes these once it lands (and hands 403 and 404 on to the handle);
-    // until then the handle's own jobs still hear how they started and stopped.
-    t.playbackReply = [](const PROCESS_MSG& request, const PROCESS_MSG& reply) {
-        if (reply.type == CMD_PB_START || reply.type == CMD_PB_STOP)
-            CPlayBackHandle::Instance()->OnResult(request, reply);
+    // The playback window exists before the pump runs: it takes the playback replies (handing
+    // 403 and 404 on to the handle), the playback events and its windows' decode passwords.
+    CPlayBackDlg* playback = PlaybackDialog(main);
+    if (!playback)
+        playback = new CPlayBackDlg(main);
+    t.playbackReply = [playback](const PROCESS_MSG& request, const PROCESS_MSG& reply) {
+        playback->OnPlaybackMessage(request, reply);
     };
+    t.playbackNotice = [playback](const PROCESS_MSG& notice) { playback->OnRecordStatusMessage(notice); };
     t.alarmLog = [main](const PROCESS_MSG& notice) { main->InsertAlarmLog(notice); };
     t.operateLog = [main](const PROCESS_MSG& notice) { main->InsertOperateLog(notice); };
     t.deviceChanged = [](const PROCESS_MSG& notice) {
@@ -224,12 +234,13 @@ void ConnectDispatcher(CMainWidget* main, CMessageDispatcher& dispatcher)
             s.channel == notice.Get(MsgVolume::Channel) && s.sound)
             emit main->sig_SetAudioVoice(notice.Get(MsgVolume::Level));
     };
-    t.decodePassword = [main](const PROCESS_MSG& notice) {
+    t.decodePassword = [main, playback](const PROCESS_MSG& notice) {
         const int port = notice.Get(MsgDecodePassword::Port);
         const QString text = CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Please input right decode password!"));
         if (port >= 0 && port < 64)
             main->SetWndMessage(port, text);
-        // Ports from 64 on are the playback dialog's windows (port - 64).
+        else if (port >= 64)
+            playback->OnWindowMessage(port - 64, text);
     };
     dispatcher.SetTargets(std::move(t));
 }
@@ -248,6 +259,14 @@ void ConnectMainSignals(CMainWidget* main)
         QObject::connect(live->Tree(), &CDeviceTreeWidget::sig_ShowRemoteConfigure, main,
                          [main](long deviceId) { main->intPageRemoteCfg(deviceId); });
     }
+    if (CPlayBackDlg* playback = PlaybackDialog(main)) {
+        // The local record tab lists every configured device; the device record tab follows
+        // the logins by itself.
+        QObject::connect(playback, &CPlayBackDlg::sig_changeMainPage, main, &CMainWidget::slot_ChangePage);
+        QObject::connect(events, &CDeviceEvents::sig_AddDevice, playback, [playback](long id) { playback->slot_InsertDev(id, 1); });
+        QObject::connect(events, &CDeviceEvents::sig_DelDevice, playback, [playback](long id, int) { playback->slot_DelDev(id, 1); });
+        QObject::connect(events, &CDeviceEvents::sig_UpdateDevice, playback, &CPlayBackDlg::slot_UpDateDevice);
+    }
     // The alarm notice list and the ticker connect here as they land.
     CreateEmapWindow(main);
 }
@@ -264,6 +283,18 @@ void ReleaseHandles()
     CPlayBackHandle::Release();
     CMyDeviceFilterModel::Release();
     CMyDeviceListModel::Release();
+}
+
+QWidget* ShowPlaybackWindow(CMainWidget* main)
+{
+    CPlayBackDlg* playback = PlaybackDialog(main);
+    if (!playback)
+        return nullptr;
+    playback->setGeometry(main->geometry());
+    playback->show();
+    playback->raise();
+    playback->activateWindow();
+    return playback;
 }
 
 void SetLiveWindowCount(CMainWidget* main, int count)

@@ -63,7 +63,9 @@ CStorageInfoThread::CStorageInfoThread(const QString& fileName)
     SetCallback(&CStorageInfoThread::WorkerMain, this);
     m_db.SetFileName(fileName);
     m_db.Open();
+    // Every table a search or an insert may pick, so any record type works on a fresh install.
     m_db.CreateTable(CStorageInfoDb::KIND_MANUAL);
+    m_db.CreateTable(CStorageInfoDb::KIND_TIME);
     m_db.CreateTable(CStorageInfoDb::KIND_PICTURE);
 }
 
@@ -100,7 +102,8 @@ int CStorageInfoThread::SearchFiles(RECORD_QUERY_PARAM query, RECORD_FILE_INFO* 
     const int found = m_db.QueryFiles(query, &rows);
     if (found <= 0)
         return found;
-    const int kind = CStorageInfoDb::KindOf(query.picture, query.recordType);
+    // A file that is not there is only left out: its disk may just be unmounted, and the index
+    // must still know it when the disk is back. The recycle worker is what forgets files.
     int written = 0;
     for (const CStorageInfoDb::Row& row : rows) {
         const QString path = QString::fromUtf8(row.file.filePath);
@@ -108,8 +111,6 @@ int CStorageInfoThread::SearchFiles(RECORD_QUERY_PARAM query, RECORD_FILE_INFO* 
             out[written] = row.file;
             out[written].picture = query.picture;
             ++written;
-        } else {
-            m_db.DeleteFile(path, kind);
         }
     }
     return written;

@@ -11,7 +11,7 @@
 
 // The local-recording index (StoryageInfo.db in ../User) and its recycle worker. The live view adds
 // a row for each finished manual recording and snapshot; the local record search finds files and
-// drops rows whose file has gone; when a disk runs short of space the worker deletes the oldest
+// leaves out (keeps) rows whose file is missing; when a disk runs short of space the worker deletes the oldest
 // manual recordings on it until its free space is above the configured minimum.
 //
 // The worker deletes only files whose real path lies inside the configured manual-record or
@@ -42,7 +42,7 @@ public:
     static void Release();
 
     // An index on fileName (tests and tools; the program uses Instance). Opens the database and
-    // creates ManualRecord and Picture.
+    // creates ManualRecord, TimeRecord and Picture.
     explicit CStorageInfoThread(const QString& fileName);
     ~CStorageInfoThread() override;
 
@@ -55,7 +55,7 @@ public:
 
     // Files matching the search (see CStorageInfoDb::QueryFiles) whose file still exists, copied
     // into out (at least query.limit entries) with the search's picture flag; rows whose file is
-    // gone are deleted. The number of entries written, 0, or -1.
+    // missing are left out but kept. The number of entries written, 0, or -1.
     int SearchFiles(RECORD_QUERY_PARAM query, RECORD_FILE_INFO* out);
     bool AddFile(RECORD_FILE_INFO file);
 

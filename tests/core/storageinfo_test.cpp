@@ -85,7 +85,7 @@ protected:
 
 } // namespace
 
-TEST_F(StorageInfoTest, SearchDropsRowsWhoseFileIsGone)
+TEST_F(StorageInfoTest, SearchHidesRowsWhoseFileIsMissingAndKeepsThem)
 {
     for (uint8_t picture : {uint8_t(0), uint8_t(1)}) {
         const int type = picture ? 11 : 4;
@@ -106,7 +106,10 @@ TEST_F(StorageInfoTest, SearchDropsRowsWhoseFileIsGone)
         EXPECT_EQ(found[1].fileSize, 1234);
         EXPECT_EQ(found[1].endTime, kBefore + 102);
         EXPECT_EQ(found[1].deviceAddress[0], '\0'); // the address is not read back
-        EXPECT_EQ(Rows(picture ? CStorageInfoDb::KIND_PICTURE : CStorageInfoDb::KIND_MANUAL), 2);
+        // An unmounted disk must not erase the index: the row stays and shows again with its file.
+        EXPECT_EQ(Rows(picture ? CStorageInfoDb::KIND_PICTURE : CStorageInfoDb::KIND_MANUAL), 3);
+        Touch(In(qPrintable(base + "/f1.dat")));
+        EXPECT_EQ(Search(Query(type, 2, kBefore, kBefore + 1000, picture)), 3);
     }
 }
 
@@ -143,14 +146,16 @@ TEST_F(StorageInfoTest, TableChoiceAndOverlap)
     EXPECT_EQ(index.SearchFiles(Query(4, 1, kBefore, kMidnight), nullptr), -1);
 }
 
-TEST_F(StorageInfoTest, TimeRecordTableIsNeverCreated)
+TEST_F(StorageInfoTest, EveryRecordTypeWorksOnAFreshIndex)
 {
     const QString path = Touch(In("rec/t.dat"));
-    EXPECT_FALSE(index.AddFile(FileRecord(path, 1, 0, kBefore, kMidnight)));
-    EXPECT_EQ(Search(Query(1, 0, kBefore, kMidnight)), -1);
-    ASSERT_TRUE(index.Db().CreateTable(CStorageInfoDb::KIND_TIME));
+    // Types 1 and 2 go to TimeRecord, which a fresh index must hold like the other two.
+    EXPECT_EQ(Search(Query(1, 0, kBefore, kMidnight)), 0);
     EXPECT_TRUE(index.AddFile(FileRecord(path, 1, 0, kBefore, kMidnight)));
+    EXPECT_TRUE(index.AddFile(FileRecord(path, 2, 0, kBefore, kMidnight)));
     EXPECT_EQ(Search(Query(1, 0, kBefore, kMidnight)), 1);
+    EXPECT_EQ(Search(Query(2, 0, kBefore, kMidnight)), 1);
+    EXPECT_EQ(Rows(CStorageInfoDb::KIND_TIME), 2);
 }
 
 class RecycleTest : public StorageInfoTest

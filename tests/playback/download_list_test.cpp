@@ -1,0 +1,231 @@
+// The download list: its state machine, its one-at-a-time scheduler and the names it gives.
+#include "PlaybackFixture.h"
+
+#include "playback/download/CDownloadList.h"
+#include "playback/download/CDownloadListItem.h"
+#include "playback/dialog/PlaybackText.h"
+
+#include <QFileInfo>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class DownloadListTest : public PlaybackFixture {
+protected:
+    void SetUp() override
+    {
+        PlaybackFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_device = AddDevice("Gate", 4);
+        m_list = std::make_unique<CDownloadList>();
+    }
+    void TearDown() override
+    {
+        m_list.reset();
+        PlaybackFixture::TearDown();
+    }
+    DOWNLOAD_JOB* Job(int device, int channel, int32_t begin, uint8_t picture = 0)
+    {
+        auto* job = new DOWNLOAD_JOB;
+        job->bByFile = 1;
+        job->nDeviceID = device;
+        job->nChannelNo = channel;
+        job->nKind = DOWNLOAD_BY_FILE;
+        job->vFiles.push_back(File(device, channel, begin, begin + 3600, {}, picture));
+        return job;
+    }
+    // The 403 requests sent so far, in order.
+    std::vector<PROCESS_MSG> Starts() { return SentOf(CMD_PB_START); }
+    int State(int row) { return m_list->JobAt(row)->nState; }
+
+    int m_device = 0;
+    std::unique_ptr<CDownloadList> m_list;
+    const int32_t kHour = 1709280000;  // 2024-03-01 08:00 UTC
+};
+
+TEST_F(DownloadListTest, JobsRunOneAtATimeWithProgressAndFinish)
+{
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 0, kHour)));
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 1, kHour)));
+    ASSERT_EQ(m_list->Count(), 2);
+    EXPECT_EQ(m_list->Row(0)->CameraText(), "Gate:1");
+    EXPECT_EQ(m_list->Row(0)->StartText(), QDateTime::fromSecsSinceEpoch(kHour).toString("yyyy-MM-dd hh:mm:ss"));
+    EXPECT_EQ(m_list->Row(0)->StatusText(), PbTr("Playback.Waiting"));
+    EXPECT_FALSE(m_list->Row(0)->StopButton()->isEnabled());
+
+    m_list->Tick();
+    ASSERT_EQ(Starts().size(), 1u);
+    const int first = Starts()[0].Get(MsgPlayback::TaskId);
+    EXPECT_EQ(Starts()[0].Get(MsgPlayback::PlaybackKind), DOWNLOAD_BY_FILE);
+    EXPECT_EQ(State(0), DOWNLOAD_STATE_RUNNING);
+    EXPECT_TRUE(m_list->Row(0)->StopButton()->isEnabled());
+    const QString target = m_list->TargetOf(0);
+    EXPECT_EQ(QFileInfo(target).absolutePath(), Folder("downloads"));
+    EXPECT_EQ(QString::fromUtf8(Starts()[0].text), target);
+
+    // A started reply changes nothing visible; ticks start nothing beside the running job.
+    m_list->SetTaskStatus(static_cast<unsigned long>(first), DOWNLOAD_STATE_RUNNING, "Downloading");
+    for (int i = 0; i < 3; ++i)
+        m_list->Tick();
+    EXPECT_EQ(Starts().size(), 1u);
+
+    // Progress of another task is ignored; its own shows in per cent.
+    m_list->slot_DownLoadPose(static_cast<unsigned long>(first + 100), 500);
+    EXPECT_EQ(m_list->Row(0)->StatusText(), PbTr("Playback.Waiting"));
+    m_list->slot_DownLoadPose(static_cast<unsigned long>(first), 457);
+    EXPECT_EQ(m_list->Row(0)->StatusText(), "45.7%");
+    EXPECT_EQ(m_list->Row(0)->ProgressValue(), 457);
+
+    m_list->slot_DownLoadPose(static_cast<unsigned long>(first), 10000);
+    EXPECT_EQ(m_list->Row(0)->StatusText(), "100%");
+    EXPECT_EQ(m_list->Row(0)->ProgressValue(), 1000);
+    EXPECT_EQ(State(0), DOWNLOAD_STATE_DONE);
+    EXPECT_FALSE(m_list->Row(0)->StopButton()->isEnabled());
+    ASSERT_EQ(SentOf(CMD_PB_STOP).size(), 1u);
+    EXPECT_EQ(SentOf(CMD_PB_STOP)[0].Get(MsgPlayback::TaskId), first);
+
+    m_list->Tick();
+    ASSERT_EQ(Starts().size(), 2u);
+    EXPECT_EQ(State(1), DOWNLOAD_STATE_RUNNING);
+    EXPECT_EQ(m_list->RunningRow(), 1);
+}
+
+TEST_F(DownloadListTest, RefusedJobsAndJobsThatMustWait)
+{
+    // Nothing that could never run is taken.
+    std::unique_ptr<DOWNLOAD_JOB> unknown(Job(m_device + 50, 0, kHour));
+    EXPECT_FALSE(m_list->AddTask(unknown.get()));
+    std::unique_ptr<DOWNLOAD_JOB> empty(Job(m_device, 0, kHour));
+    empty->vFiles.clear();
+    EXPECT_FALSE(m_list->AddTask(empty.get()));
+    EXPECT_EQ(m_list->Count(), 0);
+
+    // A device that is not logged in holds its job back; the next one starts first.
+    const int offline = AddDevice("Yard", 2, false);
+    ASSERT_TRUE(m_list->AddTask(Job(offline, 0, kHour)));
+    // A channel played from the device in a playback window holds its job back too.
+    CRuntimeState::Instance()->GetPlaybackWnd(2)->Update([&](PLAY_WND_STATE& s) {
+        s.state = WND_STATE_PLAYBACK;
+        s.deviceId = m_device;
+        s.channel = 3;
+    });
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 3, kHour)));
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 0, kHour)));
+    m_list->Tick();
+    EXPECT_EQ(State(0), DOWNLOAD_STATE_WAITING);
+    EXPECT_EQ(State(1), DOWNLOAD_STATE_WAITING);
+    EXPECT_EQ(State(2), DOWNLOAD_STATE_RUNNING);
+
+    // The running one fails at its start: the next tick still starts nothing held back ...
+    const int running = m_list->JobAt(2)->nPlayID;
+    m_list->SetTaskStatus(static_cast<unsigned long>(running), DOWNLOAD_STATE_FAILED, "x");
+    EXPECT_EQ(m_list->Row(2)->StatusText(), PbTr("Playback.Failed"));
+    m_list->Tick();
+    EXPECT_EQ(SentOf(CMD_PB_START).size(), 1u);
+    // ... until the device logs in (and a channel shown from a local file holds nothing back).
+    CRuntimeState::Instance()->GetPlaybackWnd(2)->SetState(WND_STATE_LOCAL_FILE);
+    LogIn(offline, true);
+    m_list->Tick();
+    EXPECT_EQ(State(0), DOWNLOAD_STATE_RUNNING);
+    EXPECT_EQ(State(1), DOWNLOAD_STATE_WAITING);
+}
+
+TEST_F(DownloadListTest, LateReportsOfEarlierJobsNeverLetTwoRun)
+{
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 0, kHour)));
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 1, kHour)));
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 2, kHour)));
+    m_list->Tick();
+    const int first = m_list->JobAt(0)->nPlayID;
+    m_list->slot_DownLoadPose(static_cast<unsigned long>(first), 10000);
+    m_list->Tick();
+    ASSERT_EQ(State(1), DOWNLOAD_STATE_RUNNING);
+    // The finished job's failure report comes late: it must not clear the second job's mark.
+    m_list->SetTaskStatus(static_cast<unsigned long>(first), DOWNLOAD_STATE_FAILED, "late");
+    EXPECT_EQ(State(0), DOWNLOAD_STATE_DONE);
+    m_list->Tick();
+    EXPECT_EQ(State(2), DOWNLOAD_STATE_WAITING);
+    EXPECT_EQ(SentOf(CMD_PB_START).size(), 2u);
+}
+
+TEST_F(DownloadListTest, AStartSentBackToWaitingIsTriedAgainAfterAGrowingPause)
+{
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 0, kHour)));
+    std::vector<int> gaps;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int ticks = 0;
+        const size_t before = SentOf(CMD_PB_START).size();
+        while (SentOf(CMD_PB_START).size() == before && ticks < 100) {
+            m_list->Tick();
+            ++ticks;
+        }
+        gaps.push_back(ticks);
+        m_list->SetTaskStatus(static_cast<unsigned long>(m_list->JobAt(0)->nPlayID), DOWNLOAD_STATE_WAITING, "busy");
+        EXPECT_EQ(m_list->Row(0)->StatusText(), PbTr("Playback.Waiting"));
+    }
+    EXPECT_EQ(gaps, (std::vector<int>{1, 2, 4}));
+    // Every restart writes the same file.
+    const auto starts = SentOf(CMD_PB_START);
+    EXPECT_EQ(QString::fromUtf8(starts[0].text), QString::fromUtf8(starts[2].text));
+}
+
+TEST_F(DownloadListTest, TheSameRecordTwiceGetsTwoFilesAndAPictureIsAJpeg)
+{
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 0, kHour)));
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 0, kHour)));
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 1, kHour, 1)));
+    for (int row = 0; row < 3; ++row) {
+        m_list->Tick();
+        m_list->slot_DownLoadPose(static_cast<unsigned long>(m_list->JobAt(row)->nPlayID), 10000);
+    }
+    const QString a = QFileInfo(m_list->TargetOf(0)).fileName();
+    const QString b = QFileInfo(m_list->TargetOf(1)).fileName();
+    const QString start = QDateTime::fromSecsSinceEpoch(kHour).toString("yyyyMMdd_hhmmss");
+    EXPECT_EQ(a, "01_Gate_1_" + start + ".h264");
+    EXPECT_EQ(b, "01_Gate_1_" + start + "_1.h264");
+    EXPECT_EQ(QFileInfo(m_list->TargetOf(2)).fileName(), "01_Gate_2_" + start + ".jpg");
+}
+
+TEST_F(DownloadListTest, StopResumeAndDelete)
+{
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 0, kHour)));
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 1, kHour)));
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 2, kHour)));
+    m_list->Tick();
+    const int first = m_list->JobAt(0)->nPlayID;
+    m_list->slot_DownLoadPose(static_cast<unsigned long>(first), 300);
+
+    // Stop: the transfer ends, the row keeps its percentage, the next job may run.
+    QTest::mouseClick(m_list->Row(0)->StopButton(), Qt::LeftButton);
+    EXPECT_EQ(State(0), DOWNLOAD_STATE_STOPPED);
+    EXPECT_EQ(SentOf(CMD_PB_STOP).back().Get(MsgPlayback::TaskId), first);
+    EXPECT_EQ(m_list->Row(0)->StatusText(), "30%");
+    EXPECT_TRUE(m_list->Row(0)->StopButton()->isEnabled());
+    m_list->Tick();
+    EXPECT_EQ(State(1), DOWNLOAD_STATE_RUNNING);
+
+    // Resume: back to waiting with the button off until it runs again.
+    QTest::mouseClick(m_list->Row(0)->StopButton(), Qt::LeftButton);
+    EXPECT_EQ(State(0), DOWNLOAD_STATE_WAITING);
+    EXPECT_FALSE(m_list->Row(0)->StopButton()->isEnabled());
+
+    // Deleting the row above the running one keeps the progress on the running row.
+    QTest::mousePress(m_list->Row(0)->DeleteButton(), Qt::LeftButton);
+    ASSERT_EQ(m_list->Count(), 2);
+    EXPECT_EQ(m_list->RunningRow(), 0);
+    const int second = m_list->JobAt(0)->nPlayID;
+    m_list->slot_DownLoadPose(static_cast<unsigned long>(second), 120);
+    EXPECT_EQ(m_list->Row(0)->StatusText(), "12%");
+
+    // Deleting the running row stops its download first.
+    QTest::mousePress(m_list->Row(0)->DeleteButton(), Qt::LeftButton);
+    EXPECT_EQ(SentOf(CMD_PB_STOP).back().Get(MsgPlayback::TaskId), second);
+    ASSERT_EQ(m_list->Count(), 1);
+    EXPECT_EQ(m_list->RunningRow(), -1);
+    m_list->Tick();
+    EXPECT_EQ(State(0), DOWNLOAD_STATE_RUNNING);
+}
+
+}  // namespace
