@@ -19,7 +19,10 @@ namespace setrix {
 // status line that says what worked and what did not. Every read and write goes through the
 // host's callbacks; one callback at a time (a callback may run the host's event loop, during
 // which the buttons and tabs are locked).
-class CSetrixWidget : public QWidget {
+// Its type is exported: callers that reach the widget through its class (the tests read its
+// state) need the class's type information, which a build checked for undefined behaviour looks
+// up on every member call.
+class SETRIX_API CSetrixWidget : public QWidget {
     Q_OBJECT
 public:
     CSetrixWidget(const Translator& tr, QWidget* parent);

@@ -43,6 +43,10 @@ protected:
     }
 
     // A registered, playing window, as a decode channel makes one.
+    // Runs the slots queued to the GUI thread, and nothing else: the windows' real timers keep
+    // running, and a tick of theirs delivered here would draw a frame the test did not ask for.
+    static void DeliverQueued() { QCoreApplication::sendPostedEvents(); }
+
     RENDER_KEY* OpenWindow()
     {
         RENDER_KEY* key = RENDER_KEY::Create(&m_widget);
@@ -50,7 +54,7 @@ protected:
         m_keys.push_back(key);
         m_player->AddWindow(key);
         m_player->PlayWindow(key);
-        QCoreApplication::processEvents();
+        DeliverQueued();
         return key;
     }
 
@@ -89,7 +93,7 @@ TEST_F(NewPlayerTest, RemovalOnTheGuiThreadDoesNotOvertakeAnAddQueuedByAModuleTh
     m_player->StopWindow(key);
     m_player->RemoveWindow(key);
     RenderKeyRelease(key);
-    QCoreApplication::processEvents();
+    DeliverQueued();
     EXPECT_EQ(m_player->WindowCount(), 0) << "the late add left a window behind";
 }
 
@@ -101,7 +105,7 @@ TEST_F(NewPlayerTest, AFrameBeforeTheWindowIsRegisteredIsDropped)
     std::thread([&] { m_player->AddWindow(key); }).join();
     EXPECT_EQ(Push(key, 1), 1);
     EXPECT_EQ(m_player->StopWindow(key), -1);
-    QCoreApplication::processEvents();
+    DeliverQueued();
     ASSERT_NE(Window(key), nullptr);
     EXPECT_EQ(Window(key)->State(), CWndInfo::Stopped);
     m_keys.push_back(key);
@@ -164,7 +168,7 @@ TEST_F(NewPlayerTest, PauseRedrawsTheLastFrameStopDrawsNothingAndPausingTwicePla
     Push(key, 7);
     Tick(key);
     m_player->PauseWindow(key);
-    QCoreApplication::processEvents();
+    DeliverQueued();
     EXPECT_EQ(Window(key)->State(), CWndInfo::Paused);
     Push(key, 8);
     Tick(key);
@@ -175,14 +179,14 @@ TEST_F(NewPlayerTest, PauseRedrawsTheLastFrameStopDrawsNothingAndPausingTwicePla
     EXPECT_EQ(calls[2].firstY, 7);
 
     m_player->PauseWindow(key);
-    QCoreApplication::processEvents();
+    DeliverQueued();
     EXPECT_EQ(Window(key)->State(), CWndInfo::Playing);
     Tick(key);
     ASSERT_EQ(calls.size(), 4U);
     EXPECT_EQ(calls[3].firstY, 8);
 
     EXPECT_EQ(m_player->StopWindow(key), 0);
-    QCoreApplication::processEvents();
+    DeliverQueued();
     EXPECT_EQ(Window(key)->State(), CWndInfo::Stopped);
     EXPECT_EQ(Window(key)->TimerId(), 0);
     Push(key, 9);
@@ -205,13 +209,13 @@ TEST_F(NewPlayerTest, FrameSizeFollowsTheStreamOnlyWhilePlaying)
     EXPECT_EQ(Push(key, 5), 1) << "old size refused";
 
     m_player->PauseWindow(key);
-    QCoreApplication::processEvents();
+    DeliverQueued();
     m_player->SetFrameSize(key, 352, 288);
     EXPECT_EQ(Window(key)->Width(), 704) << "a paused window keeps its size";
     EXPECT_EQ(Push(key, 6), 1);
 
     m_player->PauseWindow(key);
-    QCoreApplication::processEvents();
+    DeliverQueued();
     m_player->SetFrameSize(key, 352, 288);
     EXPECT_EQ(Window(key)->Queued(), 0) << "a new size empties the ring";
     EXPECT_EQ(Push(key, 6), 0);
@@ -409,7 +413,7 @@ TEST_F(NewPlayerTest, RingDepthAndFrameRateSteps)
     EXPECT_EQ(Window(key)->RequestedFrameRate(), 1);
     // Playing again resets the rate to 25.
     m_player->PlayWindow(key);
-    QCoreApplication::processEvents();
+    DeliverQueued();
     EXPECT_EQ(Window(key)->RequestedFrameRate(), 25);
 
     RENDER_KEY* stranger = RENDER_KEY::Create(&m_widget);
@@ -437,7 +441,7 @@ TEST_F(NewPlayerTest, KeysAreFreedOnceEveryHolderLetGoAcrossThreads)
         }
     });
     module.join();
-    QCoreApplication::processEvents();
+    DeliverQueued();
     EXPECT_EQ(m_player->WindowCount(), 8);
     std::thread remover([&] {
         for (RENDER_KEY* key : keys) {
@@ -448,7 +452,7 @@ TEST_F(NewPlayerTest, KeysAreFreedOnceEveryHolderLetGoAcrossThreads)
     });
     remover.join();
     EXPECT_GT(RENDER_KEY::LiveCount(), m_baseKeys) << "queued removals still hold their keys";
-    QCoreApplication::processEvents();
+    DeliverQueued();
     EXPECT_EQ(m_player->WindowCount(), 0);
 }
 
