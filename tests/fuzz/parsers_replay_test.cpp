@@ -364,8 +364,11 @@ TEST(ParserFuzzReplay, LirapexBlockReader)
             while (const READER_FRAME_INFO* frame = Lirapex_GetNextFrame(reader)) {
                 ASSERT_GE(frame->length, 0);
                 if (frame->length > 0) {
-                    ASSERT_NE(frame->payload, nullptr);
-                    volatile uint8_t last = frame->payload[frame->length - 1];  // the whole payload is readable
+                    // Copied out: the record keeps the vendor's packed layout, where the pointer
+                    // sits on a 4-byte boundary and may not be bound to a reference.
+                    const uint8_t* payload = frame->payload;
+                    ASSERT_NE(payload, nullptr);
+                    volatile uint8_t last = payload[frame->length - 1];  // the whole payload is readable
                     (void)last;
                 }
             }

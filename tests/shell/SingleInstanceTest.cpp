@@ -121,6 +121,13 @@ TEST(CrashHandler, AFaultingChildWritesItsReport)
     ASSERT_TRUE(dir.isValid());
     const QString report = dir.filePath(QStringLiteral("Test.dmp"));
     QProcess child;
+    // In a sanitizer build the sanitizer's own fault handler would take the fault and end the
+    // child before the program's handler, which is the one under test, could run.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer + (sanitizer.isEmpty() ? "" : ":") +
+                                                           QStringLiteral("handle_segv=0:allow_user_segv_handler=1"));
+    child.setProcessEnvironment(environment);
     child.start(QStringLiteral(SHELL_TEST_CHILD), {QStringLiteral("crash"), report});
     ASSERT_TRUE(child.waitForFinished(kWaitMs));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);  // the signal still ends the process
