@@ -176,6 +176,8 @@ QWidget* CTVWallPage::BuildOutputPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("stackpage1"));
     auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setHorizontalSpacing(3);
     int row = 0;
     m_lbtagetChannel = Label(page, "m_lbtagetChannel");
     grid->addWidget(m_lbtagetChannel, row++, 0, 1, 2);
@@ -221,6 +223,8 @@ QWidget* CTVWallPage::BuildSourcePage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("stackpage2"));
     auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setHorizontalSpacing(3);
     int row = 0;
     grid->addWidget(Label(page, "m_lbRemotCfg"), row++, 0, 1, 2);
     auto pair = [&](const char* label, QWidget* field) {
