@@ -174,11 +174,11 @@ bool CStorageInfoThread::IsInside(const QString& canonicalPath, const QStringLis
     return false;
 }
 
-bool CStorageInfoThread::RecyclePass(const QString& drive, int64_t* afterId, const QStringList& allowedFolders)
+bool CStorageInfoThread::RecyclePass(const QString& drive, int64_t* afterId, const QStringList& allowedFolders,
+                                     int kind)
 {
     std::vector<CStorageInfoDb::Row> rows;
-    if (drive.isEmpty()
-        || m_db.QueryFilesByDrive(drive, &rows, kRowsPerPass, CStorageInfoDb::KIND_MANUAL, *afterId) <= 0)
+    if (drive.isEmpty() || m_db.QueryFilesByDrive(drive, &rows, kRowsPerPass, kind, *afterId) <= 0)
         return false;
     bool progress = false;
     for (const CStorageInfoDb::Row& row : rows) {
@@ -186,14 +186,14 @@ bool CStorageInfoThread::RecyclePass(const QString& drive, int64_t* afterId, con
         const QString path = QString::fromUtf8(row.file.filePath);
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink()) {
-            progress = m_db.DeleteFile(path, CStorageInfoDb::KIND_MANUAL) || progress;
+            progress = m_db.DeleteFile(path, kind) || progress;
             continue;
         }
         // A row may name any path; only recordings inside the storage folders are ours to delete.
         if (!IsInside(info.canonicalFilePath(), allowedFolders))
             continue;
         if (QFile::remove(path))
-            progress = m_db.DeleteFile(path, CStorageInfoDb::KIND_MANUAL) || progress;
+            progress = m_db.DeleteFile(path, kind) || progress;
     }
     return progress;
 }
@@ -231,7 +231,7 @@ void CStorageInfoThread::WorkerLoop()
         // A pass that frees nothing, or a disk whose space cannot be read, ends the request:
         // deleting on would only remove recordings without a known gain.
         if (record) {
-            const bool done = !RecyclePass(recordDrive, &recordAfter, allowed)
+            const bool done = !RecyclePass(recordDrive, &recordAfter, allowed, settings.recordKind)
                               || freeSpace(settings.recordPath, minimumMb) != -2;
             if (done) {
                 std::lock_guard lock(m_mutex);
@@ -239,7 +239,7 @@ void CStorageInfoThread::WorkerLoop()
             }
         }
         if (picture) {
-            const bool done = !RecyclePass(pictureDrive, &pictureAfter, allowed)
+            const bool done = !RecyclePass(pictureDrive, &pictureAfter, allowed, CStorageInfoDb::KIND_MANUAL)
                               || freeSpace(settings.picturePath, minimumMb) != -2;
             if (done) {
                 std::lock_guard lock(m_mutex);

@@ -30,6 +30,9 @@ public:
         QString picturePath;    // Storage/PicturePath
         QString recordPath;     // Storage/HandleRecordPath
         int miniLimitSpace = 1; // Storage/MiniLimitSpace, MB; 0 counts as 1
+        // The recordings a recycle of the record drive deletes: manual ones in the program,
+        // timed ones (KIND_TIME) in the backup program, which recycles its own folder.
+        int recordKind = CStorageInfoDb::KIND_MANUAL;
     };
     using SettingsProvider = std::function<Settings()>;
     // Free space of the drive that holds path against a minimum in MB: 0 more free than the
@@ -73,7 +76,7 @@ private:
     static int WorkerMain(void* self);
     void WorkerLoop();
     // One pass over one drive's oldest manual recordings; true when it removed a file or a row.
-    bool RecyclePass(const QString& drive, int64_t* afterId, const QStringList& allowedFolders);
+    bool RecyclePass(const QString& drive, int64_t* afterId, const QStringList& allowedFolders, int kind);
     static bool IsInside(const QString& canonicalPath, const QStringList& canonicalFolders);
 
     CStorageInfoDb m_db;

@@ -1,7 +1,6 @@
 #include "platform/vaultry3/CBackupProgram.h"
 
 #include "core/cipher/CCipherKey.h"
-#include "core/db/CStorageInfoThread.h"
 #include "core/log/CLogManager.h"
 #include "core/store/CDataManager.h"
 
@@ -27,7 +26,11 @@ CBackupProgram::CBackupProgram(Options options, QObject* parent)
 {
     m_recorder = std::make_unique<CTimeRecorder>(CTimeRecorder::Hooks{
         [this](PROCESS_MSG& msg) { m_engine.Send(msg); },
-        [this](const RECORD_FILE_INFO& file) { return Index(file); }});
+        [this](const RECORD_FILE_INFO& file) { return Index(file); },
+        [this] {
+            if (m_indexOpen)
+                m_index->StartRecycle(false, false);
+        }});
     m_engine.SetHandlers([this](const PROCESS_MSG& reply, const PROCESS_MSG& request) { m_recorder->OnReply(reply, request); },
                          [this](const PROCESS_MSG& notice) { m_recorder->OnNotice(notice); });
     m_server.SetTimeRecordHooks(
@@ -98,12 +101,12 @@ void CBackupProgram::LoadOperator()
     store->LoadBackupPlans();
 
     STORAGE_CONFIG& storage = store->m_sysConfig.Storage;
-    if (UseBackupStorage(&storage))
-        Log(LOG_WARNING, QStringLiteral("overwriting old timed recordings is not done here: a full storage folder "
-                                        "ends timed recording until space is freed"));
-    Log(LOG_INFO, QStringLiteral("timed recordings go to %1, %2 minutes per file")
+    UseBackupStorage(&storage);
+    Log(LOG_INFO, QStringLiteral("timed recordings go to %1, %2 minutes per file, %3")
                       .arg(storage.BackupRecordPath)
-                      .arg(storage.TimePackInterval));
+                      .arg(storage.TimePackInterval)
+                      .arg(storage.isCover ? QStringLiteral("the oldest overwritten when the disk is full")
+                                           : QStringLiteral("ending when the disk is full")));
 }
 
 void CBackupProgram::OpenIndex()
@@ -111,16 +114,24 @@ void CBackupProgram::OpenIndex()
     if (m_indexOpen)
         return;
     const QString file = CStorageInfoThread::DefaultFileName();
-    m_index.SetFileName(file);
+    m_index = std::make_unique<CStorageInfoThread>(file);
     // The operator program searches the timed recordings' table but never creates it.
-    m_indexOpen = !file.isEmpty() && m_index.Open() && m_index.CreateTable(CStorageInfoDb::KIND_TIME);
+    m_indexOpen = !file.isEmpty() && m_index->Db().CreateTable(CStorageInfoDb::KIND_TIME);
+    const STORAGE_CONFIG storage = CDataManager::Instance()->m_sysConfig.Storage;
+    m_index->SetSettingsProvider([storage] {
+        CStorageInfoThread::Settings settings;
+        settings.recordPath = storage.BackupRecordPath;
+        settings.miniLimitSpace = storage.MiniLimitSpace;
+        settings.recordKind = CStorageInfoDb::KIND_TIME;
+        return settings;
+    });
     if (!m_indexOpen)
         Log(LOG_WARNING, QStringLiteral("the storage index %1 did not open: recordings are kept but not listed").arg(file));
 }
 
 bool CBackupProgram::Index(const RECORD_FILE_INFO& file)
 {
-    return m_indexOpen && m_index.InsertFile(file);
+    return m_indexOpen && m_index->AddFile(file);
 }
 
 QStringList CBackupProgram::RestartArguments() const
@@ -150,6 +161,9 @@ void CBackupProgram::Shutdown()
             Log(LOG_WARNING, QStringLiteral("some recordings did not end in time; the engine stops them"));
         m_engine.Stop();
     }
-    m_index.Close();
+    if (m_index) {
+        m_index->Stop();
+        m_index.reset();
+    }
     Log(LOG_INFO, QStringLiteral("backup program ended"));
 }

@@ -4,7 +4,7 @@
 #include "platform/vaultry3/CVaultryEngine.h"
 #include "platform/vaultry3/CVaultryServer.h"
 
-#include "core/db/CStorageInfoDb.h"
+#include "core/db/CStorageInfoThread.h"
 
 #include <QObject>
 #include <QStringList>
@@ -18,7 +18,8 @@
 // that the finished files go into.
 //
 // Recordings go into the backup program's folder (Storage/BackupRecordPath), one file per
-// Storage/TimePackInterval minutes. A restart ends every recording (each file complete and
+// Storage/TimePackInterval minutes; with Storage/isTimeCover the oldest timed recordings in that
+// folder make room when its disk runs short, otherwise a full disk ends timed recording. A restart ends every recording (each file complete and
 // indexed), then the program starts again in place (same process id, so the operator program
 // keeps watching it) with timed recording on or off as it was, reading everything anew.
 class CBackupProgram : public QObject {
@@ -63,7 +64,7 @@ private:
     CVaultryServer m_server;
     CVaultryEngine m_engine;
     std::unique_ptr<CTimeRecorder> m_recorder;
-    CStorageInfoDb m_index;
+    std::unique_ptr<CStorageInfoThread> m_index;  // also recycles the backup folder
     bool m_indexOpen = false;
     QTimer m_tick;
     bool m_shutDown = false;

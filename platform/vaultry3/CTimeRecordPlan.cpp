@@ -55,10 +55,9 @@ TimeRecordPlan LoadTimeRecordPlan(CDataManager& store)
     return plan;
 }
 
-bool UseBackupStorage(STORAGE_CONFIG* storage)
+void UseBackupStorage(STORAGE_CONFIG* storage)
 {
     storage->HandleRecordPath = storage->BackupRecordPath;
     storage->HandlePackInterval = storage->TimePackInterval;
-    storage->isCover = false;
-    return storage->isTimeCover;
+    storage->isCover = storage->isTimeCover;
 }

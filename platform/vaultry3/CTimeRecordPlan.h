@@ -30,7 +30,7 @@ struct TimeRecordPlan {
 TimeRecordPlan LoadTimeRecordPlan(CDataManager& store);
 
 // The recording path of the live view writes into the manual-recording folder in files of the
-// manual length; in the backup program that path records for the plan, so it is pointed at the
-// backup folder (BackupRecordPath) with the timed length (TimePackInterval). Overwriting is off:
-// a full folder ends timed recording. Returns whether the settings asked for overwriting.
-bool UseBackupStorage(STORAGE_CONFIG* storage);
+// manual length and overwrites by the manual switch; in the backup program that path records for
+// the plan, so it is pointed at the backup folder (BackupRecordPath) with the timed length
+// (TimePackInterval) and the timed overwrite switch (isTimeCover).
+void UseBackupStorage(STORAGE_CONFIG* storage);

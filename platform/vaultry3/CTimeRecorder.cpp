@@ -243,6 +243,10 @@ void CTimeRecorder::OnNotice(const PROCESS_MSG& notice)
     case NOTICE_DEVICE_STATE:
         OnDeviceStateLocked(notice, now);
         break;
+    case NOTICE_DISK_FULL:
+        if (m_hooks.storageLow)
+            m_hooks.storageLow();
+        break;
     default:
         break;
     }

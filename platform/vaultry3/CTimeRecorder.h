@@ -35,6 +35,9 @@ public:
         std::function<void(PROCESS_MSG&)> send;
         // Adds a finished file to the storage index; false when the row was not written.
         std::function<bool(const RECORD_FILE_INFO&)> index;
+        // The recording folder is short of space while overwriting is on: the oldest timed
+        // recordings are to make room.
+        std::function<void()> storageLow;
     };
 
     static constexpr int kRecordType = 3;            // a normal (timed) recording

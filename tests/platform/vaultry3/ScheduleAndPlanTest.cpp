@@ -3,14 +3,19 @@
 #include "platform/vaultry3/CTimeRecordPlan.h"
 
 #include "core/cipher/CCipherKey.h"
+#include "core/db/CStorageInfoThread.h"
 #include "core/formats/backup/CXmlBackupPeriodTimeManager.h"
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -122,21 +127,73 @@ TEST_F(TimeRecordPlanTest, OnlyVideoChannelsOfStoredEncodersAreRecorded)
     EXPECT_FALSE(loaded.schedule.IsEmpty());
 }
 
-TEST(UseBackupStorageTest, TheRecordingPathWritesIntoTheBackupFolderWithTheTimedLength)
+TEST(UseBackupStorageTest, TheRecordingPathWritesIntoTheBackupFolderWithTheTimedLengthAndSwitch)
 {
     STORAGE_CONFIG storage;
     storage.HandleRecordPath = "/manual";
     storage.BackupRecordPath = "/backup";
     storage.HandlePackInterval = 5;
     storage.TimePackInterval = 45;
-    storage.isCover = true;
-    storage.isTimeCover = true;
-    EXPECT_TRUE(UseBackupStorage(&storage));
-    EXPECT_EQ(storage.HandleRecordPath, "/backup");
-    EXPECT_EQ(storage.HandlePackInterval, 45);
-    EXPECT_FALSE(storage.isCover);
-    storage.isTimeCover = false;
-    EXPECT_FALSE(UseBackupStorage(&storage));
+    for (const bool timeCover : {true, false}) {
+        storage.isCover = !timeCover;
+        storage.isTimeCover = timeCover;
+        UseBackupStorage(&storage);
+        EXPECT_EQ(storage.HandleRecordPath, "/backup");
+        EXPECT_EQ(storage.HandlePackInterval, 45);
+        EXPECT_EQ(storage.isCover, timeCover);
+    }
+}
+
+// Overwriting: a recycle of the backup folder deletes the oldest timed recordings listed in the
+// index, only inside that folder, until the disk has room; manual recordings stay.
+TEST(TimedRecordingRecycleTest, TheOldestTimedRecordingsInTheBackupFolderMakeRoom)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString backup = root.filePath("backup");
+    const QString elsewhere = root.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(backup));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    CStorageInfoThread index(root.filePath("StoryageInfo.db"));
+    ASSERT_TRUE(index.Db().CreateTable(CStorageInfoDb::KIND_TIME));
+    auto add = [&](const QString& path, int recordType, int begin) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("data");
+        file.close();
+        RECORD_FILE_INFO info{};
+        info.recordType = static_cast<uint8_t>(recordType);
+        info.beginTime = begin;
+        info.endTime = begin + 900;
+        const QByteArray bytes = path.toUtf8();
+        std::memcpy(info.filePath, bytes.constData(), static_cast<size_t>(bytes.size()));
+        ASSERT_TRUE(index.AddFile(info));
+    };
+    add(elsewhere + "/outside.h264", 3, 100);  // listed, but not in the backup folder
+    add(backup + "/manual.h264", 4, 150);      // a manual recording's row
+    for (int i = 0; i < 12; ++i)               // timed recordings, oldest first
+        add(backup + QStringLiteral("/timed%1.h264").arg(i), 3, 200 + 900 * i);
+    index.SetSettingsProvider([backup] {
+        CStorageInfoThread::Settings settings;
+        settings.recordPath = backup;
+        settings.recordKind = CStorageInfoDb::KIND_TIME;
+        return settings;
+    });
+    // Full until at most four files are left in the folder; a pass takes up to ten rows.
+    index.SetFreeSpaceCheck([backup](const QString&, int) {
+        return QDir(backup).entryList(QDir::Files).size() <= 4 ? 0 : -2;
+    });
+    index.StartRecycle(false, true);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/outside.h264"));
+    EXPECT_TRUE(QFileInfo::exists(backup + "/manual.h264"));
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(QFileInfo::exists(backup + QStringLiteral("/timed%1.h264").arg(i)), i >= 9)
+            << "the oldest timed recordings went first";
+    }
+    std::vector<CStorageInfoDb::Row> rows;
+    EXPECT_EQ(index.Db().QueryFilesByDrive(CStorageInfoDb::DriveOf(backup), &rows, 20, CStorageInfoDb::KIND_TIME), 4)
+        << "their rows went with them";
 }
 
 }  // namespace

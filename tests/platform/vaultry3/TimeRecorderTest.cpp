@@ -116,7 +116,8 @@ protected:
         m_shell = std::make_unique<CTestShell>();
         m_recorder = std::make_unique<CTimeRecorder>(CTimeRecorder::Hooks{
             [this](PROCESS_MSG& m) { m_shell->SendCommand(m); },
-            [this](const RECORD_FILE_INFO& file) { return m_index.InsertFile(file); }});
+            [this](const RECORD_FILE_INFO& file) { return m_index.InsertFile(file); },
+            {}});
         m_shell->SetReplyHandler([this](const PROCESS_MSG& reply, const PROCESS_MSG& request) {
             m_recorder->OnReply(reply, request);
         });
