@@ -100,8 +100,10 @@ void CBackupProgram::LoadOperator()
     store->ReadConfig();
     store->LoadBackupPlans();
 
-    STORAGE_CONFIG& storage = store->m_sysConfig.Storage;
-    UseBackupStorage(&storage);
+    SYSTEM_CONFIG config = store->GetSysConfig();
+    UseBackupStorage(&config.Storage);
+    store->SetSysConfig(config);
+    const STORAGE_CONFIG& storage = config.Storage;
     Log(LOG_INFO, QStringLiteral("timed recordings go to %1, %2 minutes per file, %3")
                       .arg(storage.BackupRecordPath)
                       .arg(storage.TimePackInterval)
@@ -117,7 +119,7 @@ void CBackupProgram::OpenIndex()
     m_index = std::make_unique<CStorageInfoThread>(file);
     // The operator program searches the timed recordings' table but never creates it.
     m_indexOpen = !file.isEmpty() && m_index->Db().CreateTable(CStorageInfoDb::KIND_TIME);
-    const STORAGE_CONFIG storage = CDataManager::Instance()->m_sysConfig.Storage;
+    const STORAGE_CONFIG storage = CDataManager::Instance()->GetSysConfig().Storage;
     m_index->SetSettingsProvider([storage] {
         CStorageInfoThread::Settings settings;
         settings.recordPath = storage.BackupRecordPath;

@@ -90,7 +90,9 @@ protected:
             ini.setValue("Storage/TimePackInterval", 15);
         }
         ASSERT_TRUE(m_store->ReadConfig());
-        UseBackupStorage(&m_store->m_sysConfig.Storage);
+        SYSTEM_CONFIG config = m_store->GetSysConfig();
+        UseBackupStorage(&config.Storage);
+        m_store->SetSysConfig(config);
 
         m_simulator = std::make_unique<devsim::CDeviceSimulator>();
         devsim::DeviceSpec spec;
