@@ -119,13 +119,8 @@ QWidget* CreateCenterPage(int tab, CMainWidget* main)
     case MAIN_TAB_BUSINESS: {
         // The alarm-linkage section gets its builders here once its pages land.
         BusSectionHooks hooks;
-        hooks.createEMapEditor = [](QWidget* parent) {
-            auto* editor = new CEMapEditPage(parent);
-            // A saved map makes the map window read map.info again.
-            if (CEMapDlg* window = CEMapDlg::Shared())
-                QObject::connect(editor, &CEMapEditPage::sig_updateMap, window, &CEMapDlg::onUpdateMap);
-            return editor;
-        };
+        // The editor page connects its saves to the map window itself (CEMapDlg::Shared).
+        hooks.createEMapEditor = [](QWidget* parent) -> QWidget* { return new CEMapEditPage(parent); };
         hooks.askEMapSave = [](QWidget* editor) {
             if (auto* map = qobject_cast<CEMapEditPage*>(editor))
                 map->onShowWaringMesaage();

@@ -11,6 +11,8 @@
 #include "core/hub/CRuntimeState.h"
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
+#include "emap/edit/CEMapEditPage.h"
+#include "emap/edit/CListWidgetWithDrag.h"
 #include "emap/file/CHotPointKey.h"
 #include "emap/scene/CMapLabelItem.h"
 #include "emap/scene/CMapScene.h"
@@ -23,6 +25,8 @@
 #include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/page/CLiveMonitorPage.h"
 #include "panelux/CPanelux.h"
+#include "settings/business/CBusManagePage.h"
+#include "shell/widgets/CMyToolBox.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
@@ -34,6 +38,8 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +187,35 @@ TEST_F(EmapEndToEnd, AlarmBlinksTheCameraOnTheMapWindowAndADoubleClickOpensItsVi
     EXPECT_EQ(s.channel, 1);
     EXPECT_EQ(s.source, WND_OPEN_OPERATOR);
     ASSERT_TRUE(simulator.RaiseAlarm(kCamera, devsim::kSimAlarmMotion, 1, false));
+
+    // The map editor is the business page's map section. The operator clears the map and leaves
+    // the section: asked, saves, and the map window shows the saved map.
+    main->slot_ChangePage(MAIN_TAB_BUSINESS);
+    auto* business = main->findChild<CBusManagePage*>();
+    ASSERT_NE(business, nullptr);
+    int emapSection = -1;
+    int otherSection = -1;
+    for (int i = 0; i < 5; ++i) {
+        if (business->SectionAt(i) == BUS_SECTION_EMAP)
+            emapSection = i;
+        else if (business->SectionAt(i) >= 0 && otherSection < 0)
+            otherSection = i;
+    }
+    ASSERT_GE(emapSection, 0);
+    ASSERT_GE(otherSection, 0);
+    business->ToolBox()->setCurrentItem(emapSection);
+    auto* editor = qobject_cast<CEMapEditPage*>(business->EMapEditor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->PictureStrip()->count(), 1);
+    editor->on_mapSourceList_itemActivated(editor->PictureStrip()->item(0));
+    editor->findChild<QToolButton*>("clearBtn")->click();
+    ASSERT_TRUE(editor->IsModified());
+    prompts.AnswerMessage(QMessageBox::Ok);
+    business->ToolBox()->setCurrentItem(otherSection);
+    EXPECT_FALSE(editor->IsModified());
+    ASSERT_NE(view->Scene(10001), nullptr);
+    EXPECT_TRUE(view->Scene(10001)->Items().isEmpty());
+    EXPECT_EQ(window->StructureTree()->topLevelItem(0)->childCount(), 0);
 }
 
 } // namespace
