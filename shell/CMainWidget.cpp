@@ -120,11 +120,6 @@ void CMainWidget::ConnectSignals()
     connect(&m_client, &CClient::sig_EndedWhileQuitting, this, [this] {
         on_closeBtn_clicked(CRuntimeState::Instance()->IsRestartOnExit());
     }, Qt::QueuedConnection);
-    // Until the alarm ticker takes the status bar, it shows the latest operation line.
-    connect(this, &CMainWidget::sig_InsertOperateInfo, m_noticeBar, [this](long, const QString& text) {
-        m_noticeBar->setText(QDateTime::fromMSecsSinceEpoch(CClock::Current().UtcMs()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) +
-                             QStringLiteral("  ") + text);
-    });
     ShellPages::ConnectMainSignals(this);
 }
 

@@ -67,6 +67,8 @@ public:
     bool IsFullScreen() const { return m_fullScreen; }
     QWidget* TitleArea() const { return m_topWiget; }
     QWidget* OptionArea() const { return m_optionWidget; }
+    // The status bar; the alarm ticker takes its left part.
+    QWidget* StatusBar() const { return m_statusBar; }
 
     // ---- Window layout (preview.xml of the operator) ----------------------------------------
     void RestorePreview();
@@ -178,7 +180,6 @@ private:
     QVBoxLayout* m_centerLayout = nullptr;
     QHBoxLayout* m_bodyLayout = nullptr;
     QWidget* m_statusBar = nullptr;
-    QLabel* m_noticeBar = nullptr;
     // Pages (written once, on the GUI thread).
     std::array<QPointer<QWidget>, MAIN_TAB_COUNT> m_pages{};
     QPointer<QWidget> m_optionPage;

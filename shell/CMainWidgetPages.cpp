@@ -120,12 +120,8 @@ void CMainWidget::BuildForm()
     m_statusBar = new QWidget(this);
     m_statusBar->setObjectName(QStringLiteral("statusBar"));
     m_statusBar->setFixedHeight(25);
-    m_noticeBar = new QLabel(m_statusBar);
-    m_noticeBar->setObjectName(QStringLiteral("m_alarmNoticeBar"));
-    m_noticeBar->setFixedSize(631, 25);
     auto* statusLayout = new QHBoxLayout(m_statusBar);
     statusLayout->setContentsMargins(4, 0, 4, 0);
-    statusLayout->addWidget(m_noticeBar);
     statusLayout->addStretch();
 
     auto* body = new QWidget(this);
@@ -153,7 +149,7 @@ void CMainWidget::BuildForm()
         "QWidget#statusBar{background:#dfe6f0;border-top:1px solid #c3cfdf;}"
         "QLabel#m_lbPageTitle{color:#55657a;}"
         "QLabel#m_lbLogo{color:white;font-size:15px;font-weight:bold;}"
-        "QLabel#m_alarmNoticeBar{color:#33445a;}"));
+        "QWidget#m_alarmNoticeBar QLabel{color:#33445a;}"));
 
     QMetaObject::connectSlotsByName(this);
     m_titleBar->installEventFilter(this);

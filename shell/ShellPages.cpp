@@ -1,5 +1,8 @@
 #include "shell/ShellPages.h"
 
+#include "alarms/notice/CAlarmNoticeBar.h"
+#include "alarms/notice/CAlarmNoticeWidget.h"
+#include "alarms/video/CAlarmVideoDlg.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
 #include "core/lang/CInitLanguage.h"
@@ -28,6 +31,9 @@
 #include "shell/CPlaceholderPage.h"
 #include "settings/business/CBusManagePage.h"
 #include "settings/system/CSystemManagePage.h"
+
+#include <QBoxLayout>
+#include <QPointer>
 
 namespace {
 
@@ -84,6 +90,51 @@ void CreateEmapWindow(CMainWidget* main)
 CPlayBackDlg* PlaybackDialog(CMainWidget* main)
 {
     return main->findChild<CPlayBackDlg*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The alarm screens live as long as the main window (its children); kept here for shutdown.
+QPointer<CAlarmNoticeWidget> s_alarmNotices;
+QPointer<CAlarmVideoDlg> s_alarmVideo;
+
+// The notice list (hidden until asked for), the status-bar ticker and the alarm video window.
+void PlaceAlarmPages(CMainWidget* main)
+{
+    auto* notices = new CAlarmNoticeWidget(main);
+    notices->hide();
+    s_alarmNotices = notices;
+    QWidget* status = main->StatusBar();
+    auto* bar = new CAlarmNoticeBar(status);
+    bar->setObjectName(QStringLiteral("m_alarmNoticeBar"));
+    if (auto* layout = qobject_cast<QBoxLayout*>(status->layout()))
+        layout->insertWidget(0, bar, 1);
+    bar->StartRolling();
+    // The list first: it writes the log and keeps the record before the ticker shows it. Both
+    // signals may come from the reply pump, so these are queued.
+    QObject::connect(main, &CMainWidget::sig_InsertAlarmInfo, notices, &CAlarmNoticeWidget::slot_InsertOneAlarmToTalbe);
+    QObject::connect(main, &CMainWidget::sig_InsertOperateInfo, notices, &CAlarmNoticeWidget::slot_InsertOneSysInfo);
+    QObject::connect(main, &CMainWidget::sig_InsertAlarmInfo, bar, &CAlarmNoticeBar::slot_InsertOneAlarmToTalbe);
+    QObject::connect(main, &CMainWidget::sig_InsertOperateInfo, bar, &CAlarmNoticeBar::slot_InsertOneOperatetoTalbe);
+    QObject::connect(main, &CMainWidget::sig_AddDevice, notices, &CAlarmNoticeWidget::slot_addDevice);
+    QObject::connect(main, &CMainWidget::sig_DelDevice, notices, &CAlarmNoticeWidget::slot_delDevice);
+    QObject::connect(main, &CMainWidget::sig_UpdateDevice, notices, &CAlarmNoticeWidget::slot_UpDateDevice);
+    QObject::connect(bar, &CAlarmNoticeBar::sig_mousePress, notices, [notices] {
+        notices->show();
+        notices->raise();
+        notices->activateWindow();
+    });
+
+    auto* video = new CAlarmVideoDlg(main);
+    video->hide();
+    s_alarmVideo = video;
+    video->AttachLiveHandle(CRealPlayHandle::Instance());
+    // Shown, not raised or activated, and not over a minimised main window.
+    auto show = [main, video] {
+        if (!main->isMinimized())
+            video->show();
+    };
+    QObject::connect(CRealPlayHandle::Instance(), &CRealPlayHandle::sig_ShowAlarmVideoDlg, video, show, Qt::QueuedConnection);
+    if (CLiveMonitorPage* live = LivePage(main))
+        QObject::connect(live->Option(), &CRTMonitorOption::sig_ShowAlarmPanelux, video, show);
 }
 
 }  // namespace
@@ -262,8 +313,8 @@ void ConnectMainSignals(CMainWidget* main)
         QObject::connect(events, &CDeviceEvents::sig_DelDevice, playback, [playback](long id, int) { playback->slot_DelDev(id, 1); });
         QObject::connect(events, &CDeviceEvents::sig_UpdateDevice, playback, &CPlayBackDlg::slot_UpDateDevice);
     }
-    // The alarm notice list and the ticker connect here as they land.
     CreateEmapWindow(main);
+    PlaceAlarmPages(main);
 }
 
 void StopHandles()
@@ -271,6 +322,10 @@ void StopHandles()
     // No alarm is handled once the close has begun, and no playback or download runs on.
     CAlarmHandle::Release();
     CPlayBackHandle::Instance()->StopAll();
+    if (s_alarmVideo)
+        s_alarmVideo->StopTimer();
+    if (s_alarmNotices)
+        s_alarmNotices->WaitForTrim();
 }
 
 void ReleaseHandles()

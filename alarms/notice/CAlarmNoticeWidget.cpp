@@ -83,16 +83,17 @@ CAlarmNoticeWidget::CAlarmNoticeWidget(QWidget* parent) : CTitleDialog(parent)
     m_tableAlarm->setHorizontalHeaderLabels({Tr("Alarm.Alarm time"), Tr("Alarm.Event Description")});
     layout->addWidget(m_tableAlarm);
 
-    auto* strip = new QWidget(content);
-    strip->setObjectName(QStringLiteral("widget_3"));
-    strip->setMaximumHeight(30);
-    layout->addWidget(strip);
+    m_strip = new QWidget(content);
+    m_strip->setObjectName(QStringLiteral("widget_3"));
+    m_strip->setMaximumHeight(30);
+    layout->addWidget(m_strip);
 
     ContentLayout()->addWidget(content);
     resize(660, 350);
     SetTitle(Tr("Alarm.Show Information"));
     setWindowTitle(Tr("Alarm.Show Information"));
 
+    BuildSearchPanel();
     connect(m_pageGroup, &QButtonGroup::idClicked, this, &CAlarmNoticeWidget::slot_ChangeBtnSelect);
     connect(m_tableAlarm, &QTableWidget::cellClicked, this, &CAlarmNoticeWidget::slot_CellClicked);
     m_trimThread.SetCallback(&CAlarmNoticeWidget::TrimLists, this);

@@ -12,6 +12,10 @@
 #include <vector>
 
 class QButtonGroup;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QRadioButton;
 class QTableWidget;
 class QToolButton;
 class QWidget;
@@ -40,6 +44,13 @@ enum ALARM_NOTICE_PAGE {
 // the trim thread gives records back. Table rows carry the record id (role 33), never a pointer,
 // and the pool never hands an id out twice, so a click on an old row cannot touch a newer alarm.
 //
+// The search page searches the operator's alarm log (by kind, device, channel and time) or
+// operation log (by time), at most kSearchLimit rows. Only the operator "admin" may pick another
+// operator's logs; everyone else always searches their own. Result rows carry no pool id (role 33
+// is 0, which the pool never hands out), so a click on one marks nothing. Deleting a device
+// keeps its alarm history in the log. Connect the main window's sig_AddDevice, sig_DelDevice and
+// sig_UpdateDevice to slot_addDevice, slot_delDevice and slot_UpDateDevice.
+//
 // Threads: slots and the page rebuild on the GUI thread; the trim pass on its own thread; each
 // list under its own mutex, never both at once.
 class CAlarmNoticeWidget : public CTitleDialog {
@@ -67,17 +78,48 @@ public:
     // Waits for a running trim pass to end.
     void WaitForTrim();
 
+    static constexpr int kSearchLimit = 200;
+    // The search panel's controls (for checks and for driving it).
+    QRadioButton* AlarmRadio() const { return m_radioAlarm; }
+    QRadioButton* OperateRadio() const { return m_radioOperate; }
+    QToolButton* SearchButton() const { return m_btSearch; }
+    QComboBox* UserCombo() const { return m_cmbUser; }
+    QComboBox* KindCombo() const { return m_cmbAlarmType; }
+    QComboBox* DeviceCombo() const { return m_cmbDevice; }
+    QComboBox* ChannelCombo() const { return m_cmbChannel; }
+    QDateTimeEdit* BeginEdit() const { return m_timeBeg; }
+    QDateTimeEdit* EndEdit() const { return m_timeEnd; }
+    QWidget* AlarmStrip() const { return m_strip; }
+    int SearchType() const { return m_nSearchType; }
+
 public slots:
     void slot_InsertOneAlarmToTalbe(long lInfoID);
     void slot_CellClicked(int nRow, int nColu);
     void slot_ChangeBtnSelect(int index);
     void slot_InsertOneSysInfo(long lInfoID, QString strInfo);
+    void slot_btnSearchClicked();
+    void slot_btnSearchInfo(int ntype);
+    void slot_addDevice(long lDevID);
+    void slot_delDevice(long lDevID, int nType);
+    void slot_UpDateDevice(long lDevID);
+    void slot_cmbDevChange(int index);
+    void slot_cmgTypeChange(int index);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     static bool PageShowsKind(int page, int kind);
+    // The search panel (CAlarmNoticeSearch.cpp).
+    void BuildSearchPanel();
+    void FillUserList();
+    int FindDeviceIndex(long deviceId) const;
+    void FillChannels(long deviceId, int kind);
+    bool SearchTimes(int64_t* begin, int64_t* end) const;
+    QString SearchUser() const;
+    void Warn(const char* key);
+    int SearchAlarmLog();
+    int SearchOperationLog();
     void BuildAlarmRow(const ALARM_INFO& info);
     void InsertRow(uint32_t id, int64_t time, const QString& text, bool handled);
     void RefreshPage(int page);
@@ -95,4 +137,21 @@ private:
     QMutex m_sysInfoListMutex;
     std::list<OPERATE_LOG_INFO> m_sysInfoList;   // guarded by m_sysInfoListMutex
     int m_nCurPage = NOTICE_PAGE_DYNAMIC_DETECT;
+
+    // Search panel.
+    QRadioButton* m_radioAlarm = nullptr;
+    QRadioButton* m_radioOperate = nullptr;
+    QButtonGroup* m_searchGroup = nullptr;
+    QToolButton* m_btSearch = nullptr;
+    QLabel* m_lbUser = nullptr;
+    QComboBox* m_cmbUser = nullptr;
+    QComboBox* m_cmbAlarmType = nullptr;
+    QComboBox* m_cmbDevice = nullptr;
+    QComboBox* m_cmbChannel = nullptr;
+    QDateTimeEdit* m_timeBeg = nullptr;
+    QDateTimeEdit* m_timeEnd = nullptr;
+    QWidget* m_strip = nullptr;
+    bool m_isAdmin = false;
+    int m_nSearchType = 0;
+    int m_nChannelListType = 0;
 };

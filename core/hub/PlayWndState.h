@@ -49,7 +49,7 @@ struct PLAY_WND_STATE {
     uint8_t recording = 0;
     uint8_t sound = 0;
     int32_t dblClickState = 0;     // live page's double-click handling (0 or 2)
-    int32_t alarmOpenTime = 0;     // seconds since 1970
+    int32_t alarmOpenTime = 0;     // monotonic seconds (CRealPlayHandle::AlarmStayClock), 0 not begun
     int32_t stayTime = 0;          // seconds the alarm-video window stays open
     CPlayWndInfo* partner = nullptr;  // second window of a two-window SVAC display
     uint8_t firstOfPair = 0;

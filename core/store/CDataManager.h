@@ -229,7 +229,7 @@ public:
     // Reads under the alarm-link lock like every other reader.
     bool HasAlarmLink(int deviceId, int channel, int channelType) const;
     int LoadAlarmLinks();
-    int SaveAlarmLinks();
+    int SaveAlarmLinks();  // writes alarmlink.xml atomically: 0, or the write's error
 
     // ---- Tours, backup plans, log database (CDataManagerOperatorFiles.cpp) ------------------
     // The tour editor and the scheme runner's lookups use it from the GUI thread.

@@ -178,8 +178,7 @@ int CDataManager::LoadAlarmLinks()
 int CDataManager::SaveAlarmLinks()
 {
     std::lock_guard lock(m_alarmLinkMutex);
-    m_alarmLinks.SaveFile(QFile::encodeName(OperatorFile("alarmlink.xml")).constData());
-    return 0;
+    return m_alarmLinks.SaveFile(QFile::encodeName(OperatorFile("alarmlink.xml")).constData());
 }
 
 // ---- Settings ------------------------------------------------------------------------------

@@ -33,6 +33,10 @@ public:
     // CCommandBus (the main window's sender, once installed).
     using CommandSender = std::function<int(PROCESS_MSG& msg)>;
 
+    // Word 48 of a 152 for an alarm cell: the alarm dialog's count of the cell's opens, handed
+    // back with sig_AlarmWndClosed (the engine does not read it).
+    static constexpr MsgWord<48> kAlarmCloseGeneration{};
+
     // Window kinds of sig_RefreshWnd.
     enum RefreshKind { REFRESH_LIVE = 0, REFRESH_ALARM = 1 };
     // Buttons of sig_SetWndBtnState (the video window library's Btn_type_EX numbers).
@@ -132,6 +136,10 @@ public:
     int OnPictureSaved(const PROCESS_MSG& notice);
     void OnSVACShowTypeResult(const PROCESS_MSG& request, const PROCESS_MSG& reply);
 
+    // The clock of alarm windows' stays: monotonic seconds from CClock, never 0 (0 in a record
+    // means the stay has not begun), so setting the system time neither ends nor stretches one.
+    static int32_t AlarmStayClock();
+
     // The alarm video dialog takes the event of sig_AlarmLinkEvent here and owns it (with its
     // linkage policy) from then on; false when it was taken before or has been dropped.
     bool TakeAlarmLinkEvent(int eventId, ALARM_LINK_EVENT* out);
@@ -172,6 +180,9 @@ signals:
     void sig_UpdateDevice(int deviceId);
     // The device logged in (after the handle told the configuration handle).
     void sig_DeviceLogined(int deviceId);
+    // The close of alarm window `window` was answered; `generation` is the one its request
+    // carried, so the dialog can tell a late answer from one about the video it shows now.
+    void sig_AlarmWndClosed(int window, int generation);
     // Show the alarm video dialog (the Alarm/PopDialog setting is on).
     void sig_ShowAlarmVideoDlg();
     // An alarm with a linkage started (state 1) or ended (0): the alarm video dialog takes the

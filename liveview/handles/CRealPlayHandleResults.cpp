@@ -17,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QMetaMethod>
 
+#include <algorithm>
 #include <cstring>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLiveHandle)
@@ -85,6 +86,7 @@ int CRealPlayHandle::OnResult(const PROCESS_MSG& request, const PROCESS_MSG& rep
         const int window = request.Get(MsgLiveCloseWindow::WindowIndex);
         if (request.Get(MsgLiveCloseWindow::Source) == WND_OPEN_ALARM) {
             emit sig_RefreshWnd(window, REFRESH_ALARM);
+            emit sig_AlarmWndClosed(window, request.Get(CRealPlayHandle::kAlarmCloseGeneration));
             break;
         }
         emit sig_RefreshWnd(window, REFRESH_LIVE);
@@ -308,7 +310,7 @@ int CRealPlayHandle::OnOpenVideoResult(const PROCESS_MSG& notice)
             matched = true;
             w.reconnectWait = 0;
             if (alarmWindow)
-                w.alarmOpenTime = Now();
+                w.alarmOpenTime = AlarmStayClock();
             s = w;
         });
         if (!matched)
@@ -369,6 +371,11 @@ int CRealPlayHandle::OnAlarmLinkPopup(const PROCESS_MSG& notice)
         emit sig_PostEmapAlarm(event.deviceId, event.channel, event.kind, state);
     }
     return 0;
+}
+
+int32_t CRealPlayHandle::AlarmStayClock()
+{
+    return static_cast<int32_t>(std::max<int64_t>(1, CClock::Current().SteadyMs() / 1000));
 }
 
 bool CRealPlayHandle::TakeAlarmLinkEvent(int eventId, ALARM_LINK_EVENT* out)

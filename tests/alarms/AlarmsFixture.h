@@ -43,7 +43,8 @@ protected:
     {
         DEVICE_INFO d{};
         CopyFixedText(d.DevName, name.c_str());
-        CopyFixedText(d.Adress, "127.0.0.1");
+        // The store keeps one device per address.
+        CopyFixedText(d.Adress, ("127.0.0." + std::to_string(++m_stored)).c_str());
         CopyFixedText(d.UserName, "admin");
         d.TotalChannel = channels;
         d.AlarmChannel = 2;
@@ -80,4 +81,5 @@ protected:
 
     QTemporaryDir m_root;
     CDataManager* m_store = nullptr;
+    int m_stored = 0;
 };

@@ -1,0 +1,211 @@
+// An alarm end to end through the operator program: devsim raises a motion alarm on a channel
+// whose linkage pops up video and calls a preset; the main window's alarm handling opens the
+// channel in the alarm video window, the preset reaches devsim, the notice list and the ticker
+// show the alarm, the log database holds it, and the alarm ends after its hold.
+#if defined(ORVANE_ENGINE_E2E)
+
+#include "alarms/notice/CAlarmNoticeBar.h"
+#include "alarms/notice/CAlarmNoticeWidget.h"
+#include "alarms/video/CAlarmVideoDlg.h"
+#include "core/cipher/CCipherKey.h"
+#include "core/db/CLogDatabase.h"
+#include "core/formats/alarmlink/CAlarmLinkPolicy.h"
+#include "core/formats/alarmlink/CAlarmLinkSource.h"
+#include "core/hub/CRuntimeState.h"
+#include "core/store/CDataManager.h"
+#include "core/store/FixedText.h"
+#include "core/util/CClock.h"
+#include "engine/sdk/CSdkManager.h"
+#include "liveview/handles/CRealPlayHandle.h"
+#include "shell/CMainWidget.h"
+#include "shell/widgets/CRollingSubtitles.h"
+#include "shell/widgets/CScriptedPrompts.h"
+#include "tools/devsim/core/CDeviceSimulator.h"
+#include "tools/devsim/core/CSimDevice.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 60000;  // only a failing run waits this long
+constexpr int kAlarmChannel = 2;
+constexpr int kPreset = 3;
+constexpr int kStay = 10;
+
+bool SpinUntil(const std::function<bool()>& done, int ms = kWaitMs)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class AlarmDevsimTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QDir(m_dir.path()).mkpath(QStringLiteral("bin"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("User/admin"));
+        devsim::DeviceSpec spec;
+        spec.name = "dvr-alarm";
+        spec.host = "127.0.6.1";
+        spec.channels = 4;
+        spec.accounts.push_back({"admin", "alarm-test"});
+        std::string error;
+        ASSERT_TRUE(m_simulator.AddDevice(spec, error)) << error;
+        ASSERT_TRUE(CCipherKey::LoadOrCreate(m_dir.filePath(QStringLiteral("User/Config.ini"))));
+        CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
+
+        CDataManager* store = CDataManager::Instance();
+        store->SetProgramDir(m_dir.filePath(QStringLiteral("bin")));
+        ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), m_dir.filePath(QStringLiteral("User"))));
+        store->LoadAll();
+        DEVICE_INFO d{};
+        CopyFixedText(d.DevName, "dvr-alarm");
+        CopyFixedText(d.Adress, "127.0.6.1");
+        CopyFixedText(d.UserName, "admin");
+        CopyFixedText(d.PassWord, "alarm-test");
+        d.Port = m_simulator.Port("dvr-alarm");
+        d.TotalChannel = 4;
+        d.AlarmChannel = 4;
+        d.DevType = DEVICE_TYPE_DVR;
+        d.DevFac = 0;
+        m_device = store->AddDevice(&d);
+        ASSERT_GT(m_device, 0);
+        // Motion on channel 3 pops up that channel in the first alarm cell and calls preset 3.
+        store->Lock();
+        CAlarmLinkSource* source = store->GetAlarmLinkConfig()->AddSource(static_cast<uint32_t>(m_device), kAlarmChannel, 0);
+        CAlarmLinkPolicy* policy = source->AddPolicy(ALARM_KIND_MOTION);
+        ALARM_LINK_TARGET target{};
+        target.DevID = static_cast<uint32_t>(m_device);
+        target.Channel = kAlarmChannel;
+        target.Prepoint = kPreset;
+        target.window = 0;
+        target.stayTime = kStay;
+        target.DecoderChanner = -1;
+        policy->AddTarget(target);
+        store->Unlock();
+        store->m_sysConfig.PopDialog = true;
+
+        CSdkManager::Adopt(std::make_unique<CSdkManager>(qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/bin")));
+        m_main = std::make_unique<CMainWidget>(nullptr);
+        m_main->resize(1200, 800);
+        m_main->show();
+    }
+    void TearDown() override
+    {
+        m_main.reset();
+        CSdkManager::SetWarningPresenter(nullptr);
+        CCipherKey::Clear();
+    }
+    // Moves the program's clock a second at a time, letting the threads and the GUI catch up.
+    bool AdvanceUntil(const std::function<bool()>& done, int maxSeconds = 60)
+    {
+        for (int i = 0; i < maxSeconds && !done(); ++i) {
+            m_clock.Advance(1000);
+            SpinUntil(done, 300);
+        }
+        return done();
+    }
+    bool PresetReachedDevice() const
+    {
+        for (const devsim::SimPtzCommand& c : m_simulator.Device("dvr-alarm")->PtzLog())
+            if (c.channel == kAlarmChannel && (c.value1 == kPreset || c.value2 == kPreset || c.value3 == kPreset))
+                return true;
+        return false;
+    }
+    std::vector<ALARM_INFO> LoggedMotions()
+    {
+        std::vector<ALARM_INFO> out(16);
+        ALARM_LOG_QUERY q;
+        q.deviceId = m_device;
+        q.channel = kAlarmChannel;
+        q.kind = ALARM_KIND_MOTION;
+        q.begin = 0;
+        q.end = 4'000'000'000LL;
+        q.limit = 16;
+        q.out = out.data();
+        const int n = CDataManager::Instance()->GetLogDatabase()->QueryAlarms(q);
+        out.resize(static_cast<size_t>(std::max(n, 0)));
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    CManualClock m_clock;
+    CClockOverride m_clockOverride{m_clock};
+    devsim::CDeviceSimulator m_simulator;
+    CScriptedPrompts m_prompts;
+    int m_device = 0;
+    std::unique_ptr<CMainWidget> m_main;
+};
+
+TEST_F(AlarmDevsimTest, AMotionAlarmWithALinkagePopsUpItsChannelCallsThePresetAndIsListedAndLogged)
+{
+    auto* video = m_main->findChild<CAlarmVideoDlg*>();
+    auto* notices = m_main->findChild<CAlarmNoticeWidget*>();
+    auto* ticker = m_main->findChild<CAlarmNoticeBar*>();
+    ASSERT_TRUE(video && notices && ticker);
+    EXPECT_EQ(ticker->parentWidget(), m_main->StatusBar());
+    EXPECT_FALSE(video->isVisible());
+    EXPECT_FALSE(notices->isVisible());
+    CDataManager* store = CDataManager::Instance();
+    CRealPlayHandle::Instance()->LoginDevice(m_device);
+    ASSERT_TRUE(SpinUntil([&] { return store->GetDevice(m_device)->LoginHandle != 0; }));
+    QSignalSpy linkEvents(CRealPlayHandle::Instance(), &CRealPlayHandle::sig_AlarmLinkEvent);
+
+    ASSERT_TRUE(m_simulator.RaiseAlarm("dvr-alarm", devsim::kSimAlarmMotion, kAlarmChannel, true));
+    CPlayWndInfo* cell = CRuntimeState::Instance()->GetAlarmWnd(0);
+    ASSERT_TRUE(SpinUntil([&] { return cell->Get().alarmOpenTime != 0; })) << "the alarm cell never opened";
+    const PLAY_WND_STATE shown = cell->Get();
+    EXPECT_EQ(shown.deviceId, m_device);
+    EXPECT_EQ(shown.channel, kAlarmChannel);
+    EXPECT_EQ(shown.source, WND_OPEN_ALARM);
+    EXPECT_TRUE(video->isVisible()) << "the pop-up setting is on";
+    EXPECT_TRUE(SpinUntil([&] { return PresetReachedDevice(); })) << "preset 3 never reached devsim";
+
+    // The notice list (on its motion page) and the ticker show it; the log holds it.
+    ASSERT_TRUE(SpinUntil([&] { return notices->AlarmListIds().size() == 1; }));
+    QTableWidget* table = notices->Table();
+    ASSERT_GE(table->rowCount(), 1);
+    EXPECT_TRUE(table->item(0, 1)->text().contains(QStringLiteral("dvr-alarm"))) << table->item(0, 1)->text().toStdString();
+    EXPECT_TRUE(SpinUntil([&] { return ticker->Ring().Size() >= 1; }));
+    ASSERT_EQ(LoggedMotions().size(), 1u);
+    // A click on the ticker opens the notice list.
+    QTest::mouseClick(ticker->Ticker(), Qt::LeftButton);
+    EXPECT_TRUE(SpinUntil([&] { return notices->isVisible(); }));
+
+    // The device ends the alarm; the program ends it after the ten-second hold.
+    ASSERT_TRUE(m_simulator.RaiseAlarm("dvr-alarm", devsim::kSimAlarmMotion, kAlarmChannel, false));
+    const auto ended = [&] {
+        for (const QList<QVariant>& e : linkEvents)
+            if (e.at(4).toInt() == 0)
+                return true;
+        return false;
+    };
+    const int64_t offAt = m_clock.SteadyMs();
+    ASSERT_TRUE(AdvanceUntil(ended, 30)) << "the alarm never ended";
+    EXPECT_GE(m_clock.SteadyMs() - offAt, 9000) << "ended before its hold";
+    EXPECT_EQ(LoggedMotions().size(), 1u) << "the end is no new alarm line";
+
+    // The cell closes once its stay has passed.
+    ASSERT_TRUE(AdvanceUntil([&] {
+        video->slot_timerOut();
+        return cell->GetState() == WND_STATE_IDLE;
+    }, kStay + 5));
+}
+
+}  // namespace
+
+#endif
