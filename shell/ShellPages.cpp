@@ -1,5 +1,7 @@
 #include "shell/ShellPages.h"
 
+#include "alarms/link/CAlarmLinkagePage.h"
+#include "alarms/link/CAlarmSourceList.h"
 #include "alarms/notice/CAlarmNoticeBar.h"
 #include "alarms/notice/CAlarmNoticeWidget.h"
 #include "alarms/video/CAlarmVideoDlg.h"
@@ -31,6 +33,7 @@
 #include "shell/CPlaceholderPage.h"
 #include "settings/business/CBusManagePage.h"
 #include "settings/system/CSystemManagePage.h"
+#include "settings/tvwall/CTVWallPage.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -168,8 +171,24 @@ QWidget* CreateCenterPage(int tab, CMainWidget* main)
         return page;
     }
     case MAIN_TAB_BUSINESS: {
-        // The alarm-linkage section gets its builders here once its pages land.
         BusSectionHooks hooks;
+        hooks.createAlarmSourceList = [](QWidget* parent) { return new CAlarmSourceList(parent); };
+        hooks.createAlarmLinkEditor = [main](QWidget* parent) {
+            auto* editor = new CAlarmLinkagePage(parent);
+            QObject::connect(editor, &CAlarmLinkagePage::sig_sendBackProgressInfo, main, &CMainWidget::slot_SendBackUpProgress);
+            return editor;
+        };
+        hooks.linkAlarmPages = [](QWidget* list, QWidget* editor, QWidget* tvWall, CBusManagePage* page) {
+            auto* sources = qobject_cast<CAlarmSourceList*>(list);
+            auto* linkage = qobject_cast<CAlarmLinkagePage*>(editor);
+            if (!sources || !linkage)
+                return;
+            // Save publishes through the list itself, so its signal needs no way back.
+            ConnectAlarmLinkPages(sources, linkage);
+            QObject::connect(page, &CBusManagePage::sig_RefreshAlarmSourceList, sources, &CAlarmSourceList::slot_refreshAllAlarmList);
+            if (auto* wall = qobject_cast<CTVWallPage*>(tvWall))
+                QObject::connect(wall, &CTVWallPage::updateDecorderSetting, linkage, &CAlarmLinkagePage::slot_updateDecoder);
+        };
         // The editor page connects its saves to the map window itself (CEMapDlg::Shared).
         hooks.createEMapEditor = [](QWidget* parent) -> QWidget* { return new CEMapEditPage(parent); };
         hooks.askEMapSave = [](QWidget* editor) {
@@ -324,8 +343,10 @@ void StopHandles()
     CPlayBackHandle::Instance()->StopAll();
     if (s_alarmVideo)
         s_alarmVideo->StopTimer();
-    if (s_alarmNotices)
+    if (s_alarmNotices) {
         s_alarmNotices->WaitForTrim();
+        s_alarmNotices->StopLogging();  // every line is in the log before the store goes
+    }
 }
 
 void ReleaseHandles()

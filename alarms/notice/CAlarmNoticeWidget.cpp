@@ -97,6 +97,7 @@ CAlarmNoticeWidget::CAlarmNoticeWidget(QWidget* parent) : CTitleDialog(parent)
     connect(m_pageGroup, &QButtonGroup::idClicked, this, &CAlarmNoticeWidget::slot_ChangeBtnSelect);
     connect(m_tableAlarm, &QTableWidget::cellClicked, this, &CAlarmNoticeWidget::slot_CellClicked);
     m_trimThread.SetCallback(&CAlarmNoticeWidget::TrimLists, this);
+    m_logWriter = std::make_unique<CAlarmLogWriter>();
 }
 
 CAlarmNoticeWidget::~CAlarmNoticeWidget()
@@ -142,6 +143,17 @@ void CAlarmNoticeWidget::WaitForTrim()
     m_trimThread.wait();
 }
 
+void CAlarmNoticeWidget::FlushLog()
+{
+    if (m_logWriter)
+        m_logWriter->Flush();
+}
+
+void CAlarmNoticeWidget::StopLogging()
+{
+    m_logWriter.reset();
+}
+
 bool CAlarmNoticeWidget::PageShowsKind(int page, int kind)
 {
     switch (page) {
@@ -182,7 +194,10 @@ void CAlarmNoticeWidget::slot_InsertOneAlarmToTalbe(long lInfoID)
         return;
     if (PageShowsKind(m_nCurPage, info->kind))
         BuildAlarmRow(*info);
-    CDataManager::Instance()->GetLogDatabase()->AddAlarm(*info);
+    if (m_logWriter)
+        m_logWriter->AddAlarm(*info);
+    else
+        CDataManager::Instance()->GetLogDatabase()->AddAlarm(*info);
     size_t size = 0;
     {
         QMutexLocker lock(&m_alarmListMutex);
@@ -202,8 +217,12 @@ void CAlarmNoticeWidget::slot_InsertOneSysInfo(long lInfoID, QString strInfo)
     OPERATE_LOG_INFO entry;
     entry.info = info;
     AlarmTexts::CopyUtf8(strInfo, entry.text, sizeof entry.text);
-    if (info->kind == ALARM_KIND_SYSTEM_INFO)
-        CDataManager::Instance()->GetLogDatabase()->AddOperation(entry);
+    if (info->kind == ALARM_KIND_SYSTEM_INFO) {
+        if (m_logWriter)
+            m_logWriter->AddOperation(*info, entry.text);
+        else
+            CDataManager::Instance()->GetLogDatabase()->AddOperation(entry);
+    }
     size_t size = 0;
     {
         QMutexLocker lock(&m_sysInfoListMutex);

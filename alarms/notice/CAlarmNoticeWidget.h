@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alarms/notice/CAlarmLogWriter.h"
 #include "core/db/LogRecords.h"
 #include "core/thread/CMyThread.h"
 #include "shell/widgets/CTitleDialog.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <vector>
 
 class QButtonGroup;
@@ -77,6 +79,10 @@ public:
     QString StoredSysInfoText(uint32_t id);
     // Waits for a running trim pass to end.
     void WaitForTrim();
+    // Waits until every line handed to the log so far is written.
+    void FlushLog();
+    // Writes what is queued and writes later lines at once (shutdown: before the store goes).
+    void StopLogging();
 
     static constexpr int kSearchLimit = 200;
     // The search panel's controls (for checks and for driving it).
@@ -132,6 +138,8 @@ private:
     QWidget* m_searchPanel = nullptr;
     QButtonGroup* m_pageGroup = nullptr;
     CMyThread m_trimThread;
+    // The log is written off the GUI thread, so an alarm storm never waits for the disk here.
+    std::unique_ptr<CAlarmLogWriter> m_logWriter;
     QMutex m_alarmListMutex;
     std::list<ALARM_INFO*> m_alarmList;          // guarded by m_alarmListMutex
     QMutex m_sysInfoListMutex;

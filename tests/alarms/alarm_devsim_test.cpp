@@ -181,6 +181,7 @@ TEST_F(AlarmDevsimTest, AMotionAlarmWithALinkagePopsUpItsChannelCallsThePresetAn
     ASSERT_GE(table->rowCount(), 1);
     EXPECT_TRUE(table->item(0, 1)->text().contains(QStringLiteral("dvr-alarm"))) << table->item(0, 1)->text().toStdString();
     EXPECT_TRUE(SpinUntil([&] { return ticker->Ring().Size() >= 1; }));
+    notices->FlushLog();
     ASSERT_EQ(LoggedMotions().size(), 1u);
     // A click on the ticker opens the notice list.
     QTest::mouseClick(ticker->Ticker(), Qt::LeftButton);
@@ -197,6 +198,7 @@ TEST_F(AlarmDevsimTest, AMotionAlarmWithALinkagePopsUpItsChannelCallsThePresetAn
     const int64_t offAt = m_clock.SteadyMs();
     ASSERT_TRUE(AdvanceUntil(ended, 30)) << "the alarm never ended";
     EXPECT_GE(m_clock.SteadyMs() - offAt, 9000) << "ended before its hold";
+    notices->FlushLog();
     EXPECT_EQ(LoggedMotions().size(), 1u) << "the end is no new alarm line";
 
     // The cell closes once its stay has passed.

@@ -102,6 +102,7 @@ TEST_F(NoticeListTest, PagesListTheirKindsNewestOnTopAndEveryAlarmIsLogged)
     QTest::mouseClick(m_dialog->PageButton(NOTICE_PAGE_DYNAMIC_DETECT), Qt::LeftButton);
     EXPECT_EQ(Column(table, 1), QStringList({"", "Alarm.Device[Gate].Alarm.Channel[2].Alarm.Motion",
                                              "Alarm.Device[Gate].Alarm.Channel[1].Alarm.Motion"}));
+    m_dialog->FlushLog();
     EXPECT_EQ(LoggedAlarms(ALARM_KIND_MOTION).size(), 3u);
     EXPECT_EQ(LoggedAlarms(ALARM_KIND_DISK_ERROR).size(), 1u);
 
@@ -174,6 +175,7 @@ TEST_F(NoticeListTest, TrimReleasesHandledFirstThenTheOldest)
     for (size_t i = 0; i < ids.size(); ++i)
         ASSERT_EQ(CRuntimeState::Instance()->GetAlarmInfo(ids[i]) == nullptr,
                   i % 5 == 4 || std::find(unhandled.begin(), unhandled.begin() + 150, ids[i]) != unhandled.begin() + 150);
+    m_dialog->FlushLog();
     EXPECT_EQ(LoggedAlarms(ALARM_KIND_VIDEO_LOSS).size(), 500u);
 }
 
