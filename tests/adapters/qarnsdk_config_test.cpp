@@ -525,7 +525,8 @@ TEST_F(QarnsdkConfigTest, TalkFormatAnswersWithoutALogin)
     EXPECT_EQ(list.formats[0].reserved, 77);
     // Commands the adapter does not carry.
     Bytes any(16, 0);
-    for (int32_t cmd : {3, 4, 6, 8, 20, 29}) {
+    // (6, the decoder screen division, is carried: the TV wall reads and writes it.)
+    for (int32_t cmd : {3, 4, 8, 20, 29}) {
         EXPECT_FALSE(m_lib.Qarn_GetDevConfig(m_login, cmd, 0, any.data(), 0, 0, false)) << cmd;
     }
     for (int32_t cmd : {1, 2, 21, 28, 29}) {
