@@ -14,13 +14,24 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// The fault is the point, so the undefined-behaviour checker of sanitizer builds is kept out of
+// this one function: it would end the process before the fault and its handler.
+__attribute__((noinline, no_sanitize("undefined"))) void Fault()
+{
+    volatile int* nowhere = nullptr;
+    *nowhere = 42;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (argc >= 3 && !std::strcmp(argv[1], "crash")) {
         if (!CCrashHandler::Install(argv[2]))
             return 3;
-        volatile int* nowhere = nullptr;
-        *nowhere = 42;
+        Fault();
         return 4;
     }
     if (argc < 3 || std::strcmp(argv[1], "instance") != 0)
