@@ -20,7 +20,9 @@ namespace {
 // this one function: it would end the process before the fault and its handler.
 __attribute__((noinline, no_sanitize("undefined"))) void Fault()
 {
-    volatile int* nowhere = nullptr;
+    // The pointer itself is volatile too: a compiler that could see it is null would put a trap
+    // instruction in place of the store, and the fault would not be the one under test.
+    volatile int* volatile nowhere = nullptr;
     *nowhere = 42;
 }
 
