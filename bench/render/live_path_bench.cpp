@@ -9,13 +9,16 @@
 //
 //   live_path_bench [--seconds S] [--windows 1,16,36] [--size main|sub|1080p|both|all]
 //                   [--picture bars|busy] [--path lent|packed|both] [--live-only 1]
+//                   [--cell WxH]
 //
 // --picture busy encodes devsim's busy picture (texture, motion, noise) at camera rates (2 Mbit/s
 // at D1, 4 Mbit/s at 1080p) instead of the bars. --path packed runs the path as it was before
 // pictures were lent: the play library packs every picture into its callback buffer and the
 // window copies it whole into its ring, to be scaled when drawn; lent (the default) takes the
 // decoder's planes and keeps them in the ring already scaled to the cell; both runs the two.
-// --live-only 1 runs the live path alone (no references), for profilers.
+// --live-only 1 runs the live path alone (no references), for profilers. --cell WxH sizes the
+// screen so that every cell draws its picture at WxH, to set this path beside the live page's
+// demo, whose cells are smaller than a 1920x1080 screen's.
 #include "TestStreamEncoder.h"
 
 #include "engine/decode/CDecodeChannelManage.h"
@@ -174,15 +177,25 @@ struct LiveResult {
     double seconds = 0;
 };
 
+// The picture size every cell draws at when given (--cell), else empty: a 1920x1080 screen.
+QSize g_cellPicture;
+
 // The screen: a 1920x1080 window with the cells in a square-ish grid. Cells fill their own
 // background, as the client's picture areas do.
 std::vector<QWidget*> MakeGrid(QWidget& screen, int windows)
 {
-    screen.resize(1920, 1080);
+    constexpr int kSpacing = 2;
+    constexpr int kBorder = 4;
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(windows))));
+    const int rows = (windows + columns - 1) / columns;
+    if (g_cellPicture.isEmpty())
+        screen.resize(1920, 1080);
+    else
+        screen.resize(columns * (g_cellPicture.width() + kBorder) + (columns - 1) * kSpacing,
+                      rows * (g_cellPicture.height() + kBorder) + (rows - 1) * kSpacing);
     auto* grid = new QGridLayout(&screen);  // owned by the widget
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(2);
-    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(windows))));
+    grid->setSpacing(kSpacing);
     std::vector<QWidget*> cells;
     for (int i = 0; i < windows; ++i) {
         auto* cell = new QWidget(&screen);  // owned by the parent widget
@@ -309,6 +322,11 @@ int main(int argc, char** argv)
             busy = args[i + 1] == "busy";
         else if (args[i] == "--path")
             pathChoice = args[i + 1];
+        else if (args[i] == "--cell") {
+            const QStringList wh = args[i + 1].split('x');
+            if (wh.size() == 2)
+                g_cellPicture = QSize(wh[0].toInt(), wh[1].toInt());
+        }
     }
 
     auto library = std::make_unique<CDynamicLibrary>();
