@@ -237,7 +237,7 @@ TEST_F(MurkClient, MainAndSubStreamsDeliverRawRtpThatReassemblesFromAKeyFrame)
     // Nothing arrives once the stop returned.
     const size_t after = main.Packets();
     EXPECT_FALSE(main.WaitFor([after](Receiver& r) { return r.packets > after; }, 100ms));
-    EXPECT_TRUE(main.WaitFor([&](Receiver&) { return m_server->Stats().teardowns >= 2; }, 5s));
+    EXPECT_TRUE(main.WaitFor([&](Receiver&) { return m_server->Stats().teardowns >= 2; }));
 }
 
 TEST_F(MurkClient, UnknownChannelOrLoginIsRefused)

@@ -75,7 +75,6 @@ void CRtspConnection::Join()
 void CRtspConnection::Run()
 {
     m_lastRequest = Clock::now();
-    uint8_t buffer[16 * 1024];
     bool open = true;
     while (open) {
         int waitMs = 1000;
@@ -84,40 +83,49 @@ void CRtspConnection::Run()
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
             waitMs = left < 0 ? 0 : static_cast<int>(std::min<int64_t>(left, 1000));
         }
-        if (m_socket.WaitReadable(waitMs)) {
-            const long n = m_socket.Receive(buffer, sizeof(buffer));
-            if (n == 0 || n == -1)
-                break;
-            if (n > 0) {
-                m_parser.Append(buffer, static_cast<size_t>(n));
-                murk::RtspMessage request;
-                murk::InterleavedFrame frame;  // RTCP from the client: read and dropped
-                for (;;) {
-                    const auto result = m_parser.Next(request, frame);
-                    if (result == murk::RtspStreamParser::Result::kNeedMore)
-                        break;
-                    if (result == murk::RtspStreamParser::Result::kError) {
-                        open = false;
-                        break;
-                    }
-                    if (result == murk::RtspStreamParser::Result::kMessage) {
-                        m_lastRequest = Clock::now();
-                        if (request.isResponse || !Handle(request)) {
-                            open = false;
-                            break;
-                        }
-                    }
-                }
+        if (m_socket.WaitReadable(waitMs))
+            open = ReadRequests() != ReadResult::kEnd;
+        if (open && m_playing && !SendDueFrames()) {
+            // A client that sends TEARDOWN and closes while pictures are still coming to it
+            // resets the connection, and the next send fails; its requests sent before the reset
+            // are still waiting to be read, so they are answered before the connection ends.
+            while (ReadRequests() == ReadResult::kRead) {
             }
-        }
-        if (open && m_playing && !SendDueFrames())
             break;
+        }
         if (Clock::now() - m_lastRequest > std::chrono::seconds(m_config.sessionTimeoutSeconds))
             break;
     }
     StopPlaying();
     m_socket.ShutdownBoth();
     m_finished = true;
+}
+
+// Reads what has arrived and answers the requests in it. kEnd once the connection is to end
+// (closed, broken, a malformed stream or a TEARDOWN).
+CRtspConnection::ReadResult CRtspConnection::ReadRequests()
+{
+    uint8_t buffer[16 * 1024];
+    const long n = m_socket.Receive(buffer, sizeof(buffer));
+    if (n == 0 || n == -1)
+        return ReadResult::kEnd;
+    if (n < 0)
+        return ReadResult::kNothing;
+    m_parser.Append(buffer, static_cast<size_t>(n));
+    murk::RtspMessage request;
+    murk::InterleavedFrame frame;  // RTCP from the client: read and dropped
+    for (;;) {
+        const auto result = m_parser.Next(request, frame);
+        if (result == murk::RtspStreamParser::Result::kNeedMore)
+            return ReadResult::kRead;
+        if (result == murk::RtspStreamParser::Result::kError)
+            return ReadResult::kEnd;
+        if (result == murk::RtspStreamParser::Result::kMessage) {
+            m_lastRequest = Clock::now();
+            if (request.isResponse || !Handle(request))
+                return ReadResult::kEnd;
+        }
+    }
 }
 
 bool CRtspConnection::Reply(const murk::RtspMessage& request, int status, const std::string& reason,

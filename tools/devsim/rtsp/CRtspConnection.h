@@ -39,7 +39,10 @@ private:
         bool valid = false;
     };
 
+    enum class ReadResult { kRead, kNothing, kEnd };
+
     void Run();
+    ReadResult ReadRequests();
     bool Handle(murk::RtspMessage& request);
     bool Reply(const murk::RtspMessage& request, int status, const std::string& reason,
                std::vector<std::pair<std::string, std::string>> headers = {}, const std::string& body = {});
