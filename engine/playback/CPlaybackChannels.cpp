@@ -2,6 +2,7 @@
 
 #include "core/util/CIdRegistry.h"
 #include "engine/decode/CDecodeChannelManage.h"
+#include "platform/playapi/playapi.h"
 
 #include <atomic>
 #include <map>
@@ -37,6 +38,11 @@ public:
     bool QueryInfo(int32_t type, char* buffer, int32_t size, int32_t* written) override
     {
         return m_channel->QueryInfo(type, buffer, size, written);
+    }
+    bool IsDrained() override
+    {
+        return m_channel->GetSourceBufferRemain() == 0 && m_channel->GetBufferValue(PLAYAPI_BUF_VIDEO_SOURCE) == 0 &&
+               m_channel->GetBufferValue(PLAYAPI_BUF_VIDEO_RENDER) == 0;
     }
 
 private:

@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -35,12 +36,16 @@ constexpr int64_t kPositionIdleMs = 10;
 
 int64_t NowMs() { return CClock::Current().SteadyMs(); }
 
-// Where a start at `perMille` of the span begins (single precision, as the device expects).
+// Where a start at `perMille` of the span begins (single precision, as the device expects). A
+// start at the very end plays the last second: the span from the end to the end is empty, and
+// a device refuses it, which would leave the playback stopped without ever reaching its end.
 int32_t StartAt(int32_t begin, int32_t end, int perMille)
 {
     if (begin >= end)
         return begin;
-    return begin + static_cast<int32_t>(static_cast<float>(end - begin) * (static_cast<float>(perMille) / 1000.0f));
+    const int32_t at =
+        begin + static_cast<int32_t>(static_cast<float>(end - begin) * (static_cast<float>(perMille) / 1000.0f));
+    return std::min(at, end - 1);
 }
 
 // Display mode of SetParam 10 for an SVAC show type.
@@ -316,6 +321,7 @@ void CPlaybackSession::Reset()
     m_endCheckPosition = 0;
     m_endCheckMs = 0;
     m_endDeclared = false;
+    m_streamEnded = false;
     m_openAfterStop = false;
     ReleaseFlow(false);
 }
@@ -420,6 +426,9 @@ void CPlaybackSession::OnPosition(int32_t total, int32_t done)
         m_done = total;
         m_progressArmed = false;
         value = kPlaybackFinished;
+        // A playback ends once its window has shown what came (the position loop decides).
+        if (!m_download)
+            m_streamEnded = true;
     } else if (done < 0) {
         // The adapter could not go on (a download it could not write): report it as failed
         // rather than as a negative position.
@@ -535,7 +544,19 @@ void CPlaybackSession::PositionPass(bool* reported)
         return;
     }
     int position = 0;
-    if (GetPosition(&position)) {
+    const bool shown = GetPosition(&position);
+    // Wherever the last picture stands: a seek to the very end leaves no picture at all, and a
+    // stream that ends early leaves one below the near-end mark; neither would ever stand
+    // still near the end.
+    if (!m_endDeclared && PlayedOut()) {
+        m_endDeclared = true;
+        ORVANE_LOG(LOG_FINE, "playback %d played out at position %d", m_handle.load(), shown ? position : -1);
+        m_listener->OnPlaybackEvent(PLAYBACK_EVENT_POSITION, this, kPlaybackFinished);
+        m_lastReportMs = now;
+        *reported = true;
+        return;
+    }
+    if (shown) {
         CheckEnd(&position, now);
         m_listener->OnPlaybackEvent(PLAYBACK_EVENT_POSITION, this, position);
         m_lastReportMs = now;
@@ -574,6 +595,14 @@ bool CPlaybackSession::GetPosition(int* perMille) const
     else
         *perMille = static_cast<int>(static_cast<uint64_t>(t - start) * 1000 / static_cast<uint64_t>(end - start));
     return true;
+}
+
+bool CPlaybackSession::PlayedOut() const
+{
+    if (!m_streamEnded)
+        return false;
+    IPlaybackChannel* channel = DecodeChannel();
+    return !channel || !channel->IsOpen() || channel->IsDrained();
 }
 
 void CPlaybackSession::CheckEnd(int* position, int64_t nowMs)

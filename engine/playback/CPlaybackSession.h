@@ -23,7 +23,7 @@ class IPlaybackListener;
 // playback into the decode channel of its window (port 64 + window) or a download into its
 // target file, and watches the position on a thread of its own (position notices once a
 // second, the end of a playback whose picture stands still near its end, the stall watchdog of
-// a download).
+// a download, and the end of a playback whose device has sent all and whose window has shown it).
 //
 // Threads: started, paused and stopped on the playback module's thread; the adapter calls
 // OnPosition and OnData on its own threads; the position loop runs on the session's thread.
@@ -84,6 +84,8 @@ private:
     void ReleaseFlow(bool released);
     // Turns a position that has stood still above 900 for over 30 s into 10000, once.
     void CheckEnd(int* position, int64_t nowMs);
+    // The device said its data has ended and the window has shown all of it.
+    bool PlayedOut() const;
     static int PositionLoop(void* user);
     void PositionPass(bool* reported);
     // The fields every start sets; null (and nothing but the download flag set) when the device
@@ -134,6 +136,7 @@ private:
     std::atomic<int32_t> m_endCheckPosition{0};
     std::atomic<int64_t> m_endCheckMs{0};
     std::atomic<bool> m_endDeclared{false};
+    std::atomic<bool> m_streamEnded{false};  // the adapter reported the end of a playback's data
     std::atomic<bool> m_openAfterStop{false};
     // Flow control: OnData waits while the window's port is full, until Stop lets it go.
     std::mutex m_flowMutex;

@@ -26,6 +26,9 @@ public:
     virtual bool InputData(const char* data, int32_t length) = 0;
     virtual bool SetParam(int32_t id, const void* param) = 0;
     virtual bool QueryInfo(int32_t type, char* buffer, int32_t size, int32_t* written) = 0;
+    // True when everything fed in has been decoded and handed to the windows (nothing received
+    // waits to be shown). Channels that cannot tell say true.
+    virtual bool IsDrained() { return true; }
 };
 
 // Where sessions find the channel of a port. By default the decode-channel pool's.

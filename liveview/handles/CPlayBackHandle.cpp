@@ -318,6 +318,9 @@ bool CPlayBackHandle::StopDownloadByFile(int taskId)
     PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_STOP, MSG_KIND_REQUEST);
     m.Set(MsgPlayback::TaskId, taskId);
     m.Set(MsgPlayback::PlaybackKind, DOWNLOAD_BY_FILE);
+    // Final: a download never goes on under the same id (a resumed job starts a new one), so
+    // the stop's reply drops the stored job instead of keeping one per download.
+    m.Set(Word::Flag, 1);
     SendCommand(m);
     return true;
 }

@@ -123,6 +123,12 @@ public:
         return true;
     }
 
+    bool IsDrained() override
+    {
+        std::lock_guard lock(m_mutex);
+        return drained;
+    }
+
     // The local time of a packed frame time.
     static std::time_t TimeOf(uint32_t packed)
     {
@@ -173,6 +179,7 @@ public:
     std::vector<int32_t> displayModes;
     PlayApi_DecodeParam decode{};
     std::time_t shownTime = 0;
+    bool drained = true;  // false: pictures received still wait to be shown
 
 private:
     mutable std::mutex m_mutex;

@@ -190,8 +190,9 @@ TEST_F(PlaybackDevsim, PlaybackByTimePausesSeeksSpeedsUpAndReachesItsEnd)
         return FakePlaybackChannel::TimeOf(c.keyTimes.back()) == end - 1;
     }, 15000));
 
-    // The last picture (975 per mille) stands still: after 30 s the playback is finished. Each
-    // second brings one position notice.
+    // The device has sent its last picture (975 per mille) and said its data has ended: once
+    // the window has shown it the playback is finished (at the latest after the picture has
+    // stood still for 30 s). Each second brings one position notice.
     std::optional<PROCESS_MSG> finished;
     for (int second = 0; second < 45 && !finished; ++second) {
         m_clock.Advance(1000);

@@ -309,6 +309,34 @@ TEST_F(PlaybackModuleTest, PlaybackByFileFeedsItsWindowAndSeeksToThePosition)
     EXPECT_EQ(Module().FindSession(m_device, 0)->Handle(), 0);
 }
 
+TEST_F(PlaybackModuleTest, RestartsByTimeBeginWhereThePositionPointsAndTheEndPlaysTheLastSecond)
+{
+    // The span from the end to the end is empty (a device refuses it): the slider's far end
+    // plays the last second instead, for a time range as for a file played by time.
+    struct Case {
+        int kind;
+        int position;
+        int32_t begin;
+    };
+    const Case cases[] = {
+        {PLAYBACK_BY_TIME, 0, kBegin},        {PLAYBACK_BY_TIME, 500, kBegin + 50},
+        {PLAYBACK_BY_TIME, 1000, kBegin + 99}, {PLAYBACK_BY_FILE, 1000, kBegin + 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        const bool byFile = c.kind == PLAYBACK_BY_FILE;
+        const int task = byFile ? FileTask(1) : TimeTask(1);
+        // A file is played by time within it when the start says so (+40).
+        ASSERT_EQ(Command(CMD_PB_START, task, c.kind, byFile ? 1 : 0), 0);
+        ASSERT_EQ(Command(CMD_PB_SEEK, task, c.kind, 1, c.position), 0);
+        const auto stream = m_sdk.LastStream();
+        EXPECT_FALSE(stream.byFile);
+        EXPECT_EQ(stream.begin, c.begin);
+        EXPECT_EQ(stream.end, kBegin + 100);
+        EXPECT_EQ(Command(CMD_PB_STOP, task, c.kind), 0);
+    }
+}
+
 TEST_F(PlaybackModuleTest, StopEndsTheStreamEvenWhenTheDeviceIsGone)
 {
     const int task = FileTask(0, 1);
@@ -532,6 +560,51 @@ TEST_F(PlaybackModuleTest, PositionIsReportedOnceASecondAndAStillPictureNearTheE
     EXPECT_TRUE(Event([](const PROCESS_MSG& e) { return Is(e, PLAYBACK_EVENT_POSITION, kPlaybackFinished); }));
     EXPECT_EQ(Command(CMD_PB_STOP, task, PLAYBACK_BY_TIME), 0);
     EXPECT_TRUE(channel.With([](FakePlaybackChannel& c) { return !c.open && c.stops >= 1; }));
+}
+
+TEST_F(PlaybackModuleTest, APlaybackWhoseDeviceHasSentAllEndsOnceItsWindowHasShownIt)
+{
+    // A picture far from the end (a stream that ended early), then none at all (a restart at
+    // the very end, where the device has nothing left to send): each ends when the device says
+    // its data has ended and the window has shown what came, not before.
+    for (const bool withPicture : {true, false}) {
+        SCOPED_TRACE(withPicture);
+        const int task = TimeTask(1);
+        FakePlaybackChannel& channel = m_channels.Channel(kPlaybackPortBase + 1);
+        channel.SetShownTime(withPicture ? kBegin + 20 : 0);
+        channel.With([](FakePlaybackChannel& c) {
+            c.keyTimes.clear();
+            c.drained = false;
+            return 0;
+        });
+        EXPECT_EQ(Command(CMD_PB_START, task, PLAYBACK_BY_TIME), 0);
+        const int32_t handle = m_sdk.LastStream().handle;
+        m_sdk.Progress(handle, 6400, -1);
+        for (int second = 0; second < 3; ++second) {
+            m_clock.Advance(1000);
+            if (withPicture) {
+                auto n = Event([](const PROCESS_MSG&) { return true; });
+                ASSERT_TRUE(n);
+                EXPECT_EQ(n->Get(MsgPlaybackEvent::Value), 200);
+            }
+        }
+        m_shell->Settle();
+        EXPECT_FALSE(Event([](const PROCESS_MSG& e) { return Is(e, PLAYBACK_EVENT_POSITION, kPlaybackFinished); }, 50));
+
+        channel.With([](FakePlaybackChannel& c) { return c.drained = true; });
+        m_clock.Advance(1000);
+        auto end = Event([&](const PROCESS_MSG& e) { return e.Get(MsgPlaybackEvent::TaskId) == task; });
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->Get(MsgPlaybackEvent::Value), kPlaybackFinished);
+        EXPECT_EQ(end->Get(MsgPlaybackEvent::TaskId), task);
+        // Once: later seconds report the picture again (or nothing), never a second end.
+        for (int second = 0; second < 3; ++second) {
+            m_clock.Advance(1000);
+            m_shell->Settle();
+        }
+        EXPECT_FALSE(Event([](const PROCESS_MSG& e) { return Is(e, PLAYBACK_EVENT_POSITION, kPlaybackFinished); }, 50));
+        EXPECT_EQ(Command(CMD_PB_STOP, task, PLAYBACK_BY_TIME), 0);
+    }
 }
 
 }  // namespace

@@ -85,6 +85,10 @@ TEST_F(DownloadListTest, JobsRunOneAtATimeWithProgressAndFinish)
     EXPECT_FALSE(m_list->Row(0)->StopButton()->isEnabled());
     ASSERT_EQ(SentOf(CMD_PB_STOP).size(), 1u);
     EXPECT_EQ(SentOf(CMD_PB_STOP)[0].Get(MsgPlayback::TaskId), first);
+    // The stop's reply lets go of the finished job's stored task.
+    ASSERT_TRUE(CTaskParamManager::Instance()->GetFilePlayTask(first).has_value());
+    CPlayBackHandle::Instance()->OnResult(SentOf(CMD_PB_STOP)[0], Reply(SentOf(CMD_PB_STOP)[0], 0));
+    EXPECT_FALSE(CTaskParamManager::Instance()->GetFilePlayTask(first).has_value());
 
     m_list->Tick();
     ASSERT_EQ(Starts().size(), 2u);

@@ -8,9 +8,7 @@
 
 namespace devsim {
 
-namespace {
-
-VideoLoopParams ParamsOf(const SimStreamShape& shape)
+VideoLoopParams CEncodedMediaSource::ParamsOf(const SimStreamShape& shape) const
 {
     VideoLoopParams params;
     params.channel = shape.channel;
@@ -19,10 +17,12 @@ VideoLoopParams ParamsOf(const SimStreamShape& shape)
     params.fps = shape.fps;
     params.gopLength = shape.fps;  // one key frame a second
     params.bitrateKbps = shape.width * shape.height >= 704 * 576 ? 1024 : 256;
+    if (m_numberedLoopSeconds > 0) {
+        params.frameCode = true;
+        params.loopSeconds = m_numberedLoopSeconds;
+    }
     return params;
 }
-
-}  // namespace
 
 void CEncodedMediaSource::Prepare(const std::vector<SimStreamShape>& shapes, int threads)
 {
