@@ -568,7 +568,9 @@ bool CPlayBackHandle::ChangeSpeed(int window, bool faster)
         PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_SPEED, MSG_KIND_REQUEST);
         m.Set(MsgPlayback::TaskId, s.playbackTaskId);
         m.Set(MsgPlayback::PlaybackKind, s.playbackMode);
-        m.Set(Word::Direction, direction);
+        // The engine moves the device one step the way the word says: the step's own way, so a
+        // step back from 2X towards normal slows the device instead of speeding it up.
+        m.Set(Word::Direction, faster ? 1 : 0);
         m.Set(Word::Level, level);
         SendCommand(m);
     }

@@ -100,8 +100,8 @@ public:
     // The play library's callback: posts the end to the handle's thread and returns.
     static void FileEndCallback(int32_t port, void* user);
 
-    // The speed step of a new speed for command 407: direction 1 at or above normal speed,
-    // level 0 (normal) to 3.
+    // The speed step of a new speed: direction 1 at or above normal speed, level 0 (normal) to
+    // 3. Command 407 carries the level; its direction word is the way of the step itself.
     static void SpeedLevel(int speed, int* direction, int* level);
 
 signals:

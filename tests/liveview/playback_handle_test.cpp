@@ -195,7 +195,8 @@ TEST_F(PlaybackHandleTest, SpeedLadderOfNetworkPlayback)
     EXPECT_EQ(Wnd(0)->GetSpeed(), 512);
     Wnd(0)->SetSpeed(2048);
     ASSERT_TRUE(Handle()->Slow(0));
-    EXPECT_EQ(Sent(CMD_PB_SPEED).back().Get(MsgPlayback::SpeedDirection), 1);
+    // The step's way, not the new speed's side of normal: the device must slow down.
+    EXPECT_EQ(Sent(CMD_PB_SPEED).back().Get(MsgPlayback::SpeedDirection), 0);
     EXPECT_EQ(Sent(CMD_PB_SPEED).back().Word(44), 0);
     Wnd(0)->SetSpeed(128);
     EXPECT_FALSE(Handle()->Slow(0));

@@ -74,7 +74,8 @@ protected:
             OnNotice(notice);
         });
         // Numbered pictures: picture i of a playback carries the number i modulo the loop.
-        m_simulator = std::make_unique<devsim::CDeviceSimulator>(std::make_shared<devsim::CEncodedMediaSource>(kLoopSeconds));
+        m_media = std::make_shared<devsim::CEncodedMediaSource>(kLoopSeconds);
+        m_simulator = std::make_unique<devsim::CDeviceSimulator>(m_media);
         m_device = AddSimDevice("dvr1", 4);
         CRealPlayHandle::Instance()->LoginDevice(m_device);
         ASSERT_TRUE(WaitUntil([&] { return m_store->GetDeviceState(m_device) == DEVICE_STATE_LOGGED_IN; }));
@@ -141,6 +142,17 @@ protected:
     }
     void CheckRow(int row) { Table()->item(row, 0)->setCheckState(Qt::Checked); }
 
+    // Encodes the channels' loops now: devsim encodes a loop on its first use, before it
+    // answers, and a client gives up on an answer that takes longer than two seconds.
+    void PreparePictures(std::initializer_list<int> channels)
+    {
+        const devsim::DeviceSpec spec;
+        std::vector<devsim::SimStreamShape> shapes;
+        for (int channel : channels)
+            shapes.push_back({channel, spec.mainWidth, spec.mainHeight, spec.fps});
+        m_media->Prepare(shapes, 2);
+    }
+
     // The number devsim burnt into the picture a cell shows, from a grab of the cell scaled back
     // to the stream's size; -1 when none reads.
     int ShownNumber(int w)
@@ -187,8 +199,9 @@ protected:
         return controls;
     }
     // Which picture of the device's latest playback of `channel` cell w shows: picture i
-    // carries the time begin + i / fps and the number i modulo the loop. -1 while the cell's
-    // number and the window's time are not those of one picture of that playback.
+    // carries the time begin + i / fps and the number i modulo the loop. The window's time is
+    // that of the newest picture decoded, which the drawn one may trail by a picture or two, so
+    // the second before counts too. -1 while the cell's number fits neither.
     int64_t ShownFrame(int w, int channel)
     {
         const auto session = Session(channel);
@@ -196,10 +209,10 @@ protected:
         const std::time_t t = ShownTime(w);
         if (!session || number < 0 || t < session->begin || t >= session->end)
             return -1;
-        const int64_t second = t - session->begin;
-        if (number / kFps != second % kLoopSeconds)
-            return -1;
-        return second * kFps + number % kFps;
+        for (int64_t second = t - session->begin; second >= 0 && second >= t - session->begin - 1; --second)
+            if (number / kFps == second % kLoopSeconds)
+                return second * kFps + number % kFps;
+        return -1;
     }
     // Waits until cell w shows a picture of the device's latest playback of `channel`.
     int64_t WaitShownFrame(int w, int channel)
@@ -249,6 +262,7 @@ protected:
     }
     QString SpeedText(int w) { return CellChild<QLabel>(w, "speedLabel")->text(); }
 
+    std::shared_ptr<devsim::CEncodedMediaSource> m_media;
     int m_device = 0;
     std::unique_ptr<CPlayBackDlg> m_dlg;
     std::atomic<CPlayBackDlg*> m_dlgForPump{nullptr};

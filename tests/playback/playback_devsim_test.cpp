@@ -26,6 +26,7 @@ TEST_F(PlaybackDevsimTest, SearchesADayOfRecordsOnFourChannels)
 
 TEST_F(PlaybackDevsimTest, DownloadsTwoFilesOneAfterAnotherByteEqualToTheDevice)
 {
+    PreparePictures({1});
     TickChannel(1);
     ASSERT_NO_FATAL_FAILURE(SearchYesterday());
     ASSERT_GE(Table()->rowCount(), 2);

@@ -10,6 +10,7 @@ namespace {
 TEST_F(PlaybackDevsimTest, PlaysThreeRecordFilesInARow)
 {
     constexpr int kChannel = 2;
+    PreparePictures({kChannel});
     TickChannel(kChannel);
     ASSERT_NO_FATAL_FAILURE(SearchYesterday());
     const auto records = m_simulator->Device("dvr1")->FindRecords(kChannel, 0, DayBegin(), DayEnd(), 100);
@@ -51,6 +52,128 @@ TEST_F(PlaybackDevsimTest, PlaysThreeRecordFilesInARow)
     EXPECT_TRUE(WaitUntil([&] { return !CTaskParamManager::Instance()->GetFilePlayTask(task).has_value(); }));
     EXPECT_TRUE(WaitUntil([&] { return CellChild<QSlider>(0, "positionSlider")->value() == 0; }))
         << "the cell was not reset";
+    EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
+}
+
+TEST_F(PlaybackDevsimTest, PlaysOneRecordByTimeWithPauseSpeedAndSeek)
+{
+    // Two channels in multi-channel mode: one record's span plays by time, channel 1 in window
+    // 0 and channel 2 in window 1, and every control acts on both.
+    PreparePictures({0, 1});
+    m_search->MultiCheck()->click();
+    TickChannel(0);
+    TickChannel(1);
+    ASSERT_NO_FATAL_FAILURE(SearchYesterday());
+    const auto records = m_simulator->Device("dvr1")->FindRecords(0, 0, DayBegin(), DayEnd(), 100);
+    constexpr int kRow = 4;
+    ASSERT_GT(Table()->rowCount(), kRow);
+    const devsim::SimRecord& record = records[kRow];
+    CheckRow(kRow);
+    QTest::mouseClick(m_dlg->ResultFrame()->PlayAllButton(), Qt::LeftButton);
+    EXPECT_EQ(m_dlg->CellWidget(), m_dlg->Panelux());
+    EXPECT_TRUE(CPlayBackHandle::Instance()->IsMultiPlay());
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(w);
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto session = Session(w);
+            return session && session->begin == record.begin && session->end == record.end;
+        })) << "the device never played the span";
+        EXPECT_EQ(Wnd(w).state, WND_STATE_PLAYBACK);
+        EXPECT_EQ(Wnd(w).playbackMode, PLAYBACK_BY_TIME);
+        EXPECT_GE(WaitShownFrame(w, w), 0) << "the cell shows no picture of the device's stream";
+    }
+    EXPECT_EQ(Wnd(2).state, WND_STATE_IDLE);
+
+    // Pause, once the operator has watched a second: the button shows it at once, the device
+    // stops sending, and the cell stands on a picture the device had sent.
+    ASSERT_TRUE(WaitUntil([&] { return ShownFrame(0, 0) > kFps; }));
+    ASSERT_NO_FATAL_FAILURE(ClickCellButton(0, "playButton"));
+    EXPECT_TRUE(CellChild<QToolButton>(0, "playButton")->isChecked());
+    EXPECT_EQ(Wnd(0).playStatus, 2);
+    EXPECT_EQ(Wnd(1).playStatus, 2);
+    int64_t sentBeforePause = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto first = Controls(0);
+        const auto second = Controls(1);
+        if (first.empty() || second.empty() || first.back().control != 0 || second.back().control != 0)
+            return false;
+        sentBeforePause = first.back().nextFrame;
+        return true;
+    })) << "the device did not pause both playbacks";
+    // Once the engine has answered, the window's decoding and drawing are paused too.
+    ASSERT_TRUE(WaitUntil([&] { return CRuntimeState::Instance()->PendingRequestCount() == 0; }));
+    QCoreApplication::processEvents();  // the drawing's pause, sent before the answer
+    int64_t held = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (held = ShownFrame(0, 0)) >= 0; }));
+    EXPECT_LT(held, sentBeforePause);
+    // Faster and slower are refused while paused, and the picture stays.
+    const QString speedShown = SpeedText(0);
+    ASSERT_NO_FATAL_FAILURE(ClickCellButton(0, "fastButton"));
+    ASSERT_NO_FATAL_FAILURE(ClickCellButton(0, "slowButton"));
+    EXPECT_EQ(SpeedText(0), speedShown);
+    EXPECT_EQ(Wnd(0).speed, CPlayBackHandle::kNormalSpeed);
+    EXPECT_EQ(WaitShownFrame(0, 0), held);
+    EXPECT_EQ(Controls(0).back().control, 0) << "the device was asked for a speed while paused";
+
+    // Resume: the device goes on where it stopped, and so does the cell.
+    ASSERT_NO_FATAL_FAILURE(ClickCellButton(0, "playButton"));
+    EXPECT_FALSE(CellChild<QToolButton>(0, "playButton")->isChecked());
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto controls = Controls(0);
+        return controls.back().control == 1 && controls.back().nextFrame == sentBeforePause;
+    })) << "the device did not resume where it stood";
+    EXPECT_TRUE(WaitUntil([&] { return ShownFrame(0, 0) > held; })) << "the picture did not move on";
+
+    // Faster, slower: both cells show the speed, the device plays at it, the pictures go on.
+    struct Step {
+        const char* button;
+        const char* text;
+        double deviceSpeed;
+    };
+    const Step steps[] = {{"fastButton", "2X", 2.0}, {"slowButton", "1X", 1.0}, {"slowButton", "1/2X", 0.5},
+                          {"fastButton", "1X", 1.0}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        const int64_t before = WaitShownFrame(0, 0);
+        ASSERT_NO_FATAL_FAILURE(ClickCellButton(0, step.button));
+        EXPECT_EQ(SpeedText(0), step.text);
+        EXPECT_EQ(SpeedText(1), step.text);
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto first = Controls(0);
+            const auto second = Controls(1);
+            return !first.empty() && !second.empty() && first.back().speed == step.deviceSpeed &&
+                   second.back().speed == step.deviceSpeed;
+        })) << "the device does not play at the new speed";
+        EXPECT_TRUE(WaitUntil([&] { return ShownFrame(0, 0) > before; })) << "the picture stands still";
+    }
+
+    // Seek to the middle: the device plays again from there (a new playback of the rest of the
+    // span), both cells are back at normal speed, show the device's pictures from the middle on,
+    // and the next position moves the slider there.
+    ASSERT_NO_FATAL_FAILURE(ClickCellButton(0, "fastButton"));
+    ASSERT_EQ(SpeedText(0), "2X");
+    ASSERT_NO_FATAL_FAILURE(SeekCell(0, 500));
+    const std::time_t middle = record.begin + (record.end - record.begin) / 2;
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(w);
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto session = Session(w);
+            return session && session->begin == middle && session->end == record.end;
+        })) << "the device was not asked for the middle";
+        EXPECT_TRUE(WaitUntil([&] { return SpeedText(w) == "1X"; }));
+        EXPECT_TRUE(WaitUntil([&] { return ShownFrame(w, w) >= 0 && ShownTime(w) >= middle; }))
+            << "the cell does not show the pictures from the middle";
+    }
+    QSlider* slider = CellChild<QSlider>(0, "positionSlider");
+    EXPECT_TRUE(AdvanceUntil([&] { return slider->value() >= 500 && slider->value() < 520; }))
+        << "the slider stands at " << slider->value();
+
+    // Stop ends both playbacks and the multi play.
+    ASSERT_NO_FATAL_FAILURE(ClickCellButton(0, "stopButton"));
+    EXPECT_FALSE(CPlayBackHandle::Instance()->IsMultiPlay());
+    EXPECT_EQ(Wnd(0).state, WND_STATE_IDLE);
+    EXPECT_EQ(Wnd(1).state, WND_STATE_IDLE);
+    EXPECT_TRUE(WaitUntil([&] { return CRuntimeState::Instance()->PendingRequestCount() == 0; }));
     EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
 }
 
