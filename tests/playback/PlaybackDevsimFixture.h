@@ -77,7 +77,13 @@ protected:
         m_media = std::make_shared<devsim::CEncodedMediaSource>(kLoopSeconds);
         m_simulator = std::make_unique<devsim::CDeviceSimulator>(m_media);
         m_device = AddSimDevice("dvr1", 4);
-        CRealPlayHandle::Instance()->LoginDevice(m_device);
+        if (m_withLivePage) {
+            // The live page's tree learns of a login only from its notice: it logs in itself.
+            MakePage();
+            ASSERT_NO_FATAL_FAILURE(LogInFromTree(m_device));
+        } else {
+            CRealPlayHandle::Instance()->LoginDevice(m_device);
+        }
         ASSERT_TRUE(WaitUntil([&] { return m_store->GetDeviceState(m_device) == DEVICE_STATE_LOGGED_IN; }));
         m_dlg = std::make_unique<CPlayBackDlg>();
         m_dlg->resize(1020, 768);
@@ -262,6 +268,7 @@ protected:
     }
     QString SpeedText(int w) { return CellChild<QLabel>(w, "speedLabel")->text(); }
 
+    bool m_withLivePage = false;  // set before SetUp: the live page is made and logs the device in
     std::shared_ptr<devsim::CEncodedMediaSource> m_media;
     int m_device = 0;
     std::unique_ptr<CPlayBackDlg> m_dlg;
