@@ -152,10 +152,10 @@ protected:
     // answers, and a client gives up on an answer that takes longer than two seconds.
     void PreparePictures(std::initializer_list<int> channels)
     {
-        const devsim::DeviceSpec spec;
+        const devsim::DeviceSpec device;  // the main stream's shape of devsim's devices
         std::vector<devsim::SimStreamShape> shapes;
         for (int channel : channels)
-            shapes.push_back({channel, spec.mainWidth, spec.mainHeight, spec.fps});
+            shapes.push_back({channel, device.mainWidth, device.mainHeight, device.fps});
         m_media->Prepare(shapes, 2);
     }
 
@@ -166,10 +166,10 @@ protected:
         QWidget* cell = Cell(w);
         if (!cell)
             return -1;
-        const devsim::DeviceSpec spec;
+        const devsim::DeviceSpec device;
         const QImage image = cell->grab()
                                  .toImage()
-                                 .scaled(spec.mainWidth, spec.mainHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .scaled(device.mainWidth, device.mainHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                  .convertToFormat(QImage::Format_Grayscale8);
         return devsim::CFrameCode::Read(image.constBits(), static_cast<int>(image.bytesPerLine()), image.width(),
                                         image.height());
