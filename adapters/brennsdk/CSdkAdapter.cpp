@@ -79,7 +79,7 @@ void CSdkAdapter::DeleteInstance()
 
 CSdkAdapter::~CSdkAdapter()
 {
-    m_queryThread.wait();
+    m_search.Wait();
     std::map<int32_t, std::unique_ptr<CStreamSession>> sessions;
     {
         std::lock_guard lock(m_mutex);
@@ -316,44 +316,15 @@ int32_t CSdkAdapter::QueryRecrodFile(const RECORD_QUERY_PARAM* cond, QueryCallba
     if (cond == nullptr) {
         return -1;
     }
-    std::lock_guard lock(m_queryMutex);
-    if (m_queryBusy) {
-        return -1;
-    }
-    m_queryThread.wait();  // the previous query's thread is past its callback: let it end
-    std::memcpy(&m_queryCondition, cond, sizeof m_queryCondition);
-    m_queryCallback = fn;
-    m_queryUser = user;
-    m_queryBusy = true;
-    m_queryThread.SetCallback(&CSdkAdapter::QueryThreadBody, this);
-    m_queryThread.start();
-    return 0;
+    RECORD_QUERY_PARAM copy;
+    std::memcpy(&copy, cond, sizeof copy);
+    return m_search.TryStart([this, copy, fn, user] { return RunQuery(copy, fn, user); }) ? 0 : -1;
 }
 
-int CSdkAdapter::QueryThreadBody(void* user)
+CSearchThread::Delivery CSdkAdapter::RunQuery(const RECORD_QUERY_PARAM& cond, QueryCallback callback, void* user)
 {
-    static_cast<CSdkAdapter*>(user)->RunQuery();
-    return 0;
-}
-
-void CSdkAdapter::RunQuery()
-{
-    RECORD_QUERY_PARAM cond;
-    QueryCallback callback;
-    void* user;
-    {
-        std::lock_guard lock(m_queryMutex);
-        cond = m_queryCondition;
-        callback = m_queryCallback;
-        user = m_queryUser;
-    }
-    auto finish = [this] {
-        std::lock_guard lock(m_queryMutex);
-        m_queryBusy = false;
-    };
     if (callback == nullptr) {
-        finish();
-        return;
+        return {};
     }
     // The engine asks for at most a few thousand entries; a larger limit is capped, not trusted.
     const int32_t limit = std::clamp(cond.limit, 0, 4000);
@@ -386,11 +357,11 @@ void CSdkAdapter::RunQuery()
             to.endTime = static_cast<int32_t>(dravonet::wire::FromTimeFields(from.end));
             to.fileSize = static_cast<int32_t>(from.sizeKb);
         }
-        callback(items.data(), count, user);
     } else {
-        callback(items.data(), -1, user);
+        count = -1;
     }
-    finish();
+    // Delivered once the query no longer counts as running: the receiver may start the next.
+    return [callback, user, count, items = std::move(items)]() mutable { callback(items.data(), count, user); };
 }
 
 int32_t CSdkAdapter::PlaybackByRecordFile(int32_t loginHandle, const RECORD_FILE_INFO* file,

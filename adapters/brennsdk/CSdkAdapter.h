@@ -16,7 +16,7 @@
 
 #include "adapters/brennsdk/CStreamSession.h"
 #include "adapters/contract/QarnContract.h"
-#include "core/thread/CMyThread.h"
+#include "core/thread/CSearchThread.h"
 
 class CSdkAdapter {
 public:
@@ -79,9 +79,9 @@ private:
     static int32_t DataHandler(int32_t handle, int32_t dataType, uint8_t* buffer, int32_t size,
                                void* user);
     static void ProgressHandler(int32_t handle, int32_t total, int32_t done, void* user);
-    static int QueryThreadBody(void* user);
 
-    void RunQuery();
+    // The search of `cond` on the search thread; hands back the delivery of its result.
+    CSearchThread::Delivery RunQuery(const RECORD_QUERY_PARAM& cond, QueryCallback callback, void* user);
     // Stores a session under its vendor handle; a handle handed out again replaces the old one.
     void AddSession(int32_t handle, std::unique_ptr<CStreamSession> session);
     std::unique_ptr<CStreamSession> TakeSession(int32_t handle);
@@ -92,17 +92,12 @@ private:
     void* m_messageUser = nullptr;
     std::map<int32_t, std::unique_ptr<CStreamSession>> m_sessions;  // guarded by m_mutex
     std::mutex m_mutex;
-    CMyThread m_queryThread;
     DisconnectCallback m_disconnectCallback = nullptr;
     void* m_disconnectUser = nullptr;
     std::mutex m_messageDelivery;
     std::mutex m_disconnectDelivery;
-    QueryCallback m_queryCallback = nullptr;
-    void* m_queryUser = nullptr;
     int32_t m_searchFactoryNumber = kSearchFactoryNumber;
 
-    // The running record query: its condition copy and whether it is still due.
-    std::mutex m_queryMutex;
-    bool m_queryBusy = false;
-    RECORD_QUERY_PARAM m_queryCondition{};
+    // Record queries, one at a time; last, so that a running query ends before the rest goes.
+    CSearchThread m_search;
 };

@@ -69,6 +69,8 @@ QARN_API bool Qarn_SendPtzCtrl(int32_t loginHandle, int32_t channel, int32_t cod
 
 // Starts a record search. 0: fn is called exactly once on the adapter's query thread; -1: a
 // search of this library is still running and fn is never called. cond is copied before return.
+// A search stops counting as running when its fn is called: fn itself, or whoever it wakes, may
+// start the next search at once.
 QARN_API int32_t Qarn_QueryRecrodFile(const RECORD_QUERY_PARAM* cond, QueryCallback fn, void* user);
 
 QARN_API int32_t Qarn_PlaybackByRecordFile(int32_t loginHandle, int32_t channel,

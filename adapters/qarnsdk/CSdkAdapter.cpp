@@ -107,7 +107,7 @@ CSdkAdapter::~CSdkAdapter()
 {
     // A search still running uses this object: let it finish (Korvanet is stopped, so its
     // request fails at once) before the members go away.
-    m_queryThread.wait();
+    m_search.Wait();
 }
 
 bool CSdkAdapter::InitSDK(int32_t sdkType)
@@ -306,38 +306,11 @@ int32_t CSdkAdapter::QueryRecrodFile(const RECORD_QUERY_PARAM* cond, QueryCallba
     }
     RECORD_QUERY_PARAM copy;
     std::memcpy(&copy, cond, sizeof copy);
-    std::lock_guard lock(m_queryGuard);
-    if (m_queryBusy) {
-        return -1;
-    }
-    // The last search's callback has returned; its thread may still be on its way out.
-    m_queryThread.wait();
-    m_queryBusy = true;
-    m_queryCondition = copy;
-    m_queryCallback = fn;
-    m_queryUser = user;
-    m_queryThread.SetCallback(&CSdkAdapter::QueryThreadBody, this);
-    m_queryThread.start();
-    return 0;
+    return m_search.TryStart([this, copy, fn, user] { return RunQuery(copy, fn, user); }) ? 0 : -1;
 }
 
-int CSdkAdapter::QueryThreadBody(void* user)
+CSearchThread::Delivery CSdkAdapter::RunQuery(const RECORD_QUERY_PARAM& cond, QueryCallback fn, void* user)
 {
-    static_cast<CSdkAdapter*>(user)->RunQuery();
-    return 0;
-}
-
-void CSdkAdapter::RunQuery()
-{
-    RECORD_QUERY_PARAM cond;
-    QueryCallback fn;
-    void* user;
-    {
-        std::lock_guard lock(m_queryGuard);
-        cond = m_queryCondition;
-        fn = m_queryCallback;
-        user = m_queryUser;
-    }
     const int32_t n = std::clamp(cond.limit, 0, kMaxQueryEntries);
     std::vector<uint8_t> entries(static_cast<size_t>(n) * kRecordEntrySize, 0);
     std::vector<RECORD_FILE_INFO> results(static_cast<size_t>(std::max(n, 1)));
@@ -369,11 +342,12 @@ void CSdkAdapter::RunQuery()
             reported = count;
         }
     }
-    if (fn != nullptr) {
-        fn(results.data(), reported, user);
-    }
-    std::lock_guard lock(m_queryGuard);
-    m_queryBusy = false;
+    // Delivered once the search no longer counts as running: the receiver may start the next.
+    return [fn, user, reported, results = std::move(results)]() mutable {
+        if (fn != nullptr) {
+            fn(results.data(), reported, user);
+        }
+    };
 }
 
 int32_t CSdkAdapter::PlaybackByRecordFile(int32_t loginHandle, int32_t channel,

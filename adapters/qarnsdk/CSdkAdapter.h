@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "adapters/contract/QarnContract.h"
-#include "core/thread/CMyThread.h"
+#include "core/thread/CSearchThread.h"
 
 class CSdkAdapter {
 public:
@@ -73,11 +73,11 @@ private:
                                      void* user);
     static void DisconnectTrampoline(int32_t loginHandle, intptr_t value1, intptr_t value2,
                                      void* user);
-    static int QueryThreadBody(void* user);
 
     void OnMessage(int32_t loginHandle, const char* record, int32_t length);
     void OnDisconnect(int32_t loginHandle, intptr_t value1, intptr_t value2);
-    void RunQuery();
+    // The search of `cond` on the search thread; hands back the delivery of its result to fn.
+    CSearchThread::Delivery RunQuery(const RECORD_QUERY_PARAM& cond, QueryCallback fn, void* user);
 
     // Device configuration (CSdkAdapterConfig.cpp).
     bool StreamLayoutIsNew(int32_t loginHandle, bool probe);
@@ -89,11 +89,8 @@ private:
     std::map<int32_t, RealPlayEntry> m_realPlays;
     std::mutex m_alarmGuard;
     std::map<int32_t, AlarmState> m_alarmStates;
-    CMyThread m_queryThread;
     DisconnectCallback m_disconnectCallback = nullptr;
     void* m_disconnectUser = nullptr;
-    QueryCallback m_queryCallback = nullptr;
-    void* m_queryUser = nullptr;
     int32_t m_sdkType = 0;
 
     // Stream-settings layout chosen by each device's firmware: true = new, false = old. Kept per
@@ -107,8 +104,6 @@ private:
     // alarm-state guard.
     std::mutex m_deliveryGuard;
 
-    // The running search: its condition copy and whether its callback is still due.
-    std::mutex m_queryGuard;
-    bool m_queryBusy = false;
-    RECORD_QUERY_PARAM m_queryCondition{};
+    // Record searches, one at a time; last, so that a running search ends before the rest goes.
+    CSearchThread m_search;
 };

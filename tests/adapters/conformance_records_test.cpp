@@ -117,11 +117,11 @@ protected:
         return cond;
     }
 
-    // Runs one search to its answer; a search refused because the last one is still on its way
-    // out is tried again.
+    // Runs one search to its answer; the last search ended when its answer came, so this one
+    // is accepted at once.
     void Search(const RECORD_QUERY_PARAM& cond, SearchResult& result)
     {
-        ASSERT_TRUE(EventuallyTrue([&] { return m_lib.Qarn_QueryRecrodFile(&cond, &OnSearch, &result) == 0; }));
+        ASSERT_EQ(m_lib.Qarn_QueryRecrodFile(&cond, &OnSearch, &result), 0);
         ASSERT_TRUE(result.calls.WaitFor(1));
     }
 

@@ -188,19 +188,23 @@ TEST_P(AdapterConformance, HandlesAreZeroOnFailure)
 }
 
 struct QuerySink {
+    CEventLog entered;
     CEventLog calls;
     std::mutex gateMutex;
     std::condition_variable gate;
-    bool open = false;
+    bool open = true;
     int32_t count = -2;
     std::vector<RECORD_FILE_INFO> items;
+    std::function<void()> then;  // run from the callback after the result was taken
 };
 
 void OnQuery(RECORD_FILE_INFO* items, int32_t count, void* user)
 {
     auto* sink = static_cast<QuerySink*>(user);
+    const std::function<void()> then = sink->then;  // the sink may be gone once the call counts
+    sink->entered.Add();
     {
-        // Hold the search open until the test has tried a second one.
+        // A closed gate holds the callback until the test opens it.
         std::unique_lock lock(sink->gateMutex);
         sink->gate.wait_for(lock, kPatience, [&] { return sink->open; });
     }
@@ -210,6 +214,54 @@ void OnQuery(RECORD_FILE_INFO* items, int32_t count, void* user)
             sink->items.assign(items, items + count);
         }
     });
+    if (then) {
+        then();
+    }
+}
+
+// Holds the device's answers to record searches until Open(); never longer than kPatience.
+class SearchAnswerGate {
+public:
+    explicit SearchAnswerGate(devsim::CSimDevice& device) : m_device(device)
+    {
+        m_device.SetRecordSearchAnswerHold([this] {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait_for(lock, kPatience, [this] { return m_open; });
+        });
+    }
+    ~SearchAnswerGate()
+    {
+        Open();
+        m_device.SetRecordSearchAnswerHold({});
+    }
+    void Open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    devsim::CSimDevice& m_device;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+// A search of every record of channel 1 in the device's last six hours.
+RECORD_QUERY_PARAM LastHoursOfChannelOne(int32_t login, std::time_t now)
+{
+    RECORD_QUERY_PARAM cond{};
+    cond.loginHandle = login;
+    cond.deviceId = 42;
+    cond.channel = 1;
+    cond.beginTime = static_cast<int32_t>(now - 6 * 3600);
+    cond.endTime = static_cast<int32_t>(now);
+    cond.recordType = RECORD_TYPE_ALL;
+    cond.limit = 100;
+    return cond;
 }
 
 TEST_P(AdapterConformance, SecondQueryWhileOneRunsIsRefused)
@@ -220,25 +272,17 @@ TEST_P(AdapterConformance, SecondQueryWhileOneRunsIsRefused)
     const int32_t login = Login();
     ASSERT_NE(login, 0);
     const std::time_t now = Device().Now();
-    RECORD_QUERY_PARAM cond{};
-    cond.loginHandle = login;
-    cond.deviceId = 42;
-    cond.channel = 1;
-    cond.beginTime = static_cast<int32_t>(now - 6 * 3600);
-    cond.endTime = static_cast<int32_t>(now);
-    cond.recordType = RECORD_TYPE_ALL;
-    cond.limit = 100;
+    RECORD_QUERY_PARAM cond = LastHoursOfChannelOne(login, now);
 
     QuerySink first;
     QuerySink second;
-    ASSERT_EQ(m_lib.Qarn_QueryRecrodFile(&cond, &OnQuery, &first), 0);
-    cond.channel = 99;  // the adapter copied the condition: this change must not matter
-    EXPECT_EQ(m_lib.Qarn_QueryRecrodFile(&cond, &OnQuery, &second), -1);
     {
-        std::lock_guard lock(first.gateMutex);
-        first.open = true;
+        // The device holds its answer, so the first search is still running.
+        SearchAnswerGate answer(Device());
+        ASSERT_EQ(m_lib.Qarn_QueryRecrodFile(&cond, &OnQuery, &first), 0);
+        cond.channel = 99;  // the adapter copied the condition: this change must not matter
+        EXPECT_EQ(m_lib.Qarn_QueryRecrodFile(&cond, &OnQuery, &second), -1);
     }
-    first.gate.notify_all();
     ASSERT_TRUE(first.calls.WaitFor(1));
     {
         std::lock_guard lock(first.calls.Mutex());
@@ -252,18 +296,59 @@ TEST_P(AdapterConformance, SecondQueryWhileOneRunsIsRefused)
         }
     }
 
-    // Once the first search has ended (just after its callback returned), a new one is accepted;
-    // nothing found is 0, not -1.
+    // Once the first search's result has come, a new one is accepted at once; nothing found is
+    // 0, not -1.
     QuerySink third;
-    third.open = true;
     cond.channel = 1;
     cond.beginTime = static_cast<int32_t>(now + 24 * 3600);
     cond.endTime = static_cast<int32_t>(now + 48 * 3600);
-    ASSERT_TRUE(EventuallyTrue([&] { return m_lib.Qarn_QueryRecrodFile(&cond, &OnQuery, &third) == 0; }));
+    ASSERT_EQ(m_lib.Qarn_QueryRecrodFile(&cond, &OnQuery, &third), 0);
     ASSERT_TRUE(third.calls.WaitFor(1));
     EXPECT_EQ(third.count, 0);
     EXPECT_EQ(second.calls.Count(), 0);
     EXPECT_EQ(first.calls.Count(), 1);
+}
+
+// A caller that searches channel after channel starts the next search when a result comes:
+// from another thread while the result's callback is still running, or from the callback.
+TEST_P(AdapterConformance, NextQueryIsAcceptedAsSoonAsTheResultArrives)
+{
+    if (!GetParam().searchesRecords) {
+        GTEST_SKIP() << "this adapter does not search records";
+    }
+    const int32_t login = Login();
+    ASSERT_NE(login, 0);
+    const RECORD_QUERY_PARAM cond = LastHoursOfChannelOne(login, Device().Now());
+
+    QuerySink first;
+    QuerySink second;
+    QuerySink third;
+    first.open = false;
+    int32_t fromCallback = -2;
+    RECORD_QUERY_PARAM thirdCond = cond;
+    thirdCond.channel = 2;
+    second.then = [&] { fromCallback = m_lib.Qarn_QueryRecrodFile(&thirdCond, &OnQuery, &third); };
+
+    ASSERT_EQ(m_lib.Qarn_QueryRecrodFile(&cond, &OnQuery, &first), 0);
+    ASSERT_TRUE(first.entered.WaitFor(1));
+    // The first result's callback still runs: its search is over.
+    EXPECT_EQ(m_lib.Qarn_QueryRecrodFile(&cond, &OnQuery, &second), 0);
+    {
+        std::lock_guard lock(first.gateMutex);
+        first.open = true;
+    }
+    first.gate.notify_all();
+    ASSERT_TRUE(second.calls.WaitFor(1));
+    ASSERT_TRUE(third.calls.WaitFor(1));
+    EXPECT_EQ(fromCallback, 0) << "a search started from a result callback is refused";
+    EXPECT_EQ(first.calls.Count(), 1);
+    EXPECT_EQ(second.calls.Count(), 1);
+    EXPECT_EQ(third.calls.Count(), 1);
+    std::lock_guard lock(third.calls.Mutex());
+    EXPECT_GE(first.count, 5);
+    EXPECT_EQ(second.count, first.count);
+    ASSERT_GE(third.count, 1);
+    EXPECT_EQ(third.items.front().channel, 2);
 }
 
 TEST_P(AdapterConformance, MessageCallbacksByKind)

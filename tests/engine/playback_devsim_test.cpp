@@ -51,8 +51,8 @@ protected:
         EXPECT_TRUE(reply) << "no reply to " << command;
         return reply ? reply->reply.result : -99;
     }
-    // Queries one time range into the task's result; the adapter takes one query at a time, so
-    // a refusal while the last one winds down is tried again.
+    // Queries one time range into the task's result; the adapter takes one query at a time, and
+    // the last one ended when its reply came.
     int Query(int task, std::time_t begin, std::time_t end)
     {
         RECORD_QUERY_PARAM q{};
@@ -62,11 +62,7 @@ protected:
         q.endTime = static_cast<int32_t>(end);
         q.limit = 100;
         CTaskParamManager::Instance()->SetQueryParam(task, &q);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int result = -1;
-        while ((result = Command(CMD_PB_QUERY, task, 0)) != 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return result;
+        return Command(CMD_PB_QUERY, task, 0);
     }
     std::optional<PROCESS_MSG> Event(const std::function<bool(const PROCESS_MSG&)>& match, int ms = 20000)
     {

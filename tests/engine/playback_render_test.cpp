@@ -73,14 +73,8 @@ protected:
         q.endTime = q.beginTime + 3600;
         q.limit = 100;
         CTaskParamManager::Instance()->SetQueryParam(task, &q);
-        // The adapter takes one query at a time; a refusal while another winds down is retried.
-        // Not through WaitUntil, which asks its condition once more at the end: a second query
-        // would be sent, and refused while the first one's search winds down.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int result = -1;
-        while ((result = Command(CMD_PB_QUERY, task, 0)) != 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (result != 0)
+        // The adapter takes one query at a time; the last one ended when its reply came.
+        if (Command(CMD_PB_QUERY, task, 0) != 0)
             return std::nullopt;
         VG_Record_Result_Info found;
         if (CTaskParamManager::Instance()->GetQueryResult(task, &found) != 0 || found.count < 1)

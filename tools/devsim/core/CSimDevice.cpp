@@ -242,10 +242,27 @@ void CSimDevice::SetPlaybackAnswerHold(std::function<void()> hold)
 
 void CSimDevice::HoldPlaybackAnswer() const
 {
+    RunHold(m_playbackAnswerHold);
+}
+
+void CSimDevice::SetRecordSearchAnswerHold(std::function<void()> hold)
+{
+    std::lock_guard lock(m_mutex);
+    m_recordSearchAnswerHold = std::move(hold);
+}
+
+void CSimDevice::HoldRecordSearchAnswer() const
+{
+    RunHold(m_recordSearchAnswerHold);
+}
+
+// Runs a copy of the hold outside the device's lock: the hold may wait for the test.
+void CSimDevice::RunHold(const std::function<void()>& stored) const
+{
     std::function<void()> hold;
     {
         std::lock_guard lock(m_mutex);
-        hold = m_playbackAnswerHold;
+        hold = stored;
     }
     if (hold) {
         hold();

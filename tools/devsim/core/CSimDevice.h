@@ -125,6 +125,10 @@ public:
     // whose playback start waits on the network. An empty function answers at once.
     void SetPlaybackAnswerHold(std::function<void()> hold);
     void HoldPlaybackAnswer() const;
+    // The same before a record search is answered: for tests of what a client does while its
+    // search is still running.
+    void SetRecordSearchAnswerHold(std::function<void()> hold);
+    void HoldRecordSearchAnswer() const;
 
     // Device clock: the wall clock plus the offset the last time sync set.
     std::time_t Now() const;
@@ -177,6 +181,8 @@ public:
     std::string Status() const;
 
 private:
+    void RunHold(const std::function<void()>& stored) const;
+
     const DeviceSpec m_spec;
     WallClock m_clock;
     const std::time_t m_recordsEnd;  // records end at the hour the device started
@@ -190,6 +196,7 @@ private:
     std::map<int, std::vector<uint8_t>> m_config;
     std::set<int> m_refusedWrites;
     std::function<void()> m_playbackAnswerHold;
+    std::function<void()> m_recordSearchAnswerHold;
     std::time_t m_clockOffset = 0;
     int m_lastPlayback = 0;
     std::vector<SimPlaybackEvent> m_playbackLog;

@@ -378,6 +378,7 @@ void CDravonetFrontEnd::ServeControl(const std::shared_ptr<Connection>& connecti
                 file.fileType = VendorFileType(records[i].type);
                 std::memcpy(answer.data() + sizeof count + i * sizeof file, &file, sizeof file);
             }
+            m_device.HoldRecordSearchAnswer();
             connection->Send(kRecordFind, kOk, seq, answer.data(), static_cast<uint32_t>(answer.size()));
             break;
         }

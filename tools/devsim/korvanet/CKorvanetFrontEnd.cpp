@@ -513,6 +513,7 @@ void CKorvanetFrontEnd::ServeRecordFind(const std::shared_ptr<Connection>& conne
         entry.end = ToDeviceTime(records[i].end);
         std::memcpy(answer.data() + 4 + i * sizeof entry, &entry, sizeof entry);
     }
+    m_device.HoldRecordSearchAnswer();
     connection->Send(kRecordFind, kOk, sequence, answer.data(), static_cast<uint32_t>(answer.size()));
 }
 
