@@ -416,7 +416,6 @@ void CDravonetFrontEnd::ServeReal(const std::shared_ptr<Connection>& connection,
     const DeviceSpec& spec = m_device.Spec();
     SimStreamShape shape{open.channel, sub ? spec.subWidth : spec.mainWidth,
                          sub ? spec.subHeight : spec.mainHeight, spec.fps};
-    auto loop = m_media.VideoLoop(shape);
     // Droppable and counted before the answer: whoever has heard the OK may drop the device
     // or count its streams at once.
     const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
@@ -426,6 +425,10 @@ void CDravonetFrontEnd::ServeReal(const std::shared_ptr<Connection>& connection,
         m_device.RemoveListener(listenerId);
         return;
     }
+    // Taken after the answer, as a camera answers at once and its pictures follow: the first
+    // stream of a shape waits for its loop to be encoded, which on a busy machine takes longer
+    // than a client waits for an answer.
+    auto loop = m_media.VideoLoop(shape);
     CBlockSender sender(connection);
     uint32_t packet = 0;
     const auto frameTime = std::chrono::microseconds(1000000 / std::max(1, loop->fps));

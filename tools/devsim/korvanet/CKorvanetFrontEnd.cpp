@@ -595,7 +595,6 @@ void CKorvanetFrontEnd::ServeStream(const std::shared_ptr<Connection>& connectio
     const bool sub = open.link == 1;
     SimStreamShape shape{open.channel, sub ? spec.subWidth : spec.mainWidth,
                          sub ? spec.subHeight : spec.mainHeight, spec.fps};
-    auto loop = m_media.VideoLoop(shape);
     // Droppable and counted before the answer: whoever has heard the OK may drop the device
     // or count its streams at once.
     const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
@@ -605,6 +604,10 @@ void CKorvanetFrontEnd::ServeStream(const std::shared_ptr<Connection>& connectio
         m_device.RemoveListener(listenerId);
         return;
     }
+    // Taken after the answer, as a camera answers at once and its pictures follow: the first
+    // stream of a shape waits for its loop to be encoded, which on a busy machine takes longer
+    // than a client waits for an answer.
+    auto loop = m_media.VideoLoop(shape);
 
     const auto frameTime = std::chrono::microseconds(1000000 / std::max(1, loop->fps));
     auto due = std::chrono::steady_clock::now();
@@ -750,13 +753,14 @@ void CKorvanetFrontEnd::ServePlayback(const std::shared_ptr<Connection>& connect
     const int32_t seconds = static_cast<int32_t>(end - begin);
     const int32_t total = seconds * kRecordKbPerSecond;
     const DeviceSpec& spec = m_device.Spec();
-    auto loop = m_media.VideoLoop({c.channel, spec.mainWidth, spec.mainHeight, spec.fps});
     // Droppable before the answer: whoever has heard the OK may drop the device at once.
     const auto listenerId = m_device.AddListener({{}, [connection] { connection->Drop(); }});
     if (!connection->Send(kPlaybackOpen, kOk, 0, &total, sizeof total)) {
         m_device.RemoveListener(listenerId);
         return;
     }
+    // After the answer, as for a live stream: encoding the loop must not delay it.
+    auto loop = m_media.VideoLoop({c.channel, spec.mainWidth, spec.mainHeight, spec.fps});
 
     const int fps = std::max(1, loop->fps);
     const int64_t lastFrame = static_cast<int64_t>(seconds) * fps;

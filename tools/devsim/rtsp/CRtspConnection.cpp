@@ -180,12 +180,28 @@ CRtspConnection::StreamTarget CRtspConnection::TargetOf(const std::string& uri) 
     return target;
 }
 
-std::string CRtspConnection::Describe(const StreamTarget& target, const RtspVideoLoop& loop) const
+bool CRtspConnection::ShapeOf(const StreamTarget& target, RtspStreamShape& shape,
+                              std::shared_ptr<const RtspVideoLoop>& loop) const
+{
+    loop.reset();
+    if (!target.valid)
+        return false;
+    if (m_config.shape)
+        return m_config.shape(target.channel, target.sub, shape);
+    loop = m_config.loop ? m_config.loop(target.channel, target.sub) : nullptr;
+    if (!loop || loop->frames.empty())
+        return false;
+    shape = RtspStreamShape{loop->width, loop->height, loop->fps};
+    return true;
+}
+
+std::string CRtspConnection::Describe(const StreamTarget& target, const RtspStreamShape& shape,
+                                      const RtspVideoLoop* loop) const
 {
     std::string sps;
     std::string pps;
-    if (!loop.frames.empty() && loop.frames.front().data) {
-        const auto& bytes = *loop.frames.front().data;
+    if (loop && !loop->frames.empty() && loop->frames.front().data) {
+        const auto& bytes = *loop->frames.front().data;
         for (const NalUnit& unit : SplitAnnexB(VideoCodec::H264, std::span<const uint8_t>(bytes.data(), bytes.size()))) {
             const std::string nal(reinterpret_cast<const char*>(bytes.data() + unit.offset), unit.size);
             if (unit.type == nal::kH264Sps && sps.empty())
@@ -224,8 +240,8 @@ std::string CRtspConnection::Describe(const StreamTarget& target, const RtspVide
             << murk::Base64Encode(pps);
     }
     sdp << "\r\n"
-        << "a=framerate:" << loop.fps << "\r\n"
-        << "a=x-dimensions:" << loop.width << "," << loop.height << "\r\n"
+        << "a=framerate:" << shape.fps << "\r\n"
+        << "a=x-dimensions:" << shape.width << "," << shape.height << "\r\n"
         << "a=control:" << kTrack << "\r\n";
     return sdp.str();
 }
@@ -251,19 +267,21 @@ bool CRtspConnection::Handle(murk::RtspMessage& request)
 
     if (method == "DESCRIBE") {
         const StreamTarget target = TargetOf(request.uri);
-        std::shared_ptr<const RtspVideoLoop> loop = target.valid && m_config.loop ? m_config.loop(target.channel, target.sub) : nullptr;
-        if (!loop || loop->frames.empty())
+        RtspStreamShape shape;
+        std::shared_ptr<const RtspVideoLoop> loop;
+        if (!ShapeOf(target, shape, loop))
             return Reply(request, 404, "Not Found");
         std::string base = request.uri;
         if (base.empty() || base.back() != '/')
             base += '/';
         return Reply(request, 200, "OK", {{"Content-Base", base}, {"Content-Type", "application/sdp"}},
-                     Describe(target, *loop));
+                     Describe(target, shape, loop.get()));
     }
     if (method == "SETUP") {
         const StreamTarget target = TargetOf(request.uri);
-        std::shared_ptr<const RtspVideoLoop> loop = target.valid && m_config.loop ? m_config.loop(target.channel, target.sub) : nullptr;
-        if (!loop || loop->frames.empty())
+        RtspStreamShape shape;
+        std::shared_ptr<const RtspVideoLoop> loop;
+        if (!ShapeOf(target, shape, loop))
             return Reply(request, 404, "Not Found");
         const std::string transport = request.Header("Transport");
         if (transport.find("RTP/AVP/TCP") == std::string::npos || transport.find("interleaved") == std::string::npos)
@@ -289,6 +307,12 @@ bool CRtspConnection::Handle(murk::RtspMessage& request)
                                  ";seq=" + std::to_string(m_packetizer->NextSequence()) + ";rtptime=" + std::to_string(m_timestampBase);
         if (!Reply(request, 200, "OK", {{"Session", m_sessionId}, {"Range", "npt=0.000-"}, {"RTP-Info", info}}))
             return false;
+        if (!m_loop) {
+            // Described from its shape: the pictures are taken now that the answer is out.
+            m_loop = m_config.loop ? m_config.loop(m_target.channel, m_target.sub) : nullptr;
+            if (!m_loop || m_loop->frames.empty())
+                return false;  // nothing to play: the connection ends
+        }
         if (!m_playing) {
             m_playing = true;
             m_playStart = Clock::now();

@@ -48,7 +48,9 @@ private:
                std::vector<std::pair<std::string, std::string>> headers = {}, const std::string& body = {});
     bool Authorized(const murk::RtspMessage& request);
     StreamTarget TargetOf(const std::string& uri) const;
-    std::string Describe(const StreamTarget& target, const RtspVideoLoop& loop) const;
+    // The shape of a stream; its loop too when the configuration has no shape of its own.
+    bool ShapeOf(const StreamTarget& target, RtspStreamShape& shape, std::shared_ptr<const RtspVideoLoop>& loop) const;
+    std::string Describe(const StreamTarget& target, const RtspStreamShape& shape, const RtspVideoLoop* loop) const;
     bool SendDueFrames();
     void StopPlaying();
 

@@ -24,6 +24,13 @@ struct RtspVideoLoop {
     int fps = 25;
 };
 
+// What a description tells of a stream before any of its pictures exist.
+struct RtspStreamShape {
+    int width = 0;
+    int height = 0;
+    int fps = 25;
+};
+
 // One PTZ control request (SET_PARAMETER with text/parameters "ptz-*" lines).
 struct RtspPtzRequest {
     std::string kind;  // speed, track, preset, cruise
@@ -51,6 +58,11 @@ struct RtspServerConfig {
 
     // The loop of a channel's (0-based) main or sub stream; null answers 404.
     std::function<std::shared_ptr<const RtspVideoLoop>(int channel, bool sub)> loop;
+    // The shape of a channel's stream, false for none. When given, DESCRIBE and SETUP are
+    // answered from it and the loop is taken once PLAY was answered, so no answer waits for a
+    // loop to be encoded (the description then carries no parameter sets: they come in-band
+    // with every key picture). Null: the loop answers for its stream, as its shape.
+    std::function<bool(int channel, bool sub, RtspStreamShape& shape)> shape;
     // PTZ control; null refuses every request (451), like a camera without it.
     std::function<bool(const RtspPtzRequest&)> onPtz;
     // Called when a stream starts or stops playing (frame counters, open-stream counts).

@@ -42,6 +42,13 @@ bool CRtspFrontEnd::Start(uint16_t port, std::string& error)
     config.alarmInputs = spec.alarmInputs;
     config.alarmOutputs = spec.alarmOutputs;
     config.loop = [this](int channel, bool sub) { return Loop(channel, sub); };
+    config.shape = [this](int channel, bool sub, RtspStreamShape& shape) {
+        const DeviceSpec& spec = m_device.Spec();
+        if (channel < 0 || channel >= spec.channels)
+            return false;
+        shape = RtspStreamShape{sub ? spec.subWidth : spec.mainWidth, sub ? spec.subHeight : spec.mainHeight, spec.fps};
+        return true;
+    };
     config.onPtz = [this](const RtspPtzRequest& request) { return Ptz(request); };
     config.onPlay = [this](int, bool, bool playing) { m_device.OpenStreams() += playing ? 1 : -1; };
     config.onFramesSent = [this](size_t frames) { m_device.FramesSent() += frames; };
