@@ -13,6 +13,7 @@
 #include "panelux/CPictureArea.h"
 #include "shell/widgets/CScriptedPrompts.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -295,6 +296,11 @@ TEST_F(AlarmVideoTest, TheKindsSoundPlaysOnlyWhenThePolicyAsks)
         if (c.file) {
             ASSERT_EQ(prompts.Count(CScriptedPrompts::Kind::Sound), 1) << c.kind;
             EXPECT_TRUE(prompts.PlayingSound().endsWith(QString::fromLatin1(c.file))) << prompts.PlayingSound().toStdString();
+            // The sound is one the installation ships: a PCM wave file in the staged run tree.
+            QFile staged(qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/Resources") + QString::fromLatin1(c.file));
+            ASSERT_TRUE(staged.open(QIODevice::ReadOnly)) << staged.fileName().toStdString();
+            const QByteArray header = staged.read(12);
+            EXPECT_TRUE(header.startsWith("RIFF") && header.endsWith("WAVE")) << staged.fileName().toStdString();
         } else {
             EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Sound), 0) << c.kind << " sound " << c.sound;
         }
