@@ -314,9 +314,13 @@ void CEMapDlg::OpenLiveVideo(int deviceId, int channel)
     CDataManager* store = CDataManager::Instance();
     if (!store->GetDevice(deviceId))
         return;
+    // Already on the live grid when the operator opened it there; an alarm window or a tour
+    // showing the channel does not keep the operator from opening it on the grid too.
     CHANNEL_STATUS status{};
-    if (store->GetChannelStatus(MakeChannelKey(deviceId, channel), &status) && status.open == 1)
-        return; // already on the live grid
+    constexpr int kOperatorBit = 1 << (WND_OPEN_OPERATOR - 1);
+    if (store->GetChannelStatus(MakeChannelKey(deviceId, channel), &status) && status.open == 1 &&
+        (status.openers & kOperatorBit) != 0)
+        return;
     if (!store->HasRight(RIGHT_REAL_MONITOR)) {
         CLiveActions::Warn(this, QStringLiteral("Tip.You have no right to view live video!"));
         return;

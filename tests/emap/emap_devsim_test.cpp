@@ -176,6 +176,12 @@ TEST_F(EmapEndToEnd, AlarmBlinksTheCameraOnTheMapWindowAndADoubleClickOpensItsVi
     EXPECT_EQ(view->CenterPoint(), QPoint(300, 200));
     EXPECT_EQ(view->CurrentScene()->AlarmCount(), 1);
 
+    // The alarm's own video window opens the channel too; a double click still puts it on the
+    // live grid.
+    ASSERT_TRUE(SpinUntil([&] {
+        CHANNEL_STATUS status{};
+        return CDataManager::Instance()->GetChannelStatus(MakeChannelKey(id, 1), &status) && status.open == 1;
+    })) << "the alarm video window did not open the channel";
     const int active = CRuntimeState::Instance()->GetActiveLiveWnd();
     QGraphicsSceneMouseEvent click(QEvent::GraphicsSceneMouseDoubleClick);
     click.setButton(Qt::LeftButton);
