@@ -96,7 +96,10 @@ bool CWndInfo::PushPlanes(const uint8_t* y, const uint8_t* u, const uint8_t* v, 
 
 bool CWndInfo::PushLocked(const uint8_t* y, const uint8_t* u, const uint8_t* v, int strideY, int strideC)
 {
-    if (m_ring.empty() || m_queued >= m_depth) {
+    // A paused window redraws its last picture from its slot: pictures still arriving after the
+    // pause must not write over it, or the paused picture jumps ahead.
+    const int room = m_state == Paused && m_lastSlot >= 0 ? m_depth - 1 : m_depth;
+    if (m_ring.empty() || m_queued >= room) {
         ++m_dropped;
         return false;
     }

@@ -177,13 +177,19 @@ TEST_F(NewPlayerTest, PauseRedrawsTheLastFrameStopDrawsNothingAndPausingTwicePla
     ASSERT_EQ(calls.size(), 3U);
     EXPECT_EQ(calls[1].firstY, 7) << "a paused window keeps its picture";
     EXPECT_EQ(calls[2].firstY, 7);
+    // Pictures still coming after the pause fill the ring up to the paused picture, not over it.
+    for (uint8_t n = 10; n < 40; ++n)
+        Push(key, n);
+    Tick(key);
+    ASSERT_EQ(calls.size(), 4U);
+    EXPECT_EQ(calls[3].firstY, 7) << "the paused picture was written over";
 
     m_player->PauseWindow(key);
     DeliverQueued();
     EXPECT_EQ(Window(key)->State(), CWndInfo::Playing);
     Tick(key);
-    ASSERT_EQ(calls.size(), 4U);
-    EXPECT_EQ(calls[3].firstY, 8);
+    ASSERT_EQ(calls.size(), 5U);
+    EXPECT_EQ(calls[4].firstY, 8);
 
     EXPECT_EQ(m_player->StopWindow(key), 0);
     DeliverQueued();
@@ -192,7 +198,7 @@ TEST_F(NewPlayerTest, PauseRedrawsTheLastFrameStopDrawsNothingAndPausingTwicePla
     Push(key, 9);
     QTimerEvent event(0);
     QCoreApplication::sendEvent(Window(key), &event);
-    EXPECT_EQ(calls.size(), 4U);
+    EXPECT_EQ(calls.size(), 5U);
     // Rectangles on a stopped window do nothing.
     m_player->SetDrawRect(key, 1, 2, 30, 40);
     EXPECT_FALSE(Renderer(key)->DrawRectEnabled());
