@@ -103,6 +103,10 @@ bool CWndInfo::PushLocked(const uint8_t* y, const uint8_t* u, const uint8_t* v, 
         ++m_dropped;
         return false;
     }
+    // A full ring takes the slot of the picture on screen: from then on the window has no copy of
+    // that picture to redraw, and a pause must not bring up the newer one in its place.
+    if (m_writeIndex == m_lastSlot)
+        m_lastSlot = -1;
     uint8_t* out = m_ring.data() + static_cast<size_t>(m_writeIndex) * static_cast<size_t>(m_frameSize);
     Slot& slot = m_slots[static_cast<size_t>(m_writeIndex)];
     const PictureTagger tagger = g_tagger.load();

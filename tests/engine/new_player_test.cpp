@@ -206,6 +206,29 @@ TEST_F(NewPlayerTest, PauseRedrawsTheLastFrameStopDrawsNothingAndPausingTwicePla
     EXPECT_EQ(Window(key)->ZoomRect(), (std::array<int, 4>{0, 0, 0, 0}));
 }
 
+TEST_F(NewPlayerTest, PicturesQueuedBeforeThePauseNeverReplaceThePausedPicture)
+{
+    RENDER_KEY* key = OpenWindow();
+    Push(key, 7);
+    Tick(key);
+    // A full ring before the pause: its third picture takes the slot of the one on screen.
+    for (uint8_t n = 8; n <= 10; ++n)
+        Push(key, n);
+    m_player->PauseWindow(key);
+    DeliverQueued();
+    Tick(key);
+    Tick(key);
+    const auto& calls = Renderer(key)->calls;
+    for (const auto& call : calls)
+        EXPECT_EQ(call.firstY, 7) << "the paused window showed a picture it had not drawn yet";
+    // Played again, it goes on with the queued pictures in their order.
+    m_player->PauseWindow(key);
+    DeliverQueued();
+    Tick(key);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().firstY, 8);
+}
+
 TEST_F(NewPlayerTest, FrameSizeFollowsTheStreamOnlyWhilePlaying)
 {
     RENDER_KEY* key = OpenWindow();
