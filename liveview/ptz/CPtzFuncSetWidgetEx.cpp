@@ -4,6 +4,7 @@
 #include "core/store/CDataManager.h"
 #include "engine/router/CCommandBus.h"
 #include "liveview/page/CLiveActions.h"
+#include "liveview/ptz/PtzDialogParts.h"
 #include "shell/widgets/CEladticTitle.h"
 #include "shell/widgets/CPromptService.h"
 
@@ -22,16 +23,6 @@
 using namespace PtzUi;
 
 namespace {
-QSpinBox* MakeSpin(QWidget* parent, const char* name, int min, int max)
-{
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(QString::fromLatin1(name));
-    s->setRange(min, max);
-    s->setValue(min);
-    s->setContextMenuPolicy(Qt::NoContextMenu);
-    return s;
-}
-
 // Digits only, within the byte the stored point keeps.
 QLineEdit* MakeNumberEdit(QWidget* parent, const char* name, int min, int max)
 {
@@ -47,16 +38,7 @@ CPtzFuncSetWidgetEx::CPtzFuncSetWidgetEx(QWidget* parent) : CTitleDialog(parent)
 {
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint);
     BuildForm();
-    connect(m_scan.m_btnSetLeft, &QToolButton::clicked, this, &CPtzFuncSetWidgetEx::slot_OnbtnSetLeft);
-    connect(m_scan.m_btnSetRignt, &QToolButton::clicked, this, &CPtzFuncSetWidgetEx::slot_OnBtnSetRight);
-    connect(m_scan.m_btnStartSet, &QToolButton::clicked, this, &CPtzFuncSetWidgetEx::slot_OnBtnStartSet);
-    connect(m_scan.m_btnStopSet, &QToolButton::clicked, this, &CPtzFuncSetWidgetEx::slot_OnBtnStopSet);
-    connect(m_btnAddPoint, &QToolButton::clicked, this, &CPtzFuncSetWidgetEx::slot_OnBtnAddpoint);
-    connect(m_btnDelPoint, &QToolButton::clicked, this, &CPtzFuncSetWidgetEx::slot_OnBtnDelpoint);
-    connect(m_btnAddPoint_2, &QToolButton::clicked, this, &CPtzFuncSetWidgetEx::slot_OnBtnAddTracepoint);
-    connect(m_btnDelPoint_2, &QToolButton::clicked, this, &CPtzFuncSetWidgetEx::slot_OnBtnDelTracepoint);
-    connect(m_btnClear, &QToolButton::clicked, this, &CPtzFuncSetWidgetEx::slot_OnBtnClearTrace);
-    connect(m_spinTrace, &QSpinBox::valueChanged, this, &CPtzFuncSetWidgetEx::slot_OnTraceValueChanged);
+    ConnectSharedButtons(this);
     connect(m_tableTrace, &QTableWidget::cellClicked, this, &CPtzFuncSetWidgetEx::slot_OnListSelected);
 }
 
@@ -64,13 +46,7 @@ CPtzFuncSetWidgetEx::~CPtzFuncSetWidgetEx() = default;
 
 void CPtzFuncSetWidgetEx::BuildForm()
 {
-    auto* back = new QWidget(this);
-    back->setObjectName(QStringLiteral("CPtzFuncSetWidgetExback"));
-    back->setStyleSheet(QStringLiteral("#CPtzFuncSetWidgetExback{background:rgba(0,0,0,0)}"));
-    ContentLayout()->addWidget(back);
-    auto* form = new QWidget(back);
-    form->setObjectName(QStringLiteral("CPtzFuncSetWidgetEx"));
-    (new QVBoxLayout(back))->addWidget(form);
+    QWidget* form = BuildDialogForm(this, QStringLiteral("CPtzFuncSetWidgetEx"));
     resize(324, 410 + kTitleBarHeight);
 
     m_scan.Build(form);
@@ -83,19 +59,11 @@ void CPtzFuncSetWidgetEx::BuildForm()
     patternRow->addWidget(m_scan.m_btnStartSet);
     patternRow->addWidget(m_scan.m_btnStopSet);
 
-    m_lbPreset = new CEladticTitle(CLiveActions::Tr("PTZ.Preset"), true);
-    m_lbPreset->setObjectName(QStringLiteral("m_lbPreset"));
-    m_lbTour = new CEladticTitle(CLiveActions::Tr("PTZ.Cruising"), true);
-    m_lbTour->setObjectName(QStringLiteral("m_lbTour"));
+    MakeSectionTitles(m_lbPreset, m_lbTour);
     m_lbPreset->setChecked(true);
     m_lbTour->setChecked(true);
 
-    m_widgetPreset = new QWidget(form);
-    m_widgetPreset->setObjectName(QStringLiteral("m_widgetPreset"));
-    m_spinPoint = MakeSpin(m_widgetPreset, "m_spinPoint", kPresetMin, kPresetMax);
-    m_editName = new QLineEdit(m_widgetPreset);
-    m_editName->setObjectName(QStringLiteral("m_editName"));
-    m_editName->setContextMenuPolicy(Qt::NoContextMenu);
+    m_widgetPreset = MakePresetPage(form, m_spinPoint, m_editName);
     m_btnAddPoint = MakeButton(m_widgetPreset, "m_btnAddPoint", "PTZ.Add");
     m_btnDelPoint = MakeButton(m_widgetPreset, "m_btnDelPoint", "PTZ.Del");
     auto* presetGrid = new QGridLayout(m_widgetPreset);
@@ -110,17 +78,14 @@ void CPtzFuncSetWidgetEx::BuildForm()
 
     m_widgetTrace = new QWidget(form);
     m_widgetTrace->setObjectName(QStringLiteral("m_widgetTrace"));
-    m_spinTrace = MakeSpin(m_widgetTrace, "m_spinTrace", kCruiseMin, kCruiseMax);
-    m_spinPoint2 = MakeSpin(m_widgetTrace, "m_spinPoint2", kPresetMin, kPresetMax);
+    m_spinTrace = MakeSpin(m_widgetTrace, "m_spinTrace", kCruiseMin, kCruiseMax, kCruiseMin);
+    m_spinPoint2 = MakeSpin(m_widgetTrace, "m_spinPoint2", kPresetMin, kPresetMax, kPresetMin);
     m_editName_2 = MakeNumberEdit(m_widgetTrace, "m_editName_2", kStayMin, kStayMax);
     m_lbSpeed = MakeLabel(m_widgetTrace, "m_lbSpeed", "PTZ.Speed");
     m_editSpeed = MakeNumberEdit(m_widgetTrace, "m_editSpeed", kSpeedMin, kSpeedMax);
-    m_btnClear = MakeButton(m_widgetTrace, "m_btnClear", "PTZ.Clear");
-    m_btnAddPoint_2 = MakeButton(m_widgetTrace, "m_btnAddPoint_2", "PTZ.Add");
-    m_btnDelPoint_2 = MakeButton(m_widgetTrace, "m_btnDelPoint_2", "PTZ.Del");
-    m_tableTrace = new QTableWidget(m_widgetTrace);
-    m_tableTrace->setObjectName(QStringLiteral("m_tableTrace"));
-    SetupTable(m_tableTrace, {"PTZ.Point No.", "PTZ.StayTime", "PTZ.Speed", "PTZ.Point_No"}, {100, 100, 100, 0});
+    QHBoxLayout* traceButtons = MakeCruiseButtons(m_widgetTrace, m_btnClear, m_btnAddPoint_2, m_btnDelPoint_2);
+    m_tableTrace = MakeTable(m_widgetTrace, "m_tableTrace",
+                             {"PTZ.Point No.", "PTZ.StayTime", "PTZ.Speed", "PTZ.Point_No"}, {100, 100, 100, 0});
     auto* traceGrid = new QGridLayout;
     traceGrid->addWidget(MakeLabel(m_widgetTrace, "m_lbTraceNm", "PTZ.Tour NO."), 0, 0);
     traceGrid->addWidget(m_spinTrace, 0, 1);
@@ -130,23 +95,12 @@ void CPtzFuncSetWidgetEx::BuildForm()
     traceGrid->addWidget(m_editName_2, 2, 1);
     traceGrid->addWidget(m_lbSpeed, 3, 0);
     traceGrid->addWidget(m_editSpeed, 3, 1);
-    auto* traceButtons = new QHBoxLayout;
-    traceButtons->addWidget(m_btnClear);
-    traceButtons->addWidget(m_btnAddPoint_2);
-    traceButtons->addWidget(m_btnDelPoint_2);
     auto* tracePage = new QVBoxLayout(m_widgetTrace);
     tracePage->addLayout(traceGrid);
     tracePage->addWidget(m_tableTrace);
     tracePage->addLayout(traceButtons);
 
-    auto* column = new QVBoxLayout(form);
-    column->addWidget(m_scan.m_lbScanPattern);
-    column->addLayout(scanRow);
-    column->addLayout(patternRow);
-    column->addWidget(m_lbPreset);
-    column->addWidget(m_widgetPreset);
-    column->addWidget(m_lbTour);
-    column->addWidget(m_widgetTrace);
+    StackSections(form, m_scan, {scanRow, patternRow}, m_lbPreset, m_widgetPreset, m_lbTour, m_widgetTrace);
 }
 
 int CPtzFuncSetWidgetEx::SetChannel(int windowIndex, int deviceId, int channel)
@@ -198,26 +152,15 @@ void CPtzFuncSetWidgetEx::RemoveCruiseRow(int number, int pointIndex)
 
 void CPtzFuncSetWidgetEx::slot_OnBtnAddpoint()
 {
-    if (!WindowIsLive(m_nWndIndex))
-        return;
-    const int number = m_spinPoint->value();
-    PROCESS_MSG m = Request(CMD_PTZ_ADD_PRESET, m_nWndIndex, m_lDevID, m_nChannel);
-    m.Set(MsgPtzPreset::Speed, 5);
-    m.Set(MsgPtzPreset::StayTime, 5);
-    m.Set(MsgPtzPreset::Preset, number);
-    m.SetText(PresetNameBytes(m_editName->text(), number).toStdString());
-    CCommandBus::Send(m);
+    // This dialog has no speed or dwell fields for a preset; the device is given 5 for each.
+    if (WindowIsLive(m_nWndIndex))
+        SendAddPreset(m_nWndIndex, m_lDevID, m_nChannel, m_spinPoint->value(), m_editName->text(), 5, 5);
 }
 
 void CPtzFuncSetWidgetEx::slot_OnBtnDelpoint()
 {
-    if (!WindowIsLive(m_nWndIndex))
-        return;
-    const int number = m_spinPoint->value();
-    PROCESS_MSG m = Request(CMD_PTZ_DEL_PRESET, m_nWndIndex, m_lDevID, m_nChannel);
-    m.Set(MsgPtzPreset::Preset, number);
-    m.SetText(PresetNameBytes(m_editName->text(), number).toStdString());
-    CCommandBus::Send(m);
+    if (WindowIsLive(m_nWndIndex))
+        SendDelPreset(m_nWndIndex, m_lDevID, m_nChannel, m_spinPoint->value(), m_editName->text());
 }
 
 void CPtzFuncSetWidgetEx::slot_OnBtnAddTracepoint()
@@ -252,11 +195,8 @@ void CPtzFuncSetWidgetEx::slot_OnBtnDelTracepoint()
 
 void CPtzFuncSetWidgetEx::slot_OnBtnClearTrace()
 {
-    if (!WindowIsLive(m_nWndIndex))
-        return;
-    PROCESS_MSG m = Request(CMD_PTZ_CLEAR_CRUISE, m_nWndIndex, m_lDevID, m_nChannel);
-    m.Set(MsgPtzCruise::Cruise, m_spinTrace->value());
-    CCommandBus::Send(m);
+    if (WindowIsLive(m_nWndIndex))
+        SendClearCruise(m_nWndIndex, m_lDevID, m_nChannel, m_spinTrace->value());
 }
 
 void CPtzFuncSetWidgetEx::slot_OnTraceValueChanged(int cruise)

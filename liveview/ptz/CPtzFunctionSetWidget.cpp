@@ -4,6 +4,7 @@
 #include "core/store/CDataManager.h"
 #include "engine/router/CCommandBus.h"
 #include "liveview/page/CLiveActions.h"
+#include "liveview/ptz/PtzDialogParts.h"
 #include "shell/widgets/CEladticTitle.h"
 
 #include <QComboBox>
@@ -22,32 +23,11 @@
 
 using namespace PtzUi;
 
-namespace {
-QSpinBox* MakeSpin(QWidget* parent, const char* name, int min, int max, int value)
-{
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(QString::fromLatin1(name));
-    s->setRange(min, max);
-    s->setValue(value);
-    s->setContextMenuPolicy(Qt::NoContextMenu);
-    return s;
-}
-}  // namespace
-
 CPtzFunctionSetWidget::CPtzFunctionSetWidget(QWidget* parent) : CTitleDialog(parent)
 {
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint);
     BuildForm();
-    connect(m_scan.m_btnSetLeft, &QToolButton::clicked, this, &CPtzFunctionSetWidget::slot_OnbtnSetLeft);
-    connect(m_scan.m_btnSetRignt, &QToolButton::clicked, this, &CPtzFunctionSetWidget::slot_OnBtnSetRight);
-    connect(m_scan.m_btnStartSet, &QToolButton::clicked, this, &CPtzFunctionSetWidget::slot_OnBtnStartSet);
-    connect(m_scan.m_btnStopSet, &QToolButton::clicked, this, &CPtzFunctionSetWidget::slot_OnBtnStopSet);
-    connect(m_btnAddPoint, &QToolButton::clicked, this, &CPtzFunctionSetWidget::slot_OnBtnAddpoint);
-    connect(m_btnDelPoint, &QToolButton::clicked, this, &CPtzFunctionSetWidget::slot_OnBtnDelpoint);
-    connect(m_btnAddPoint_2, &QToolButton::clicked, this, &CPtzFunctionSetWidget::slot_OnBtnAddTracepoint);
-    connect(m_btnDelPoint_2, &QToolButton::clicked, this, &CPtzFunctionSetWidget::slot_OnBtnDelTracepoint);
-    connect(m_btnClear, &QToolButton::clicked, this, &CPtzFunctionSetWidget::slot_OnBtnClearTrace);
-    connect(m_spinTrace, &QSpinBox::valueChanged, this, &CPtzFunctionSetWidget::slot_OnTraceValueChanged);
+    ConnectSharedButtons(this);
     connect(m_tablePoint, &QTableWidget::cellClicked, this, &CPtzFunctionSetWidget::slot_OnTablePointListSel);
     connect(m_lbPreset, &CEladticTitle::clicked, this, &CPtzFunctionSetWidget::slot_OnBtnPreset);
     connect(m_lbTour, &CEladticTitle::clicked, this, &CPtzFunctionSetWidget::slot_OnBtnTour);
@@ -57,13 +37,7 @@ CPtzFunctionSetWidget::~CPtzFunctionSetWidget() = default;
 
 void CPtzFunctionSetWidget::BuildForm()
 {
-    auto* back = new QWidget(this);
-    back->setObjectName(QStringLiteral("CPtzFunctionSetWidgetback"));
-    back->setStyleSheet(QStringLiteral("#CPtzFunctionSetWidgetback{background:rgba(0,0,0,0)}"));
-    ContentLayout()->addWidget(back);
-    auto* form = new QWidget(back);
-    form->setObjectName(QStringLiteral("CPtzFunctionSetWidget"));
-    (new QVBoxLayout(back))->addWidget(form);
+    QWidget* form = BuildDialogForm(this, QStringLiteral("CPtzFunctionSetWidget"));
     resize(561, 400);
     setMaximumHeight(400 + kTitleBarHeight);
 
@@ -73,24 +47,15 @@ void CPtzFunctionSetWidget::BuildForm()
                                                      m_scan.m_lbPattern, m_scan.m_btnStartSet, m_scan.m_btnStopSet})
         scanRow->addWidget(w);
 
-    m_lbPreset = new CEladticTitle(CLiveActions::Tr("PTZ.Preset"), true);
-    m_lbPreset->setObjectName(QStringLiteral("m_lbPreset"));
-    m_lbTour = new CEladticTitle(CLiveActions::Tr("PTZ.Cruising"), true);
-    m_lbTour->setObjectName(QStringLiteral("m_lbTour"));
+    MakeSectionTitles(m_lbPreset, m_lbTour);
 
-    m_widgetPreset = new QWidget(form);
-    m_widgetPreset->setObjectName(QStringLiteral("m_widgetPreset"));
-    m_spinPoint = MakeSpin(m_widgetPreset, "m_spinPoint", kPresetMin, kPresetMax, 1);
-    m_editName = new QLineEdit(m_widgetPreset);
-    m_editName->setObjectName(QStringLiteral("m_editName"));
-    m_editName->setContextMenuPolicy(Qt::NoContextMenu);
+    m_widgetPreset = MakePresetPage(form, m_spinPoint, m_editName);
     m_spinTime = MakeSpin(m_widgetPreset, "m_spinTime", kStayMin, kStayMax, 10);
     m_spinSpeed = MakeSpin(m_widgetPreset, "m_spinSpeed", kSpeedMin, kSpeedMax, 5);
     m_btnAddPoint = MakeButton(m_widgetPreset, "m_btnAddPoint", "PTZ.Add");
     m_btnDelPoint = MakeButton(m_widgetPreset, "m_btnDelPoint", "PTZ.Del");
-    m_tablePoint = new QTableWidget(m_widgetPreset);
-    m_tablePoint->setObjectName(QStringLiteral("m_tablePoint"));
-    SetupTable(m_tablePoint, {"PTZ.Point No.", "PTZ.PointName", "PTZ.StayTime", "PTZ.Speed"}, {150, 150, 100, 100});
+    m_tablePoint = MakeTable(m_widgetPreset, "m_tablePoint",
+                             {"PTZ.Point No.", "PTZ.PointName", "PTZ.StayTime", "PTZ.Speed"}, {150, 150, 100, 100});
     auto* presetGrid = new QGridLayout;
     presetGrid->addWidget(MakeLabel(m_widgetPreset, "m_lbPointNum", "PTZ.PointNum"), 0, 0);
     presetGrid->addWidget(m_spinPoint, 0, 1);
@@ -113,33 +78,19 @@ void CPtzFunctionSetWidget::BuildForm()
     m_cmbPointNum->setObjectName(QStringLiteral("m_cmbPointNum"));
     m_cmbPointNum->setEditable(false);
     m_cmbPointNum->setContextMenuPolicy(Qt::NoContextMenu);
-    m_btnClear = MakeButton(m_widgetTrace, "m_btnClear", "PTZ.Clear");
-    m_btnAddPoint_2 = MakeButton(m_widgetTrace, "m_btnAddPoint_2", "PTZ.Add");
-    m_btnDelPoint_2 = MakeButton(m_widgetTrace, "m_btnDelPoint_2", "PTZ.Del");
-    m_tableTrace = new QTableWidget(m_widgetTrace);
-    m_tableTrace->setObjectName(QStringLiteral("m_tableTrace"));
-    SetupTable(m_tableTrace, {"PTZ.Point No.", "PTZ.PointName", ""}, {100, 100});
+    QHBoxLayout* traceButtons = MakeCruiseButtons(m_widgetTrace, m_btnClear, m_btnAddPoint_2, m_btnDelPoint_2);
+    m_tableTrace = MakeTable(m_widgetTrace, "m_tableTrace", {"PTZ.Point No.", "PTZ.PointName", ""}, {100, 100});
     auto* traceRow = new QHBoxLayout;
     traceRow->addWidget(MakeLabel(m_widgetTrace, "m_lbTraceNm", "PTZ.Tour NO."));
     traceRow->addWidget(m_spinTrace);
     traceRow->addWidget(MakeLabel(m_widgetTrace, "m_lbPointNum2", "PTZ.Point No."));
     traceRow->addWidget(m_cmbPointNum);
-    auto* traceButtons = new QHBoxLayout;
-    traceButtons->addWidget(m_btnClear);
-    traceButtons->addWidget(m_btnAddPoint_2);
-    traceButtons->addWidget(m_btnDelPoint_2);
     auto* tracePage = new QVBoxLayout(m_widgetTrace);
     tracePage->addLayout(traceRow);
     tracePage->addLayout(traceButtons);
     tracePage->addWidget(m_tableTrace);
 
-    auto* column = new QVBoxLayout(form);
-    column->addWidget(m_scan.m_lbScanPattern);
-    column->addLayout(scanRow);
-    column->addWidget(m_lbPreset);
-    column->addWidget(m_widgetPreset);
-    column->addWidget(m_lbTour);
-    column->addWidget(m_widgetTrace);
+    StackSections(form, m_scan, {scanRow}, m_lbPreset, m_widgetPreset, m_lbTour, m_widgetTrace);
 
     m_widgetTrace->hide();
     m_lbPreset->setChecked(true);
@@ -252,26 +203,15 @@ void CPtzFunctionSetWidget::Send(PROCESS_MSG& request)
 
 void CPtzFunctionSetWidget::slot_OnBtnAddpoint()
 {
-    if (!CanCommand())
-        return;
-    const int number = m_spinPoint->value();
-    PROCESS_MSG m = Request(CMD_PTZ_ADD_PRESET, m_nWndIndex, m_lDevID, m_nChannel);
-    m.Set(MsgPtzPreset::Speed, m_spinSpeed->value());
-    m.Set(MsgPtzPreset::StayTime, m_spinTime->value());
-    m.Set(MsgPtzPreset::Preset, number);
-    m.SetText(PresetNameBytes(m_editName->text(), number).toStdString());
-    Send(m);
+    if (CanCommand())
+        SendAddPreset(m_nWndIndex, m_lDevID, m_nChannel, m_spinPoint->value(), m_editName->text(),
+                      m_spinSpeed->value(), m_spinTime->value());
 }
 
 void CPtzFunctionSetWidget::slot_OnBtnDelpoint()
 {
-    if (!CanCommand())
-        return;
-    const int number = m_spinPoint->value();
-    PROCESS_MSG m = Request(CMD_PTZ_DEL_PRESET, m_nWndIndex, m_lDevID, m_nChannel);
-    m.Set(MsgPtzPreset::Preset, number);
-    m.SetText(PresetNameBytes(m_editName->text(), number).toStdString());
-    Send(m);
+    if (CanCommand())
+        SendDelPreset(m_nWndIndex, m_lDevID, m_nChannel, m_spinPoint->value(), m_editName->text());
 }
 
 void CPtzFunctionSetWidget::slot_OnBtnAddTracepoint()
@@ -300,11 +240,8 @@ void CPtzFunctionSetWidget::slot_OnBtnDelTracepoint()
 
 void CPtzFunctionSetWidget::slot_OnBtnClearTrace()
 {
-    if (!CanCommand())
-        return;
-    PROCESS_MSG m = Request(CMD_PTZ_CLEAR_CRUISE, m_nWndIndex, m_lDevID, m_nChannel);
-    m.Set(MsgPtzCruise::Cruise, m_spinTrace->value());
-    Send(m);
+    if (CanCommand())
+        SendClearCruise(m_nWndIndex, m_lDevID, m_nChannel, m_spinTrace->value());
 }
 
 void CPtzFunctionSetWidget::slot_OnTraceValueChanged(int cruise)
