@@ -8,6 +8,7 @@
 #include "liveview/handles/CPlayBackHandle.h"
 #include "playback/dialog/PlaybackText.h"
 #include "playback/search/COpratingCell.h"
+#include "playback/search/RecordSearchForm.h"
 #include "playback/search/ResultRows.h"
 #include "playback/search/SearchTree.h"
 
@@ -39,8 +40,6 @@ CDevRecordSearchWidget::CDevRecordSearchWidget(QWidget* parent) : QWidget(parent
     const QDate today = QDate::currentDate();
     m_dateBeg->setDate(today);
     m_dateEnd->setDate(today);
-    m_timeBeg->setTime(QTime(0, 0, 0));
-    m_timeEnd->setTime(QTime(23, 59, 59));
     m_radioBtn->setChecked(true);
     m_radioRecord->setChecked(true);
     InitTexts();
@@ -69,9 +68,7 @@ void CDevRecordSearchWidget::BuildForm()
 {
     resize(244, 616);
     setStyleSheet(QStringLiteral("color:#333333;"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(2);
-    layout->setContentsMargins(7, 4, 7, 4);
+    QVBoxLayout* layout = RecordSearchForm::MakeColumn(this);
 
     m_gpDevice = new QGroupBox(this);
     m_gpDevice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -82,11 +79,7 @@ void CDevRecordSearchWidget::BuildForm()
     m_checkMulti->setObjectName(QStringLiteral("m_checkMulti"));
     deviceGrid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 0);
     deviceGrid->addWidget(m_checkMulti, 0, 1);
-    m_deviceTree = new QTreeWidget(m_gpDevice);
-    m_deviceTree->setObjectName(QStringLiteral("m_deviceTree"));
-    m_deviceTree->setColumnCount(1);
-    m_deviceTree->setHeaderHidden(true);
-    m_deviceTree->setFocusPolicy(Qt::NoFocus);
+    m_deviceTree = SearchTree::MakeTree(m_gpDevice);
     m_deviceTree->setStyleSheet(QStringLiteral(
         "QTreeWidget{\nborder:1px solid rgb(200, 200, 200);\nborder-radius:4px;\nbackground:rgba(0,0,0,0)\n}"));
     deviceGrid->addWidget(m_deviceTree, 1, 0, 1, 2);
@@ -100,18 +93,14 @@ void CDevRecordSearchWidget::BuildForm()
     m_lbTime = new QLabel(m_group2);
     m_dateBeg = new QDateEdit(m_group2);
     m_dateEnd = new QDateEdit(m_group2);
-    m_timeBeg = new QTimeEdit(m_group2);
-    m_timeEnd = new QTimeEdit(m_group2);
+    RecordSearchForm::MakeDayTimes(m_group2, m_timeBeg, m_timeEnd);
     for (QDateEdit* d : {m_dateBeg, m_dateEnd}) {
         d->setMinimumWidth(80);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setContextMenuPolicy(Qt::NoContextMenu);
     }
-    for (QTimeEdit* t : {m_timeBeg, m_timeEnd}) {
-        t->setMinimumWidth(70);
-        t->setDisplayFormat(QStringLiteral("hh:mm:ss"));
-        t->setContextMenuPolicy(Qt::NoContextMenu);
-    }
+    m_timeBeg->setMinimumWidth(70);
+    m_timeEnd->setMinimumWidth(70);
     spanGrid->addWidget(m_lbDate, 0, 0);
     spanGrid->addWidget(m_dateBeg, 0, 1);
     spanGrid->addWidget(m_timeBeg, 0, 2);
@@ -120,38 +109,17 @@ void CDevRecordSearchWidget::BuildForm()
     spanGrid->addWidget(m_timeEnd, 1, 2);
     layout->addWidget(m_group2);
 
-    m_groupType = new QGroupBox(this);
-    auto* typeLayout = new QVBoxLayout(m_groupType);
-    auto* modeRow = new QHBoxLayout();
-    m_radioRecord = new QRadioButton(m_groupType);
-    m_radioPicture = new QRadioButton(m_groupType);
-    modeRow->addWidget(m_radioRecord);
-    modeRow->addWidget(m_radioPicture);
-    typeLayout->addLayout(modeRow);
-    auto* line = new QFrame(m_groupType);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    typeLayout->addWidget(line);
-    auto* kinds = new QWidget(m_groupType);
-    auto* kindGrid = new QGridLayout(kinds);
-    m_radioBtn = new QRadioButton(kinds);
-    m_radioBtn1 = new QRadioButton(kinds);
-    m_radioBtn2 = new QRadioButton(kinds);
-    m_radioBtn3 = new QRadioButton(kinds);
-    m_radioBtn4 = new QRadioButton(kinds);
-    kindGrid->addWidget(m_radioBtn, 0, 0);
-    kindGrid->addWidget(m_radioBtn1, 1, 0);
-    kindGrid->addWidget(m_radioBtn3, 1, 1);
-    kindGrid->addWidget(m_radioBtn2, 2, 0);
-    kindGrid->addWidget(m_radioBtn4, 2, 1);
-    typeLayout->addWidget(kinds);
-    layout->addWidget(m_groupType);
+    QGridLayout* kinds = RecordSearchForm::AddKindGroup(this, layout, QFrame::Sunken, m_groupType, m_radioRecord,
+                                                        m_radioPicture);
+    m_radioBtn = RecordSearchForm::AddKindButton(kinds, 0, 0, "Playback.Record All");
+    m_radioBtn1 = RecordSearchForm::AddKindButton(kinds, 1, 0, "Playback.Normal");
+    m_radioBtn2 = RecordSearchForm::AddKindButton(kinds, 2, 0, "Playback.Manual");
+    m_radioBtn3 = RecordSearchForm::AddKindButton(kinds, 1, 1, "Playback.Alarm");
+    m_radioBtn4 = RecordSearchForm::AddKindButton(kinds, 2, 1, "Playback.Motion");
 
     auto* bottom = new QHBoxLayout();
     bottom->addItem(new QSpacerItem(172, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_btnSearch = new QToolButton(this);
-    m_btnSearch->setObjectName(QStringLiteral("m_btnSearch"));
-    m_btnSearch->setFixedSize(76, 20);
+    m_btnSearch = RecordSearchForm::MakeSearchButton(this);
     m_btnSearch->setStyleSheet(QStringLiteral(
         "QToolButton{border-image:url(:/resources/images/button_gray.png);}"
         "QToolButton:hover{border-image:url(:/resources/images/button_blue_100X25.png);color:white;}"));
@@ -166,15 +134,6 @@ void CDevRecordSearchWidget::InitTexts()
     m_group2->setTitle(PbTr("Playback.Parameters"));
     m_lbDate->setText(PbTr("Playback.Date"));
     m_lbTime->setText(PbTr("Playback.Time"));
-    m_groupType->setTitle(PbTr("Playback.Type"));
-    m_radioRecord->setText(PbTr("Playback.Record"));
-    m_radioPicture->setText(PbTr("Playback.Picture"));
-    m_radioBtn->setText(PbTr("Playback.Record All"));
-    m_radioBtn1->setText(PbTr("Playback.Normal"));
-    m_radioBtn2->setText(PbTr("Playback.Manual"));
-    m_radioBtn3->setText(PbTr("Playback.Alarm"));
-    m_radioBtn4->setText(PbTr("Playback.Motion"));
-    m_btnSearch->setText(PbTr("Playback.Query"));
 }
 
 QRadioButton* CDevRecordSearchWidget::KindButton(int index) const
@@ -289,7 +248,7 @@ void CDevRecordSearchWidget::slot_MultiChecked(bool checked)
 void CDevRecordSearchWidget::KindToggled(bool checked, int recordValue)
 {
     if (checked)
-        m_recordType = recordValue + (m_pictureMode != 0 ? 10 : 0);
+        m_recordType = RecordSearchForm::KindValue(recordValue, m_pictureMode);
 }
 
 void CDevRecordSearchWidget::slot_toggled(bool checked) { KindToggled(checked, kKindValues[0]); }
@@ -301,18 +260,14 @@ void CDevRecordSearchWidget::slot_toggled4(bool checked) { KindToggled(checked, 
 void CDevRecordSearchWidget::slot_btnRecordOrPic(int nType)
 {
     m_pictureMode = nType;
-    if (nType != 0 && m_recordType < 10)
-        m_recordType += 10;
-    else if (nType == 0 && m_recordType >= 10)
-        m_recordType -= 10;
+    m_recordType = RecordSearchForm::SwitchMode(m_recordType, nType);
 }
 
 // ---- Search ----------------------------------------------------------------------------------
 
 QString CDevRecordSearchWidget::SpanText() const
 {
-    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-    return QStringLiteral("%1-%2").arg(m_startTime.toString(format), m_endTime.toString(format));
+    return RecordSearchForm::SpanText(m_startTime, m_endTime);
 }
 
 void CDevRecordSearchWidget::slot_btnSearch()

@@ -14,6 +14,7 @@
 #include "playback/dialog/CPlayBackDlg.h"
 #include "playback/dialog/PlaybackText.h"
 #include "playback/search/COpratingCell.h"
+#include "playback/search/RecordSearchForm.h"
 #include "playback/search/ResultRows.h"
 #include "playback/search/SearchTree.h"
 
@@ -45,8 +46,6 @@ CLocalRecordSearchWidget::CLocalRecordSearchWidget(QWidget* parent) : QWidget(pa
     m_modeGroup->addButton(m_radioPicture, 1);
     m_radioRecord->setChecked(true);
     m_date->setDate(QDate::currentDate());
-    m_timeBeg->setTime(QTime(0, 0, 0));
-    m_timeEnd->setTime(QTime(23, 59, 59));
     m_rbRecord->setChecked(true);
 
     m_gbDevice->setTitle(PbTr("Playback.Device"));
@@ -54,14 +53,6 @@ CLocalRecordSearchWidget::CLocalRecordSearchWidget(QWidget* parent) : QWidget(pa
     m_lbDate->setText(PbTr("Playback.Date"));
     m_lbStartTime->setText(PbTr("Playback.StartTime"));
     m_lbEndTime->setText(PbTr("Playback.EndTime"));
-    m_groupType->setTitle(PbTr("Playback.Type"));
-    m_radioRecord->setText(PbTr("Playback.Record"));
-    m_radioPicture->setText(PbTr("Playback.Picture"));
-    m_rbRecord->setText(PbTr("Playback.Normal"));
-    m_rbAlarm->setText(PbTr("Playback.Alarm"));
-    m_rbHandRecord->setText(PbTr("Playback.Manual"));
-    m_rbMotion->setText(PbTr("Playback.Motion"));
-    m_btnSearch->setText(PbTr("Playback.Query"));
 
     FillTree();
     m_timerId = startTimer(kPositionMs);
@@ -84,17 +75,11 @@ CLocalRecordSearchWidget::~CLocalRecordSearchWidget()
 void CLocalRecordSearchWidget::BuildForm()
 {
     resize(250, 617);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(2);
-    layout->setContentsMargins(7, 4, 7, 4);
+    QVBoxLayout* layout = RecordSearchForm::MakeColumn(this);
 
     m_gbDevice = new QGroupBox(this);
     auto* deviceLayout = new QVBoxLayout(m_gbDevice);
-    m_deviceTree = new QTreeWidget(m_gbDevice);
-    m_deviceTree->setObjectName(QStringLiteral("m_deviceTree"));
-    m_deviceTree->setColumnCount(1);
-    m_deviceTree->setHeaderHidden(true);
-    m_deviceTree->setFocusPolicy(Qt::NoFocus);
+    m_deviceTree = SearchTree::MakeTree(m_gbDevice);
     deviceLayout->addWidget(m_deviceTree);
     layout->addWidget(m_gbDevice, 1);
 
@@ -113,12 +98,7 @@ void CLocalRecordSearchWidget::BuildForm()
         header.setForeground(QColor(21, 28, 85));
         calendar->setHeaderTextFormat(header);
     }
-    m_timeBeg = new QTimeEdit(m_gbParam);
-    m_timeEnd = new QTimeEdit(m_gbParam);
-    for (QTimeEdit* t : {m_timeBeg, m_timeEnd}) {
-        t->setDisplayFormat(QStringLiteral("hh:mm:ss"));
-        t->setContextMenuPolicy(Qt::NoContextMenu);
-    }
+    RecordSearchForm::MakeDayTimes(m_gbParam, m_timeBeg, m_timeEnd);
     grid->addWidget(m_lbDate, 0, 0);
     grid->addWidget(m_date, 0, 1);
     grid->addWidget(m_lbStartTime, 1, 0);
@@ -127,35 +107,16 @@ void CLocalRecordSearchWidget::BuildForm()
     grid->addWidget(m_timeEnd, 2, 1);
     layout->addWidget(m_gbParam);
 
-    m_groupType = new QGroupBox(this);
-    auto* typeLayout = new QVBoxLayout(m_groupType);
-    auto* modeRow = new QHBoxLayout();
-    m_radioRecord = new QRadioButton(m_groupType);
-    m_radioPicture = new QRadioButton(m_groupType);
-    modeRow->addWidget(m_radioRecord);
-    modeRow->addWidget(m_radioPicture);
-    typeLayout->addLayout(modeRow);
-    auto* line = new QFrame(m_groupType);
-    line->setFrameShape(QFrame::HLine);
-    typeLayout->addWidget(line);
-    auto* kinds = new QWidget(m_groupType);
-    auto* kindGrid = new QGridLayout(kinds);
-    m_rbRecord = new QRadioButton(kinds);
-    m_rbAlarm = new QRadioButton(kinds);
-    m_rbHandRecord = new QRadioButton(kinds);
-    m_rbMotion = new QRadioButton(kinds);
-    kindGrid->addWidget(m_rbRecord, 1, 0);
-    kindGrid->addWidget(m_rbAlarm, 1, 1);
-    kindGrid->addWidget(m_rbHandRecord, 2, 0);
-    kindGrid->addWidget(m_rbMotion, 2, 1);
-    typeLayout->addWidget(kinds);
-    layout->addWidget(m_groupType);
+    QGridLayout* kinds = RecordSearchForm::AddKindGroup(this, layout, QFrame::Plain, m_groupType, m_radioRecord,
+                                                        m_radioPicture);
+    m_rbRecord = RecordSearchForm::AddKindButton(kinds, 1, 0, "Playback.Normal");
+    m_rbAlarm = RecordSearchForm::AddKindButton(kinds, 1, 1, "Playback.Alarm");
+    m_rbHandRecord = RecordSearchForm::AddKindButton(kinds, 2, 0, "Playback.Manual");
+    m_rbMotion = RecordSearchForm::AddKindButton(kinds, 2, 1, "Playback.Motion");
 
     auto* bottom = new QHBoxLayout();
     bottom->addStretch(1);
-    m_btnSearch = new QToolButton(this);
-    m_btnSearch->setObjectName(QStringLiteral("m_btnSearch"));
-    m_btnSearch->setFixedSize(76, 20);
+    m_btnSearch = RecordSearchForm::MakeSearchButton(this);
     bottom->addWidget(m_btnSearch);
     layout->addLayout(bottom);
 }
@@ -263,19 +224,19 @@ void CLocalRecordSearchWidget::slot_toggledTime(bool checked)
 void CLocalRecordSearchWidget::slot_toggledAlarm(bool checked)
 {
     if (checked)
-        m_recordType = 1 + (m_pictureMode ? 10 : 0);
+        m_recordType = RecordSearchForm::KindValue(1, m_pictureMode);
 }
 
 void CLocalRecordSearchWidget::slot_toggledMotion(bool checked)
 {
     if (checked)
-        m_recordType = 2 + (m_pictureMode ? 10 : 0);
+        m_recordType = RecordSearchForm::KindValue(2, m_pictureMode);
 }
 
 void CLocalRecordSearchWidget::slot_toggledHandle(bool checked)
 {
     if (checked)
-        m_recordType = 4 + (m_pictureMode ? 10 : 0);
+        m_recordType = RecordSearchForm::KindValue(4, m_pictureMode);
 }
 
 void CLocalRecordSearchWidget::slot_btnRecordOrPic(int nType)
@@ -283,16 +244,11 @@ void CLocalRecordSearchWidget::slot_btnRecordOrPic(int nType)
     m_pictureMode = nType;
     m_radioRecord->setChecked(nType == 0);
     m_radioPicture->setChecked(nType != 0);
-    if (nType != 0) {
-        m_rbRecord->setEnabled(false);
+    // Picture mode offers no normal kind: it falls back to manual.
+    m_rbRecord->setEnabled(nType == 0);
+    if (nType != 0)
         m_rbHandRecord->setChecked(true);
-        if (m_recordType < 10)
-            m_recordType += 10;
-    } else {
-        m_rbRecord->setEnabled(true);
-        if (m_recordType > 9)
-            m_recordType -= 10;
-    }
+    m_recordType = RecordSearchForm::SwitchMode(m_recordType, nType);
 }
 
 // ---- Search ----------------------------------------------------------------------------------
@@ -343,9 +299,7 @@ void CLocalRecordSearchWidget::slot_btnSearch()
     } else if (found <= 0) {
         PbWarn(this, "System.Prompt", m_pictureMode == 0 ? "Tip.There is no record!" : "Tip.There is no picture!");
     }
-    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-    emit sig_Searched(condition.deviceId, condition.channel,
-                      QStringLiteral("%1-%2").arg(m_begin.toString(format), m_end.toString(format)));
+    emit sig_Searched(condition.deviceId, condition.channel, RecordSearchForm::SpanText(m_begin, m_end));
 }
 
 // ---- Play ------------------------------------------------------------------------------------

@@ -10,6 +10,16 @@
 
 namespace SearchTree {
 
+QTreeWidget* MakeTree(QWidget* parent)
+{
+    auto* tree = new QTreeWidget(parent);
+    tree->setObjectName(QStringLiteral("m_deviceTree"));
+    tree->setColumnCount(1);
+    tree->setHeaderHidden(true);
+    tree->setFocusPolicy(Qt::NoFocus);
+    return tree;
+}
+
 QString ChannelName(int deviceId, int channel)
 {
     CHANNEL_NAME_LIST names{};

@@ -4,6 +4,7 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
 
 // The device trees of the two record searches: device items (type 0, device id in role 33) with
 // checkable channel items (type 1, channel index in role 33, device id in role 34).
@@ -14,6 +15,8 @@ constexpr int kRoleDevice = Qt::UserRole + 2;  // 34
 constexpr int kDeviceType = 0;
 constexpr int kChannelType = 1;
 
+// The tab's tree, named m_deviceTree: one column, no header, no keyboard focus.
+QTreeWidget* MakeTree(QWidget* parent);
 // The channel's stored name; past the stored list (32 names), or without one, the fallback
 // "Channel" and the 1-based number.
 QString ChannelName(int deviceId, int channel);
