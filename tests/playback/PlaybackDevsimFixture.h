@@ -206,8 +206,10 @@ protected:
     }
     // Which picture of the device's latest playback of `channel` cell w shows: picture i
     // carries the time begin + i / fps and the number i modulo the loop. The window's time is
-    // that of the newest picture decoded, which the drawn one may trail by a picture or two, so
-    // the second before counts too. -1 while the cell's number fits neither.
+    // that of the newest picture decoded, which the drawn one trails: by a picture or two at
+    // normal speed, by seconds when a slowed playback works off what came at double speed on a
+    // busy machine. So the drawn picture is the latest of the loop's last seconds that carries
+    // its number; -1 while the cell shows no number or no picture of this playback.
     int64_t ShownFrame(int w, int channel)
     {
         const auto session = Session(channel);
@@ -215,7 +217,7 @@ protected:
         const std::time_t t = ShownTime(w);
         if (!session || number < 0 || t < session->begin || t >= session->end)
             return -1;
-        for (int64_t second = t - session->begin; second >= 0 && second >= t - session->begin - 1; --second)
+        for (int64_t second = t - session->begin; second >= 0 && second > t - session->begin - kLoopSeconds; --second)
             if (number / kFps == second % kLoopSeconds)
                 return second * kFps + number % kFps;
         return -1;
