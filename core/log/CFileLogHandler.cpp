@@ -107,7 +107,10 @@ std::string CFileLogHandler::FormatRecord(const LOG_RECORD& record, bool detaile
     text += LogLevelText(record.level);
     text += "\nTime: ";
     text += when;
-    text += std::to_string(record.milliseconds);
+    // Three digits, so that .086 is not read as .86 and the lines keep their order to the eye.
+    char millis[8];
+    std::snprintf(millis, sizeof millis, "%03d", std::clamp(record.milliseconds, 0, 999));
+    text += millis;
     text += "\nSequence: " + std::to_string(record.sequence);
     text += "\nSource file: " + record.sourceFile;
     text += "\nSource line: " + std::to_string(record.sourceLine);

@@ -75,7 +75,7 @@ TEST_F(LoggerTest, DetailedRecordLayoutAndLevels)
     const QByteArray text = ReadAll(fileName);
     EXPECT_FALSE(text.contains("hidden"));
     EXPECT_TRUE(text.startsWith("Logger name: MulitCLog\nLevel: CONFIG\nTime: "));
-    EXPECT_TRUE(text.contains(".7\nSequence: 0\nSource file: a.cpp\nSource line: 12\nMessage: disk %s %n checked\n\n"));
+    EXPECT_TRUE(text.contains(".007\nSequence: 0\nSource file: a.cpp\nSource line: 12\nMessage: disk %s %n checked\n\n"));
     EXPECT_NE(fileName.find("/log/Test_"), std::string::npos);
 }
 

@@ -2,8 +2,8 @@
 // with QPainter, so the pictures can be redrawn or restyled from this one file.
 //   widgets_icon_painter <output folder> [<run-tree Resources folder>]
 // Writes <folder>/images, <folder>/buttons and <folder>/icon (the device tree's own icons and
-// the program icon come with their libraries), and the login dialog's background
-// (which the program's style sheet names from ../Resources) into the second folder. The
+// the program icon come with their libraries), and the login dialog's background and the title
+// bars' logo pictures (which the program names from ../Resources) into the second folder. The
 // pictures are committed under shell/widgets/resources and resources/Resources; run this after
 // changing a shape.
 
@@ -380,6 +380,30 @@ void LoginBackground(QPainter& p)
     p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
 }
 
+void TitleLogoBand(QPainter& p)
+{
+    // 230 x 40 behind the title's logo text (which the program writes in the current language):
+    // a soft light fading to the right, so the text stays readable on any title colour.
+    QLinearGradient glow(0, 0, 230, 0);
+    glow.setColorAt(0, QColor(255, 255, 255, 34));
+    glow.setColorAt(1, QColor(255, 255, 255, 0));
+    p.fillRect(QRectF(0, 0, 230, 40), glow);
+}
+
+void LensLogo(QPainter& p)
+{
+    // 64 x 64: a camera lens, the map window's emblem.
+    p.setPen(Qt::NoPen);
+    p.setBrush(kDeepBlue);
+    p.drawEllipse(QPointF(32, 32), 26, 26);
+    p.setBrush(QColor(0x3d, 0x8e, 0xe0));
+    p.drawEllipse(QPointF(32, 32), 18, 18);
+    p.setBrush(QColor(0x10, 0x2a, 0x4a));
+    p.drawEllipse(QPointF(32, 32), 10, 10);
+    p.setBrush(QColor(255, 255, 255, 190));
+    p.drawEllipse(QPointF(27, 27), 3.5, 3.5);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -520,6 +544,9 @@ int main(int argc, char** argv)
         const QString runResources = QString::fromLocal8Bit(argv[2]);
         QDir().mkpath(runResources);
         Save(runResources, "loginDlg_back.png", 428, 308, LoginBackground, 1);
+        // The title bars name their logo picture after the language (the only one shipped).
+        Save(runResources, "VOREzarEriz_English.png", 230, 40, TitleLogoBand, 1);
+        Save(runResources, "logo.png", 64, 64, LensLogo, 1);
     }
     return g_ok ? 0 : 1;
 }
