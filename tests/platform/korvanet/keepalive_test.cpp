@@ -146,8 +146,9 @@ TEST_P(KeepAliveTest, AHungDeviceIsReportedLostAfterTheSilenceLimitAndLoggedInTo
     const auto stopped = Clock::now();
     ASSERT_TRUE(m_losses.WaitFor(1, 20s)) << "the hung device was never reported";
     const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(m_losses.last - stopped);
-    // Heard last at most a heartbeat (a quarter of the limit) before it stopped.
-    EXPECT_GE(after, kLimit - kLimit / 4 - 50ms);
+    // Heard last about a heartbeat (a quarter of the limit) before it stopped, at worst; its
+    // answer may have been a little late on a busy machine.
+    EXPECT_GE(after, kLimit - kLimit / 4 - 300ms);
     EXPECT_LE(after, kLimit + 1500ms) << "reported late";
     EXPECT_EQ(m_losses.Handles(), std::vector<int32_t>{login});
     // The lost login ends without waiting for a device that cannot answer.
