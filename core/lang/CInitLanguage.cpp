@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStringList>
 #include <QtDebug>
 
 namespace {
@@ -67,6 +68,13 @@ QString CInitLanguage::Translate(const QString& key) const
 {
     if (!m_reader)
         return key;
+    // An entry is one line of the file, so a text of several lines is looked up line by line.
+    if (key.contains(QLatin1Char('\n'))) {
+        QStringList lines = key.split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            line = Translate(line);
+        return lines.join(QLatin1Char('\n'));
+    }
     const QString value = m_reader->GetValue(QStringLiteral("String/") + key);
     return value.isEmpty() ? key : value;
 }

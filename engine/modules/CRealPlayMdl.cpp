@@ -271,8 +271,10 @@ void CRealPlayMdl::OnLoginReply(const MODULE_MSG& reply, const MODULE_MSG& parke
     NotifyDeviceState(device);
     const CDataManager::DevicePtr record = CDataManager::Instance()->GetDevice(device);
     if (parked.msg.Get(MsgLiveOpen::Source) == 1 && record && result != 1) {
-        NotifyLogLine(Tr("Oper.Device") + "[" + DeviceName(*record) + "]" +
-                      Tr(result == 0 ? "Tip.Login success" : "Tip.Login error"));
+        // The translated pieces are whole words, so the line puts its own separators between them.
+        NotifyLogLine(QStringLiteral("%1[%2]: %3")
+                          .arg(Tr("Oper.Device"), DeviceName(*record),
+                               Tr(result == 0 ? "Tip.Login success" : "Tip.Login error")));
     }
     if (result == 0 || result == 1) {
         if (parked.msg.type == CMD_LIVE_OPEN)

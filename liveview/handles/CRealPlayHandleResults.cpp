@@ -162,8 +162,8 @@ int CRealPlayHandle::OnResult(const PROCESS_MSG& request, const PROCESS_MSG& rep
         }
         const QString name = QString::fromUtf8(device->DevName, static_cast<qsizetype>(strnlen(device->DevName, sizeof device->DevName)));
         PushLogLine(0, 0, MsgLogLine::kOperationLine,
-                    QStringLiteral("[%1]").arg(name) + Tr("Oper.Device") +
-                        Tr(ok ? "Tip.Login success" : "Tip.Login error"));
+                    QStringLiteral("[%1] %2: %3")
+                        .arg(name, Tr("Oper.Device"), Tr(ok ? "Tip.Login success" : "Tip.Login error")));
         break;
     }
     case CMD_SVAC_CHECK:

@@ -44,6 +44,18 @@ int AnswerWait(int given)
     return Lib().params.answerWaitMs > 0 ? Lib().params.answerWaitMs : 1000;
 }
 
+// How a login is kept alive: heartbeats at the keep-alive period of the network parameters (but
+// at least four within the limit), and the silence limit from DRAVONET_LINK_TIMEOUT_MS (10 s).
+korvanet::wire::LinkTiming LinkTiming()
+{
+    int keepAliveMs;
+    {
+        std::lock_guard lock(Lib().Mutex());
+        keepAliveMs = Lib().params.keepAliveMs;
+    }
+    return korvanet::wire::LinkTimingFrom("DRAVONET_LINK_TIMEOUT_MS", keepAliveMs);
+}
+
 void CopyToken(char (&field)[32], const std::string& token)
 {
     korvanet::wire::CopyText(field, sizeof field, token.c_str());
@@ -218,6 +230,7 @@ int32_t Dravonet_Login(const char* address, uint16_t port, const char* user, con
             fn(raw->handle, raw->address.data(), raw->port, Lib().disconnectUser.load());
         }
     });
+    login->connection.SetKeepAlive(kHeartbeat, LinkTiming());
     const int wait = ConnectWait();
     if (!login->connection.Open(address, port, wait, nullptr)) {
         return fail(DRAVONET_ERR_CONNECT);
@@ -245,6 +258,7 @@ int32_t Dravonet_Login(const char* address, uint16_t port, const char* user, con
         std::memcpy(facts, &answer.facts, sizeof answer.facts);
     }
     Lib().AddLogin(login);
+    login->connection.ArmKeepAlive();
     if (error != nullptr) {
         *error = DRAVONET_OK;
     }
@@ -277,7 +291,9 @@ int32_t Dravonet_Logout(int32_t loginHandle)
     }
     uint16_t status = 0;
     std::vector<uint8_t> reply;
-    // A login whose connection was lost is still ended here.
+    // A login whose connection was lost is still ended here. The device closes the connection
+    // once it has answered: no lost connection to report.
+    login->connection.ExpectEnd();
     login->connection.Request(kLogout, nullptr, 0, AnswerWait(0), status, reply);
     login->connection.Close();
     return 1;

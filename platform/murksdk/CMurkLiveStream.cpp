@@ -167,11 +167,17 @@ void CMurkLiveStream::Hand(uint32_t type, std::vector<uint8_t>& block)
     fn(m_handle, type, block.data(), static_cast<uint32_t>(block.size()), user);
 }
 
-bool CMurkLiveStream::WaitBeforeReconnect()
+bool CMurkLiveStream::WaitBeforeReconnect(int attempt)
 {
+    // A dropped connection is mostly back at once (the camera closed it, the network blinked):
+    // try soon, then back off to the interval, so a camera that is really gone is not hammered.
+    const int interval = std::max(m_reconnect->intervalMs.load(), 0);
+    int wait = ReconnectSettings::kFirstWaitMs;
+    for (int i = 0; i < attempt && wait < interval; ++i)
+        wait *= 2;
+    wait = std::min(wait, interval);
     std::unique_lock<std::mutex> lock(m_mutex);
-    const int interval = m_reconnect->intervalMs.load();
-    return !m_wake.wait_for(lock, std::chrono::milliseconds(interval < 0 ? 0 : interval), [this] { return m_stop; });
+    return !m_wake.wait_for(lock, std::chrono::milliseconds(wait), [this] { return m_stop; });
 }
 
 void CMurkLiveStream::Run()
@@ -181,6 +187,7 @@ void CMurkLiveStream::Run()
     auto nextKeepAlive = Clock::now() + std::chrono::milliseconds(m_keepAliveMs);
     auto lastVideo = Clock::now();
     bool reportedDown = false;
+    int attempt = 0;  // attempts made since the stream was lost
     for (;;) {
         CMurkRtspClient* client = nullptr;
         {
@@ -190,12 +197,14 @@ void CMurkLiveStream::Run()
             client = m_client.get();
         }
         if (client == nullptr) {
-            if (!m_reconnect->enabled.load() || !WaitBeforeReconnect())
+            if (!m_reconnect->enabled.load() || !WaitBeforeReconnect(attempt))
                 break;
+            ++attempt;
             auto fresh = std::make_unique<CMurkRtspClient>(m_endpoint);
             std::string error;
             if (!Open(*fresh, &error))
                 continue;
+            attempt = 0;
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stop)
                 break;

@@ -28,6 +28,9 @@ struct LiveStreamSettings {
 
 // Reconnect settings can change while streams run, so streams read them at each drop.
 struct ReconnectSettings {
+    // The longest wait between two attempts to open a lost stream again: the first attempt
+    // comes kFirstWaitMs after the loss, and each failed one doubles the wait up to this.
+    static constexpr int kFirstWaitMs = 500;
     std::atomic<int> intervalMs{30000};
     std::atomic<bool> enabled{true};
 };
@@ -53,7 +56,8 @@ private:
     void Run();
     void Deliver(InterleavedFrame& frame);
     void Hand(uint32_t type, std::vector<uint8_t>& block);
-    bool WaitBeforeReconnect();
+    // Waits before attempt `attempt` (0 = the first after a loss); false when stopped meanwhile.
+    bool WaitBeforeReconnect(int attempt);
 
     const int m_handle;
     const MurkEndpoint m_endpoint;

@@ -58,7 +58,8 @@ int32_t Murk_Init();
 // Connect timeout per attempt and the number of attempts (at least 1).
 int32_t Murk_SetConnectTime(uint32_t waitMs, uint32_t tryTimes);
 // A live stream whose connection drops, or that brings no video for the silence limit, is opened
-// again every intervalMs while enable is set.
+// again while enable is set: the first attempt half a second after the loss, then after waits that
+// double up to intervalMs, the longest wait between two attempts.
 int32_t Murk_SetReconnect(uint32_t intervalMs, int32_t enable);
 // Stops every live stream (their threads are joined) and forgets every login. A second call
 // finds nothing to do and returns 0.

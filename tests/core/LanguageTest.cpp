@@ -120,6 +120,18 @@ TEST_F(LanguageTree, LoadsTheNamedLanguageAndTranslates)
     EXPECT_TRUE(warnings.isEmpty());
 }
 
+TEST_F(LanguageTree, TextOfSeveralLinesIsTranslatedLineByLine)
+{
+    Write(QStringLiteral("Language/English.ini"),
+          "[Info]\nLanguage=English\n[String]\nDropped!=The device dropped.\nLog in first!=Log in first.\n");
+    CInitLanguage lang;
+    lang.Init(AppDir());
+    ASSERT_TRUE(lang.LoadLanguage(Settings("English")));
+    EXPECT_EQ(lang.Translate(QStringLiteral("Dropped!\nLog in first!")),
+              QStringLiteral("The device dropped.\nLog in first."));
+    EXPECT_EQ(lang.Translate(QStringLiteral("Dropped!\nUnknown")), QStringLiteral("The device dropped.\nUnknown"));
+}
+
 TEST_F(LanguageTree, LanguageNameMustMatchExactly)
 {
     Write(QStringLiteral("Language/English.ini"), "[Info]\nLanguage=English\n[String]\nTip.Save=Save it\n");

@@ -193,8 +193,8 @@ TEST_F(RealPlayRepliesTest, LoginReplyBuildsTheTreeTellsTheConfigurationHandleAn
         EXPECT_EQ(l.Get(MsgLogLine::LineKind), MsgLogLine::kOperationLine);
         EXPECT_NE(l.Get(MsgLogLine::Time), 0);
     }
-    EXPECT_EQ(lines[0].Text(), "[dev1]Oper.DeviceTip.Login success");
-    EXPECT_EQ(lines[2].Text(), "[dev1]Oper.DeviceTip.Login error");
+    EXPECT_EQ(lines[0].Text(), "[dev1] Oper.Device: Tip.Login success");
+    EXPECT_EQ(lines[2].Text(), "[dev1] Oper.Device: Tip.Login error");
 }
 
 TEST_F(RealPlayRepliesTest, FailedTalkStartClearsTheTalkingDevice)

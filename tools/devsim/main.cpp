@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tools/devsim/core/CDeviceSimulator.h"
+#include "tools/devsim/core/CEncodedMediaSource.h"
 #include "tools/devsim/ddns/CDdnsResponder.h"
 
 namespace {
@@ -29,7 +30,7 @@ void PrintHelp()
 {
     std::printf(
         "Usage: devsim [--device SPEC]... [--config FILE] [--control-port N] [--discovery-port N]\n"
-        "              [--ddns-port N --ddns-account NAME:PASSWORD]\n"
+        "              [--ddns-port N --ddns-account NAME:PASSWORD] [--numbered SECONDS]\n"
         "\n"
         "Serves simulated devices on loopback addresses for the client: on 127.0.0.1, or each on\n"
         "an address of its own in 127.0.0.0/8 (host=). Each device is one SPEC of key=value words\n"
@@ -45,6 +46,10 @@ void PrintHelp()
         "                         device search looks; KORVANET_DISCOVERY_PORT changes that)\n"
         "  --ddns-port N          answer DDNS lookups of the devices' serial numbers on 127.0.0.1:N (tcp)\n"
         "  --ddns-account A:P     account the DDNS server accepts (with --ddns-port; default ddns:ddns)\n"
+        "  --numbered SECONDS     number the pictures of every stream, live and played back: picture i\n"
+        "                         of a stream carries i modulo the pictures of SECONDS (1-10) seconds,\n"
+        "                         as a white block then 8 black or white ones (bit 7 first), 16 pixels\n"
+        "                         each, two block rows above its bottom left corner\n"
         "  --help                 this text\n"
         "\n"
         "Once running, devsim prints each device's address and port, and the control port. Type\n"
@@ -58,6 +63,20 @@ void PrintHelp()
         "         drop dvr1                  (the client sees the connection lost)\n"
         "Stop with Ctrl+C or the command quit on standard input.\n",
         devsim::DeviceSpecHelp(), devsim::CDeviceSimulator::CommandHelp());
+}
+
+// Longest numbered loop: a picture number has 8 bits, 256 pictures, which a second at 25 frames
+// a second fits ten times.
+constexpr int kMaxNumberedSeconds = 10;
+
+// The media every device streams: plain test pictures, or numbered ones (each picture carries its
+// place in a loop of `numberedSeconds`), so whoever watches from outside can tell every picture.
+std::shared_ptr<devsim::IMediaSource> MediaSource(int numberedSeconds)
+{
+    if (numberedSeconds > 0) {
+        return std::make_shared<devsim::CEncodedMediaSource>(numberedSeconds);
+    }
+    return nullptr;  // the simulator's own default
 }
 
 bool AddSpec(devsim::CDeviceSimulator& simulator, const std::string& text)
@@ -83,6 +102,7 @@ int main(int argc, char** argv)
     uint16_t discoveryPort = kDefaultDiscoveryPort;
     bool discoveryPortGiven = false;
     int ddnsPort = -1;  // -1: no DDNS server
+    int numberedSeconds = 0;
     std::string ddnsAccount = "ddns:ddns";
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -116,6 +136,14 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "devsim: bad port\n");
                 return 2;
             }
+        } else if (arg == "--numbered") {
+            const std::string text = next("--numbered");
+            numberedSeconds = std::atoi(text.c_str());
+            if (numberedSeconds < 1 || numberedSeconds > kMaxNumberedSeconds
+                || text.find_first_not_of("0123456789") != std::string::npos) {
+                std::fprintf(stderr, "devsim: --numbered needs seconds from 1 to %d\n", kMaxNumberedSeconds);
+                return 2;
+            }
         } else if (arg == "--ddns-account") {
             ddnsAccount = next("--ddns-account");
             if (ddnsAccount.find(':') == std::string::npos) {
@@ -143,7 +171,7 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
 
-    devsim::CDeviceSimulator simulator;
+    devsim::CDeviceSimulator simulator(MediaSource(numberedSeconds));
     for (const auto& spec : specs) {
         if (!AddSpec(simulator, spec)) {
             return 1;

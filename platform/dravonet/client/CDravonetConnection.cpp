@@ -1,6 +1,10 @@
 #include "platform/dravonet/client/CDravonetConnection.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <chrono>
+#include <optional>
 
 #include "platform/dravonet/wire/DravonetWire.h"
 
@@ -17,16 +21,83 @@ bool CDravonetConnection::Open(const char* address, uint16_t port, int waitMs, s
     if (!m_fd.Valid()) {
         return false;
     }
+    if (m_heartbeatType != 0) {
+        korvanet::wire::BoundSocketWaits(m_fd.Get(), m_timing.silence);
+    }
     m_alive = true;
     m_thread = std::thread([this] { ReceiveLoop(); });
     return true;
 }
 
+void CDravonetConnection::SetKeepAlive(uint16_t heartbeatType, korvanet::wire::LinkTiming timing)
+{
+    m_heartbeatType = heartbeatType;
+    m_timing = timing;
+}
+
+void CDravonetConnection::SendHeartbeat()
+{
+    // Its answer matches no waiting request and is dropped: hearing it is what counts. A request
+    // being sent right now is answered just as well, so a busy sender is not waited for.
+    std::unique_lock sending(m_sendMutex, std::try_to_lock);
+    if (!sending.owns_lock()) {
+        return;
+    }
+    uint32_t sequence;
+    {
+        std::lock_guard lock(m_replyMutex);
+        sequence = m_nextSequence++;
+        if (m_nextSequence == 0) {
+            m_nextSequence = 1;
+        }
+    }
+    wire::SendMessage(m_fd.Get(), m_heartbeatType, 0, sequence, nullptr, 0);
+}
+
 void CDravonetConnection::ReceiveLoop()
 {
+    // While a kept-alive connection waits for its arming (the login's answer), it looks again
+    // this often.
+    constexpr int kArmingLookMs = 20;
+    using korvanet::wire::CLinkWatch;
+    std::optional<CLinkWatch> watch;
     wire::MessageHeader header{};
     std::vector<uint8_t> payload;
-    while (wire::RecvMessage(m_fd.Get(), header, payload)) {
+    for (;;) {
+        int waitMs = -1;
+        if (m_heartbeatType != 0) {
+            if (!watch && m_armed) {
+                watch.emplace(m_timing);
+            }
+            waitMs = kArmingLookMs;
+            if (watch) {
+                const auto now = CLinkWatch::Clock::now();
+                if (watch->Silent(now)) {
+                    // The device hangs with its connection open: end it (the device sees that
+                    // once it runs again) and report it as a connection the device ended.
+                    m_fd.Shutdown();
+                    break;
+                }
+                if (watch->HeartbeatDue(now)) {
+                    SendHeartbeat();
+                }
+                waitMs = watch->WaitMs(CLinkWatch::Clock::now());
+            }
+        }
+        pollfd waiter{m_fd.Get(), POLLIN, 0};
+        const int ready = ::poll(&waiter, 1, waitMs);
+        if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        if (!wire::RecvMessage(m_fd.Get(), header, payload)) {
+            break;
+        }
+        if (watch) {
+            watch->Heard();
+        }
         if (header.sequence != 0) {
             std::lock_guard lock(m_replyMutex);
             auto it = m_replies.find(header.sequence);

@@ -18,6 +18,7 @@
 
 #include "platform/dravonet/wire/DravonetProtocol.h"
 #include "platform/korvanet/wire/KorvanetSocket.h"
+#include "platform/korvanet/wire/LinkWatch.h"
 
 namespace dravonet {
 
@@ -34,8 +35,15 @@ public:
     // Connects and starts the receive thread. Handlers must be set before.
     bool Open(const char* address, uint16_t port, int waitMs, std::string* error);
     void SetPushHandler(PushHandler handler) { m_push = std::move(handler); }
-    // Called once when the peer ended the connection (not after Close).
+    // Called once when the peer ended the connection, or went silent while kept alive (not after
+    // Close).
     void SetClosedHandler(ClosedHandler handler) { m_closed = std::move(handler); }
+    // Makes this a connection that is kept alive (set before Open): once armed, a request of
+    // heartbeatType goes out every timing.heartbeat, and a peer from which nothing came for
+    // timing.silence is taken as gone, its connection ended and the closed handler called.
+    void SetKeepAlive(uint16_t heartbeatType, korvanet::wire::LinkTiming timing);
+    // Starts the heartbeats; before, the peer would not take them (the login is not answered yet).
+    void ArmKeepAlive() { m_armed = true; }
 
     // Sends a request and waits for its reply. False on a send failure, a lost connection or no
     // reply within waitMs; status and payload are the reply's.
@@ -44,6 +52,9 @@ public:
     bool Send(uint16_t type, const void* payload, uint32_t length);
 
     void Close();
+    // From now on the end of the connection is expected (a logout is under way): the closed
+    // handler is not called for it.
+    void ExpectEnd() { m_closing = true; }
     bool Alive() const { return m_alive.load(); }
 
 private:
@@ -54,6 +65,7 @@ private:
     };
 
     void ReceiveLoop();
+    void SendHeartbeat();
 
     korvanet::wire::CSocketFd m_fd;
     std::thread m_thread;
@@ -61,6 +73,9 @@ private:
     ClosedHandler m_closed;
     std::atomic<bool> m_alive{false};
     std::atomic<bool> m_closing{false};
+    uint16_t m_heartbeatType = 0;  // 0: not kept alive
+    korvanet::wire::LinkTiming m_timing;
+    std::atomic<bool> m_armed{false};
     std::mutex m_sendMutex;
 
     std::mutex m_replyMutex;

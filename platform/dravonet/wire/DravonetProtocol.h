@@ -34,6 +34,7 @@ enum MsgType : uint16_t {
     kLogout = 0x0002,         // -> empty
     kListenStart = 0x0003,    // -> empty; the device then pushes kDeviceMessage
     kListenStop = 0x0004,     // -> empty
+    kHeartbeat = 0x0005,      // -> empty; keeps the login alive
     kConfigGet = 0x0010,      // ConfigRequest -> answer bytes
     kPtz = 0x0020,            // PtzRequest -> empty
     kRecordFind = 0x0030,     // RecordFindRequest -> int32 count + count RecordFile

@@ -23,6 +23,9 @@ constexpr uint16_t kDefaultDiscoveryPort = 37020;
 constexpr const char* kDiscoveryProbe = "KVN-DISCOVER";
 constexpr int32_t kDiscoveryEntrySize = 312;
 
+// How long a logged-in device may stay silent before its login is reported lost (milliseconds).
+constexpr const char* kLinkTimeoutVariable = "KORVANET_LINK_TIMEOUT_MS";
+
 uint16_t DiscoveryPort()
 {
     const char* text = std::getenv("KORVANET_DISCOVERY_PORT");
@@ -139,7 +142,7 @@ int32_t CKorvanetLibrary::Login(const char* address, uint16_t port, const char* 
         }
     };
     if (!login->Open(user != nullptr ? user : "", password != nullptr ? password : "", timeout,
-                     deviceInfo, err, messages, lost)) {
+                     deviceInfo, err, messages, lost, LinkTimingFrom(kLinkTimeoutVariable))) {
         return 0;
     }
     std::lock_guard lock(m_mutex);

@@ -1,8 +1,10 @@
 #include "platform/korvanet/client/CKorvanetLogin.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -23,7 +25,8 @@ CKorvanetLogin::~CKorvanetLogin()
 }
 
 bool CKorvanetLogin::Open(const char* user, const char* password, int connectTimeoutMs,
-                          uint8_t* deviceInfo, int32_t& error, MessageSink messages, LostSink lost)
+                          uint8_t* deviceInfo, int32_t& error, MessageSink messages, LostSink lost,
+                          LinkTiming timing)
 {
     std::string why;
     m_fd = ConnectLoopback(m_address.c_str(), m_port, connectTimeoutMs, &why);
@@ -50,8 +53,7 @@ bool CKorvanetLogin::Open(const char* user, const char* password, int connectTim
         m_fd.Close();
         return false;
     }
-    timeval forever{0, 0};
-    setsockopt(m_fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &forever, sizeof forever);
+    BoundSocketWaits(m_fd.Get(), timing.silence);
     LoginReply reply;
     std::memcpy(&reply, payload.data(), sizeof reply);
     std::memcpy(m_token, reply.token, sizeof m_token);
@@ -61,7 +63,7 @@ bool CKorvanetLogin::Open(const char* user, const char* password, int connectTim
     m_messages = std::move(messages);
     m_lost_sink = std::move(lost);
     error = KORVANET_OK;
-    m_thread = std::thread([this] { ReceiveLoop(); });
+    m_thread = std::thread([this, timing] { ReceiveLoop(timing); });
     return true;
 }
 
@@ -71,12 +73,14 @@ bool CKorvanetLogin::Close()
         return false;
     }
     bool said = false;
+    // The device closes the connection once it has answered the logout: that end was asked for
+    // and is no lost connection.
+    m_closing = true;
     if (!m_lost) {
         uint16_t status = 0;
         std::vector<uint8_t> reply;
         said = Request(kLogout, nullptr, 0, nullptr, 0, 2000, status, reply) && status == kOk;
     }
-    m_closing = true;
     m_fd.Shutdown();
     if (m_thread.joinable()) {
         if (m_thread.get_id() == std::this_thread::get_id()) {
@@ -122,11 +126,51 @@ bool CKorvanetLogin::Request(uint16_t type, const void* payload, uint32_t length
     return true;
 }
 
-void CKorvanetLogin::ReceiveLoop()
+void CKorvanetLogin::SendHeartbeat()
 {
+    // The answer matches no pending request and is dropped; hearing it is what counts. A request
+    // being sent right now makes the device answer just as well, so a busy sender is not waited
+    // for.
+    std::unique_lock sending(m_sendMutex, std::try_to_lock);
+    if (!sending.owns_lock()) {
+        return;
+    }
+    uint32_t sequence;
+    {
+        std::lock_guard lock(m_mutex);
+        sequence = ++m_sequence;
+    }
+    SendMessage(m_fd.Get(), kHeartbeat, 0, sequence, nullptr, 0);
+}
+
+void CKorvanetLogin::ReceiveLoop(LinkTiming timing)
+{
+    CLinkWatch watch(timing);
     FrameHeader header{};
     std::vector<uint8_t> payload;
-    while (RecvMessage(m_fd.Get(), header, payload)) {
+    for (;;) {
+        const auto now = CLinkWatch::Clock::now();
+        if (watch.Silent(now)) {
+            // The device hangs with its connection open: end the connection, which it sees once
+            // it runs again, and report the login lost as if the device had closed it.
+            m_fd.Shutdown();
+            break;
+        }
+        if (watch.HeartbeatDue(now)) {
+            SendHeartbeat();
+        }
+        pollfd waiter{m_fd.Get(), POLLIN, 0};
+        const int ready = ::poll(&waiter, 1, watch.WaitMs(CLinkWatch::Clock::now()));
+        if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        if (!RecvMessage(m_fd.Get(), header, payload)) {
+            break;
+        }
+        watch.Heard();
         if (header.type == kAlarmNotice) {
             if (payload.size() == sizeof(AlarmNotice) && m_messages && !m_closing) {
                 m_messages(m_handle, payload.data(), static_cast<int32_t>(payload.size()));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/korvanet/wire/KorvanetSocket.h"
+#include "platform/korvanet/wire/LinkWatch.h"
 
 namespace korvanet {
 
@@ -27,9 +28,11 @@ public:
     CKorvanetLogin(const CKorvanetLogin&) = delete;
     CKorvanetLogin& operator=(const CKorvanetLogin&) = delete;
 
-    // Connects and logs in; on success the receive thread runs. error gets a KorvanetError.
+    // Connects and logs in; on success the receive thread runs, which keeps the login alive with
+    // heartbeats and ends it as lost when the device stays silent for the timing's limit. error
+    // gets a KorvanetError.
     bool Open(const char* user, const char* password, int connectTimeoutMs, uint8_t* deviceInfo,
-              int32_t& error, MessageSink messages, LostSink lost);
+              int32_t& error, MessageSink messages, LostSink lost, wire::LinkTiming timing);
     // Logs out and ends the receive thread. No sink runs once it returns.
     bool Close();
 
@@ -50,7 +53,8 @@ private:
         std::vector<uint8_t> reply;
     };
 
-    void ReceiveLoop();
+    void ReceiveLoop(wire::LinkTiming timing);
+    void SendHeartbeat();
 
     const int32_t m_handle;
     const std::string m_address;

@@ -34,6 +34,7 @@ enum MsgType : uint16_t {
     kLogout = 0x0002,            // -> empty
     kSubscribeAlarms = 0x0003,   // -> empty; the device then pushes kAlarmNotice
     kUnsubscribeAlarms = 0x0004, // -> empty
+    kHeartbeat = 0x0005,         // -> empty; keeps the login alive (see LinkWatch.h)
     kConfigGet = 0x0010,         // ConfigRequest -> record bytes
     kConfigSet = 0x0011,         // ConfigRequest + record bytes -> empty
     kPtz = 0x0020,               // PtzRequest -> empty

@@ -466,3 +466,97 @@ TEST(MurkKeepAlive, SessionTheCameraForgotIsOpenedAgainThoughVideoStillFlows)
 }
 
 }  // namespace
+
+namespace {
+
+// Where a camera was: a port that takes each connection and closes it at once, noting when, so
+// every attempt to open a stream again is seen and fails.
+class AttemptCounter {
+public:
+    explicit AttemptCounter(uint16_t port)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_bound = ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && ::listen(m_listen, 8) == 0;
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                pollfd p{m_listen, POLLIN, 0};
+                if (::poll(&p, 1, 20) <= 0)
+                    continue;
+                const int fd = ::accept(m_listen, nullptr, nullptr);
+                if (fd < 0)
+                    continue;
+                ::close(fd);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_times.push_back(std::chrono::steady_clock::now());
+                m_changed.notify_all();
+            }
+        });
+    }
+    ~AttemptCounter()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    bool Bound() const { return m_bound; }
+    bool WaitFor(size_t count, std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [&] { return m_times.size() >= count; });
+    }
+    std::vector<std::chrono::steady_clock::time_point> Times()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_times;
+    }
+
+private:
+    int m_listen = -1;
+    bool m_bound = false;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::chrono::steady_clock::time_point> m_times;
+    std::thread m_thread;
+};
+
+// The reconnect interval is the longest wait between attempts: a lost camera is tried again
+// within about a second, then after waits that double up to the interval.
+TEST_F(MurkClient, LostCameraIsTriedSoonThenAfterDoublingWaitsUpToTheInterval)
+{
+    using std::chrono::milliseconds;
+    constexpr auto kInterval = 2000ms;
+    Murk_SetReconnect(static_cast<uint32_t>(kInterval.count()), 1);
+    const int32_t login = Login();
+    Receiver r;
+    const int32_t handle = Play(login, r);
+    ASSERT_TRUE(r.WaitFor([](Receiver& x) { return x.packets > 0; }));
+    const uint16_t port = m_server->Port();
+    m_server->Stop();  // the camera is gone, its connection closed
+    const auto lost = std::chrono::steady_clock::now();
+    AttemptCounter attempts(port);
+    ASSERT_TRUE(attempts.Bound());
+
+    ASSERT_TRUE(attempts.WaitFor(5, 30s));
+    const auto times = attempts.Times();
+    EXPECT_LT(times[0] - lost, 1000ms) << "the first attempt came late";
+    std::vector<long long> gaps;
+    for (size_t i = 1; i < 5; ++i)
+        gaps.push_back(std::chrono::duration_cast<milliseconds>(times[i] - times[i - 1]).count());
+    const std::string seen = ::testing::PrintToString(gaps);
+    // 1 s, then 2 s: doubled, and held at the interval.
+    EXPECT_GE(gaps[0], 800) << seen;
+    EXPECT_GE(gaps[1], 1700) << seen;
+    for (long long gap : gaps)
+        EXPECT_LE(gap, kInterval.count() + 900) << seen;
+    EXPECT_EQ(Murk_GetReconnectCount(handle), 0);
+    EXPECT_EQ(Murk_StopRealPlay(handle), 1);
+}
+
+}  // namespace

@@ -160,6 +160,9 @@ public:
     }
     std::atomic<int>& OpenStreams() { return m_openStreams; }
     std::atomic<uint64_t>& FramesSent() { return m_framesSent; }
+    // Heartbeats the device answered on its logins' control connections.
+    void CountHeartbeat() { ++m_heartbeats; }
+    uint64_t Heartbeats() const { return m_heartbeats.load(); }
 
     // Records of the past days: one file per channel and hour, types cycling alarm, motion, timed.
     // type 0 = all; a type above 10 (pictures) finds nothing. At most maxCount, oldest first.
@@ -211,6 +214,7 @@ private:
     std::vector<std::vector<uint8_t>> m_talkBlocks; // guarded by m_talkMutex
     std::atomic<int> m_openStreams{0};
     std::atomic<uint64_t> m_framesSent{0};
+    std::atomic<uint64_t> m_heartbeats{0};
 };
 
 }  // namespace devsim

@@ -310,6 +310,10 @@ void CDravonetFrontEnd::ServeControl(const std::shared_ptr<Connection>& connecti
             m_device.RemoveListener(listenerId);
             m_device.EndSession(token);
             return;
+        case kHeartbeat:
+            m_device.CountHeartbeat();
+            connection->Send(kHeartbeat, kOk, seq);
+            break;
         case kListenStart:
         case kListenStop: {
             std::lock_guard lock(listen->mutex);

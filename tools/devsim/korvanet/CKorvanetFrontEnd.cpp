@@ -291,6 +291,10 @@ void CKorvanetFrontEnd::ServeControl(const std::shared_ptr<Connection>& connecti
             break;
         }
         switch (header.type) {
+        case kHeartbeat:
+            m_device.CountHeartbeat();
+            connection->Send(kHeartbeat, kOk, header.sequence);
+            break;
         case kSubscribeAlarms:
         case kUnsubscribeAlarms:
             *subscribed = header.type == kSubscribeAlarms;

@@ -1,0 +1,164 @@
+// devsim run as a process of its own (the run tree's program), so a test can stop it with SIGSTOP
+// like a device that hangs with its connections open, continue it, and command it through its
+// control port as a person would with nc.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+class DevsimProcess {
+public:
+    struct Device {
+        std::string family;
+        std::string host;
+        uint16_t port = 0;
+    };
+
+    DevsimProcess() = default;
+    DevsimProcess(const DevsimProcess&) = delete;
+    DevsimProcess& operator=(const DevsimProcess&) = delete;
+    ~DevsimProcess() { End(); }
+
+    // Starts devsim with these arguments and waits (bounded: encoding the loops may take a while)
+    // until it has printed its devices and its control port.
+    bool Start(const std::vector<std::string>& arguments, std::string& error)
+    {
+        const char* run = std::getenv("ORVANE_RUN_DIR");
+        const std::string program = std::string(run ? run : ".") + "/bin/devsim";
+        int out[2];
+        if (::pipe(out) != 0) {
+            error = "no pipe";
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, out[1]);
+        std::vector<std::string> args{program};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (spawned != 0) {
+            ::close(out[0]);
+            m_pid = -1;
+            error = "cannot start " + program;
+            return false;
+        }
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline && text.find("\ndiscovery ") == std::string::npos) {
+            pollfd p{out[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t n = ::read(out[0], buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(out[0]);  // devsim ignores SIGPIPE: what it prints later is lost, nothing more
+        // "device dvr1 korvanet dvr 127.0.0.2:37777 channels=8", "control 127.0.0.1:PORT (tcp)"
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string first, name, family, kind, where;
+            words >> first;
+            if (first == "device" && (words >> name >> family >> kind >> where)) {
+                const size_t colon = where.rfind(':');
+                m_devices[name] = {family, where.substr(0, colon),
+                                   static_cast<uint16_t>(std::atoi(where.c_str() + colon + 1))};
+            } else if (first == "control" && (words >> where)) {
+                m_controlPort = static_cast<uint16_t>(std::atoi(where.c_str() + where.rfind(':') + 1));
+            }
+        }
+        if (m_devices.empty() || m_controlPort == 0) {
+            error = "devsim said: " + text;
+            return false;
+        }
+        return true;
+    }
+
+    Device Find(const std::string& name) const
+    {
+        auto it = m_devices.find(name);
+        return it == m_devices.end() ? Device{} : it->second;
+    }
+
+    void Signal(int signal) const
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, signal);
+    }
+
+    // Sends one command line to the control port; its answer line ("OK ..." or "ERR ...").
+    std::string Command(const std::string& line) const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return "ERR socket";
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(m_controlPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::string answer;
+        const std::string text = line + "\n";
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+            ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
+            char c = 0;
+            pollfd p{fd, POLLIN, 0};
+            while (::poll(&p, 1, 10000) > 0 && ::recv(fd, &c, 1, 0) == 1 && c != '\n')
+                answer.push_back(c);
+        }
+        ::close(fd);
+        return answer.empty() ? "ERR no answer" : answer;
+    }
+
+    // Ends devsim (continued first, should it be stopped) and waits for it.
+    void End()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGCONT);
+        ::kill(m_pid, SIGTERM);
+        for (int i = 0; i < 1000; ++i) {
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    uint16_t m_controlPort = 0;
+    std::map<std::string, Device> m_devices;
+};
