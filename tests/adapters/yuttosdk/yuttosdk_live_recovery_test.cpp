@@ -109,7 +109,7 @@ protected:
     int32_t m_real = 0;
 };
 
-TEST_F(LiveRecovery, VideoComesBackAfterEachOfTwentyDrops)
+TEST_F(LiveRecovery, VideoComesBackWithinTwoSecondsOfEachOfTwentyDropsAtTheAdaptersInterval)
 {
     devsim::RtspServerConfig config;
     config.passwordOf = [](const std::string& user, std::string& password) {
@@ -122,14 +122,21 @@ TEST_F(LiveRecovery, VideoComesBackAfterEachOfTwentyDrops)
     devsim::CRtspServer server(config);
     std::string error;
     ASSERT_TRUE(server.Start(0, error)) << error;
+    // The interval the adapter sets is the longest wait between attempts, not the first one.
+    Murk_SetReconnect(30000, 1);
     Play(server.Port(), "pw");
+    std::vector<long long> backAfter;
     for (int drop = 1; drop <= 20; ++drop) {
         const auto before = m_frames.Counts();
         server.DropConnections();
+        const auto dropped = Clock::now();
         ASSERT_TRUE(Eventually([&] { return Murk_GetReconnectCount(MurkHandle()) >= drop; })) << "drop " << drop;
         // Every session starts at sequence numbers of its own; the video of each must show.
         ASSERT_TRUE(m_frames.WaitVideo(before)) << "no video after drop " << drop;
+        backAfter.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - dropped).count());
+        EXPECT_LE(backAfter.back(), 2000) << "video came back late after drop " << drop;
     }
+    RecordProperty("back_after_ms", ::testing::PrintToString(backAfter));
     EXPECT_GE(server.Stats().plays, 21u);
     m_adapter.StopRealPlay(m_real);
     m_real = 0;
