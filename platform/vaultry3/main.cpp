@@ -6,6 +6,7 @@
 
 #include "core/log/CLogManager.h"
 #include "core/util/DataRoot.h"
+#include "core/util/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -66,6 +67,8 @@ int main(int argc, char** argv)
         QTextStream(stderr) << Usage();
         return 2;
     }
+    // Its recordings, index and log are the operator's, for no other user.
+    KeepNewFilesPrivate();
     const QString programDir = ProgramDirectory(argv[0]);
     const DataRoot root = ResolveDataRoot(programDir);
     // Relative paths of the program lie in the data root, never in whatever folder it was
