@@ -29,6 +29,41 @@ namespace {
 
 constexpr int kWaitMs = 60000;  // only a failing test waits this long
 
+// The process ids whose parent is `parent` and whose name is `name`.
+QList<pid_t> ChildrenNamed(qint64 parent, const QByteArray& name)
+{
+    QList<pid_t> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
+        const qsizetype close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+        if (text.mid(open + 1, close - open - 1) == name && rest.size() > 1 && rest[1].toLongLong() == parent)
+            found << pid;
+    }
+    return found;
+}
+
+// The third and fourth fields of /proc/PID/stat: state and parent.
+QByteArray ProcessState(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return "gone";
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).split(' ').mid(0, 2).join(' ');
+}
+
 class ProgramRunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -144,6 +179,94 @@ TEST_F(ProgramRunTest, UnderUmask022EveryFileOfTheDataFolderIsClosedToOtherUsers
         << "the program's own log beside the old one";
     const QStringList open = OpenToOthers();
     EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ProgramRunTest, KillingTheProgramEndsItsBackupProgramWithItsRecordingsListed)
+{
+    devsim::CDeviceSimulator simulator;
+    devsim::DeviceSpec spec;
+    spec.name = "dvr-run";
+    spec.host = "127.0.6.1";
+    spec.channels = 4;
+    spec.subWidth = 176;
+    spec.subHeight = 144;
+    spec.accounts.push_back({"admin", "run-device"});
+    std::string error;
+    ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+    const QString devicePassword = secrets.filePath(QStringLiteral("device"));
+    {
+        QFile file(devicePassword);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("run-device\n");
+    }
+    StageOperator({QStringLiteral("--device"),
+                   QStringLiteral("name=Gate host=127.0.6.1 port=%1 family=korvanet channels=4 user=admin password-file=%2")
+                       .arg(simulator.Port("dvr-run"))
+                       .arg(devicePassword)});
+
+    // A plan recording channel 2 all week, and timed recording on from the start.
+    ASSERT_TRUE(CCipherKey::LoadOrCreate(root.filePath(QStringLiteral("User/Config.ini"))));
+    int gate = 0;
+    {
+        CDataManager* store = CDataManager::Instance();
+        store->SetProgramDir(root.filePath(QStringLiteral("bin")));
+        ASSERT_TRUE(store->SetOperator(QStringLiteral("tester"), root.filePath(QStringLiteral("User"))));
+        store->LoadDevices();
+        store->LoadBackupPlans();
+        const CDataManager::DevicePtr device = store->GetDeviceByName("Gate");
+        ASSERT_TRUE(device);
+        gate = device->ID;
+        store->GetBackupManager()->AddChannel(gate, 1, "Channel1", 2);
+        for (int day = 0; day < 7; ++day)
+            store->GetBackupPeriodManager()->AddWeek(day)->AddPeriod(0, 2, 0, 86400);
+        EXPECT_EQ(store->GetBackupManager()->SaveFile(), 0);
+        EXPECT_EQ(store->GetBackupPeriodManager()->SaveFile(), 0);
+        CDataManager::Release();
+    }
+    const QString backup = root.filePath(QStringLiteral("backup"));
+    {
+        QSettings ini(root.filePath(QStringLiteral("User/tester/Config.ini")), QSettings::IniFormat);
+        ini.setValue("Basic/StartRecordPlan", true);
+        ini.setValue("Storage/BackupRecordPath", backup);
+        ini.setValue("Storage/TimePackInterval", 15);
+    }
+
+    StartProgram({});
+    const qint64 shell = program.processId();  // the shell's exec made it the program
+    QList<pid_t> backupPrograms;
+    ASSERT_TRUE(testwait::SpinUntil([&] { return !(backupPrograms = ChildrenNamed(shell, "Vaultry3")).isEmpty(); }, kWaitMs))
+        << output.constData() << program.readAll().constData();
+    const pid_t backupProgram = backupPrograms.first();
+    auto recorded = [&] {
+        for (const QFileInfo& f : QDir(backup).entryInfoList(QDir::Files))
+            if (f.size() >= 150000)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(testwait::SpinUntil(recorded, kWaitMs)) << program.readAll().constData();
+
+    ::kill(static_cast<pid_t>(shell), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(kWaitMs));
+    // Gone, or a zombie its new parent has not reaped yet: either way it has ended.
+    ASSERT_TRUE(testwait::SpinUntil([&] {
+        const QByteArray state = ProcessState(backupProgram);
+        return state == "gone" || state.startsWith('Z');
+    }, kWaitMs)) << "the backup program runs on without its program: " << ProcessState(backupProgram).constData();
+    QString log;
+    for (const QFileInfo& f : QDir(root.filePath(QStringLiteral("log"))).entryInfoList({QStringLiteral("Vaultry3*.log")})) {
+        QFile file(f.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            log += QString::fromUtf8(file.readAll());
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("ended without a quit; closing the recordings"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("backup program ended"))) << "it ended by itself, in order";
+
+    // The file it was writing is complete and listed.
+    const std::vector<RECORD_FILE_INFO> files =
+        SearchLocalRecordings(root.filePath(QStringLiteral("User/StoryageInfo.db")), gate, 1, "127.0.6.1", 3, 0, INT32_MAX);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(QString::fromUtf8(files[0].filePath).startsWith(backup + QStringLiteral("/")));
+    EXPECT_LT(files[0].beginTime, files[0].endTime);
 }
 
 }  // namespace
