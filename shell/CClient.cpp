@@ -5,14 +5,14 @@
 #include "core/store/CDataManager.h"
 #include "core/util/BackupCommand.h"
 #include "core/util/CClock.h"
+#include "shell/CSingleInstance.h"
 #include "shell/widgets/CMessageDialog.h"
 #include "shell/widgets/CPromptService.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
+#include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
-#include <QTcpSocket>
 
 Q_LOGGING_CATEGORY(lcBackup, "orvane.shell.backup")
 
@@ -23,14 +23,18 @@ QString Tr(const char* key)
     return CInitLanguage::Instance()->Translate(QString::fromLatin1(key));
 }
 
-void Warn(const char* key)
+void Warn(const char* key, const QString& detail = QString())
 {
-    CPromptService::Instance().Message(nullptr, QMessageBox::Warning, Tr("System.Prompt"), Tr(key),
-                                       QMessageBox::Ok);
+    QString text = Tr(key);
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + detail;
+    CPromptService::Instance().Message(nullptr, QMessageBox::Warning, Tr("System.Prompt"), text, QMessageBox::Ok);
 }
 
 // A line longer than any answer is no answer.
 constexpr int kMaxAnswer = 256;
+// Error output kept beyond the last lines is of no use; a chatty program must not grow it.
+constexpr int kMaxErrorOutput = 4096;
 
 }  // namespace
 
@@ -44,7 +48,8 @@ CClient::~CClient()
     StopWatchdog();
     QMutexLocker lock(&m_lock);
     if (m_process) {
-        // A backup program still running ends with the client.
+        // A backup program still running ends with the client. Every close of the window asks
+        // it to quit first (its files closed and listed); this is the last resort.
         m_process->disconnect(this);
         m_process->kill();
         m_process->waitForFinished(kConnectWaitMs);
@@ -71,15 +76,24 @@ bool CClient::StartBackup(bool timeRecord)
             return true;
         const QStringList arguments{CDataManager::Instance()->GetCurrentUserName(),
                                     timeRecord ? QStringLiteral("TimeRecord") : QStringLiteral("NoTimeRecord")};
-        m_process = new QProcess(this);
-        if (m_port != kDefaultPort) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("VAULTRY3_PORT"), QString::number(m_port));
-            m_process->setProcessEnvironment(env);
+        QString why;
+        if (m_endpoint.isEmpty())
+            m_endpoint = BackupEndpoint(CSingleInstance::ServerName(), QCoreApplication::applicationPid(), &why);
+        if (m_endpoint.isEmpty()) {
+            qCWarning(lcBackup) << "the backup program cannot be started:" << why;
+            lock.unlock();
+            Warn("Tip.Start backup error!");
+            return true;
         }
-        // Its output is not ours to show; it would only fill a pipe.
+        m_process = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VAULTRY3_ENDPOINT"), m_endpoint);
+        env.insert(QStringLiteral("VAULTRY3_OWNER_PID"), QString::number(QCoreApplication::applicationPid()));
+        m_process->setProcessEnvironment(env);
+        // Its output is not ours to show; its error output says why it ended, should it end.
         m_process->setStandardOutputFile(QProcess::nullDevice());
-        m_process->setStandardErrorFile(QProcess::nullDevice());
+        m_errorOutput.clear();
+        connect(m_process, &QProcess::readyReadStandardError, this, &CClient::slot_ErrorOutput);
         connect(m_process, &QProcess::finished, this, &CClient::slot_Finished);
         m_process->start(m_program, arguments, QIODevice::ReadWrite);
         started = m_process->waitForStarted(kStartWaitMs);
@@ -114,26 +128,24 @@ void CClient::CreateSocket()
 {
     if (m_socket)
         return;
-    m_socket = new QTcpSocket(this);
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 0);
-    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    connect(m_socket, &QTcpSocket::readyRead, this, &CClient::slot_OnDataReceive);
-    connect(m_socket, &QTcpSocket::disconnected, this, &CClient::slot_OnDisconnect);
+    m_socket = new QLocalSocket(this);
+    connect(m_socket, &QLocalSocket::readyRead, this, &CClient::slot_OnDataReceive);
+    connect(m_socket, &QLocalSocket::disconnected, this, &CClient::slot_OnDisconnect);
 }
 
 bool CClient::IsConnected() const
 {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState && m_connected;
+    return m_socket && m_socket->state() == QLocalSocket::ConnectedState && m_connected;
 }
 
 bool CClient::Connect()
 {
     if (!m_socket)
         return false;
-    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+    if (m_socket->state() != QLocalSocket::UnconnectedState)
         m_socket->abort();
     m_answer.clear();
-    m_socket->connectToHost(QHostAddress::LocalHost, m_port, QIODevice::ReadWrite);
+    m_socket->connectToServer(m_endpoint, QIODevice::ReadWrite);
     if (!m_socket->waitForConnected(kConnectWaitMs))
         return false;
     m_connected = true;
@@ -171,10 +183,10 @@ bool CClient::RestartBackup()
 
 void CClient::slot_OnDataReceive()
 {
-    auto* socket = qobject_cast<QTcpSocket*>(sender());
+    auto* socket = qobject_cast<QLocalSocket*>(sender());
     if (!socket)
         return;
-    // TCP may split an answer or bring two at once: each whole line counts, nothing else.
+    // A stream may split an answer or bring two at once: each whole line counts, nothing else.
     m_answer += socket->readAll();
     bool answered = false;
     bool changed = false;
@@ -254,10 +266,36 @@ bool CClient::StopBackup()
     return true;
 }
 
-void CClient::slot_Finished(int, QProcess::ExitStatus)
+void CClient::slot_ErrorOutput()
+{
+    auto* process = qobject_cast<QProcess*>(sender());
+    if (!process)
+        return;
+    m_errorOutput += process->readAllStandardError();
+    if (m_errorOutput.size() > kMaxErrorOutput)
+        m_errorOutput.remove(0, m_errorOutput.size() - kMaxErrorOutput);
+}
+
+QString CClient::EndReason(int exitCode, QProcess::ExitStatus status) const
+{
+    QString reason = status == QProcess::CrashExit
+                         ? Tr("Tip.The backup program was ended by signal %1.").arg(exitCode)
+                         : Tr("Tip.The backup program ended with exit code %1.").arg(exitCode);
+    QStringList lines = QString::fromLocal8Bit(m_errorOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() > kErrorLines)
+        lines = lines.mid(lines.size() - kErrorLines);
+    for (const QString& line : lines)
+        reason += QLatin1Char('\n') + line.trimmed();
+    return reason;
+}
+
+void CClient::slot_Finished(int exitCode, QProcess::ExitStatus status)
 {
     CRuntimeState* hub = CRuntimeState::Instance();
     bool asked = false;
+    if (auto* process = qobject_cast<QProcess*>(sender()))
+        m_errorOutput += process->readAllStandardError();
+    const QString reason = EndReason(exitCode, status);
     {
         QMutexLocker lock(&m_lock);
         asked = m_stopping;
@@ -276,8 +314,12 @@ void CClient::slot_Finished(int, QProcess::ExitStatus)
         emit sig_EndedWhileQuitting();
         return;
     }
-    if (!asked)
-        Warn("Tip.The backup progress brake down!");
+    if (!asked) {
+        qCWarning(lcBackup).noquote() << "the backup program stopped unexpectedly:" << reason;
+        Warn("Tip.The backup progress brake down!", reason);
+    } else {
+        qCInfo(lcBackup).noquote() << "the backup program ended:" << reason;
+    }
 }
 
 void CClient::StartWatchdog()

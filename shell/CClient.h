@@ -13,20 +13,22 @@
 #include <cstdint>
 
 class CMessageDialog;
-class QTcpSocket;
+class QLocalSocket;
 class QWidget;
 
 // The operator program's side of the backup program (Vaultry3): starts it beside the program
 // with the operator's name and the timed-recording flag, sends it one control line per command
-// over a loopback TCP connection, turns its answers into the hub's backup state, and at close asks
-// it to quit, waits in a modal notice and kills it when it has not ended within a minute.
+// over a local socket that only this user can reach (named for this program's instance and
+// process, so each program commands its own backup program), turns its answers into the hub's
+// backup state, and at close asks it to quit, waits in a modal notice and kills it when it has
+// not ended within a minute. When the backup program ends on its own, the log and the warning
+// say why: its exit status and the last lines of its error output.
 //
 // Threads: GUI thread, except the watchdog loop, which only reads the clock and the state and
 // hands the kill to the GUI thread.
 class CClient : public QObject {
     Q_OBJECT
 public:
-    static constexpr quint16 kDefaultPort = 9800;
     static constexpr int kStartWaitMs = 30000;
     static constexpr int kConnectWaitMs = 5000;
     static constexpr int64_t kQuitLimitMs = 60000;
@@ -34,10 +36,15 @@ public:
     explicit CClient(QObject* parent = nullptr);
     ~CClient() override;
 
-    // Where the backup program is (default: Vaultry3 in the program's folder) and which port it
-    // listens on (default 9800; another port is handed to it in VAULTRY3_PORT).
+    // How many of the backup program's last error lines are kept for the report of its end.
+    static constexpr int kErrorLines = 4;
+
+    // Where the backup program is (default: Vaultry3 in the program's folder).
     void SetProgram(const QString& path) { m_program = path; }
-    void SetPort(quint16 port) { m_port = port; }
+    // The control socket (default: BackupEndpoint of this program's instance and process id,
+    // handed to the backup program in VAULTRY3_ENDPOINT).
+    void SetEndpoint(const QString& endpoint) { m_endpoint = endpoint; }
+    QString Endpoint() const { return m_endpoint; }
     // The parent of the wait notice (the main window).
     void SetDialogParent(QWidget* parent) { m_dialogParent = parent; }
 
@@ -63,26 +70,30 @@ private slots:
     void slot_OnDataReceive();
     void slot_OnDisconnect();
     void slot_Finished(int exitCode, QProcess::ExitStatus status);
+    void slot_ErrorOutput();
 
 private:
     bool Connect();
     void CreateSocket();
     bool SendCommand(int code);
     void KillProcess();
+    // Why the program ended, for the log and the warning: its exit status and last error lines.
+    QString EndReason(int exitCode, QProcess::ExitStatus status) const;
     void StartWatchdog();
     void StopWatchdog();
     static int WatchdogMain(void* self);
     void WatchdogLoop();
 
     QString m_program;
-    quint16 m_port = kDefaultPort;
+    QString m_endpoint;
     QWidget* m_dialogParent = nullptr;
-    QTcpSocket* m_socket = nullptr;
+    QLocalSocket* m_socket = nullptr;
     QProcess* m_process = nullptr;
     QRecursiveMutex m_lock;
     bool m_stopping = false;
     bool m_connected = true;
     QByteArray m_answer;  // bytes of an answer line not yet complete
+    QByteArray m_errorOutput;  // the tail of the backup program's error output
     QPointer<CMessageDialog> m_waitDialog;
     CMyThread m_watchdog;
     std::atomic<bool> m_watchdogStop{false};

@@ -212,6 +212,15 @@ void CMainWidget::FinishClose(bool bExit)
 
 void CMainWidget::closeEvent(QCloseEvent* event)
 {
+    if (!m_shutDown && m_closeState != CloseState::Closed) {
+        // Closed by the window manager (Alt+F4, the title bar's menu): the close button's
+        // orderly path, so recordings stop and the backup program closes its files first; the
+        // window closes at its end.
+        event->ignore();
+        if (m_closeState == CloseState::Open)
+            QMetaObject::invokeMethod(this, [this] { on_closeBtn_clicked(false); }, Qt::QueuedConnection);
+        return;
+    }
     CTranslationBase::closeEvent(event);
     if (event->isAccepted())
         QApplication::closeAllWindows();

@@ -5,6 +5,7 @@
 #include <QLocalSocket>
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -12,6 +13,8 @@ namespace {
 const QString kAutoArgument = QStringLiteral("-Auto");
 constexpr int kConnectWaitMs = 500;
 constexpr int kReadWaitMs = 1000;
+// How often a start running without the server looks whether the name came free.
+constexpr int kRetryMs = 1000;
 }
 
 QString CSingleInstance::ServerName()
@@ -55,14 +58,44 @@ bool CSingleInstance::Listen()
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, &CSingleInstance::newLocalSocketConnection);
     }
-    if (m_server->listen(m_name))
+    bool held = false;
+    if (TryListen(&held))
         return true;
-    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        // Nobody answered our connect, so the socket file is a crashed instance's leftover.
-        QLocalServer::removeServer(m_name);
-        return m_server->listen(m_name);
+    if (held && !m_retry) {
+        m_retry = new QTimer(this);
+        connect(m_retry, &QTimer::timeout, this, [this] {
+            bool stillHeld = false;
+            if (TryListen(&stillHeld) || !stillHeld)
+                m_retry->stop();
+        });
+        m_retry->start(kRetryMs);
     }
     return false;
+}
+
+bool CSingleInstance::Answered() const
+{
+    QLocalSocket probe;
+    probe.connectToServer(m_name, QIODevice::ReadWrite);
+    const bool answered = probe.waitForConnected(kConnectWaitMs);
+    probe.abort();
+    return answered;
+}
+
+bool CSingleInstance::TryListen(bool* held)
+{
+    // Asked first: a listen may replace the socket file of a live server rather than fail.
+    if (Answered()) {
+        *held = true;
+        return false;
+    }
+    if (m_server->listen(m_name))
+        return true;
+    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
+        return false;
+    // Nobody answered: the socket file is a crashed instance's leftover.
+    QLocalServer::removeServer(m_name);
+    return m_server->listen(m_name);
 }
 
 bool CSingleInstance::IsListening() const

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QLocalServer;
+class QTimer;
 
 // Keeps the program to one running instance per user through a local server. A second start
 // without arguments hands over to the running instance (which raises its window) and ends; a
@@ -30,7 +31,9 @@ public:
     // are the command-line arguments without the program path.
     Outcome HandOver(const QStringList& arguments);
     // Opens the server; a file of that name left by a crashed instance is removed and the
-    // listen tried once more. False when the program runs without a server.
+    // listen tried once more. Another instance's live server is never removed: this start (one
+    // with arguments, such as a restart whose old instance is still ending) then runs without a
+    // server and takes the name over once that instance has ended. False while it runs without.
     bool Listen();
     bool IsListening() const;
 
@@ -42,6 +45,13 @@ private slots:
     void newLocalSocketConnection();
 
 private:
+    // Whether a running instance answers under the name.
+    bool Answered() const;
+    // Listens once, unless a running instance answers under the name (*held set); a socket
+    // file nobody answers is removed first.
+    bool TryListen(bool* held);
+
     QString m_name;
     QLocalServer* m_server = nullptr;
+    QTimer* m_retry = nullptr;  // looks again while another instance holds the name
 };

@@ -271,7 +271,8 @@ void ConnectDispatcher(CMainWidget* main, CMessageDispatcher& dispatcher)
     t.configureReply = [](const PROCESS_MSG& request, const PROCESS_MSG& reply) {
         CConfigureHandle::Instance()->OnResult(request, reply);
     };
-    t.alarmNotice = [](const PROCESS_MSG& notice) { CAlarmHandle::Instance()->PushMessage(notice); };
+    // Never recreates the handle the close released.
+    t.alarmNotice = [](const PROCESS_MSG& notice) { CAlarmHandle::Post(notice); };
     // The playback window exists before the pump runs: it takes the playback replies (handing
     // 403 and 404 on to the handle), the playback events and its windows' decode passwords.
     CPlayBackDlg* playback = PlaybackDialog(main);

@@ -8,6 +8,7 @@
 #include "panelux/CPanelux.h"
 #include "shell/CCrashHandler.h"
 #include "core/util/DataRoot.h"
+#include "core/util/PrivateFiles.h"
 #include "shell/CLogBridge.h"
 #include "shell/CMainWidget.h"
 
@@ -123,8 +124,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
+    // The data folder holds the cipher key and enciphered passwords: nothing in it is for other
+    // users, whatever umask the program was started with, and an older version's files are
+    // closed now.
+    KeepNewFilesPrivate();
     const QString programDir = ProgramDirectory(argv[0]);
     const DataRoot root = ResolveDataRoot(programDir);
+    TightenTree(root.userDir);
+    TightenTree(root.dataRoot + QStringLiteral("/log"));
     // Relative paths of the program (its log folder) lie in the data root, never in whatever
     // folder it was started from.
     if (::chdir(QFile::encodeName(root.dataRoot).constData()) != 0)

@@ -1,5 +1,7 @@
 #include "core/util/BackupCommand.h"
 
+#include "core/util/PrivateFiles.h"
+
 #include <array>
 
 namespace {
@@ -26,4 +28,16 @@ void ParseBackupCommand(const QString& line, int* code)
             return;
         }
     }
+}
+
+QString BackupEndpoint(const QString& instance, qint64 ownerPid, QString* why)
+{
+    const QString folder = PrivateRuntimeFolder(why);
+    if (folder.isEmpty())
+        return QString();
+    // Only plain characters from the instance name, and not many: socket paths are short.
+    QString name;
+    for (const QChar c : instance.left(48))
+        name += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('.') || c == QLatin1Char('-') ? c : QLatin1Char('_');
+    return folder + QStringLiteral("/%1-%2.vaultry").arg(name).arg(ownerPid);
 }

@@ -16,3 +16,10 @@ void BackupCommandText(int code, QString* line);
 // Sets *code to the command whose line equals `line` exactly (line feed included); any other
 // text leaves it unchanged.
 void ParseBackupCommand(const QString& line, int* code);
+
+// Where the backup program of the operator program `ownerPid`, running as instance `instance`,
+// takes its control lines: a local socket in this user's private runtime folder, named after
+// both, so two operators on one machine, or two instances of one, each command their own and a
+// backup program left behind by a program that died never holds the next one's name. Empty,
+// with `why` set, when this user has no private folder for it.
+QString BackupEndpoint(const QString& instance, qint64 ownerPid, QString* why = nullptr);

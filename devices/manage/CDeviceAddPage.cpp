@@ -7,6 +7,7 @@
 #include "devices/manage/CDeviceOperations.h"
 #include "devices/manage/DevicePageRows.h"
 #include "devices/manage/DeviceTextChecks.h"
+#include "devices/manage/CSerialCheck.h"
 #include "engine/ddns/CDdnsClient.h"
 #include "engine/modules/CConfigureMdl.h"
 #include "engine/router/CCommandBus.h"
@@ -470,9 +471,11 @@ void CDeviceAddPage::slot_Onreset()
             return;
         }
         if (m_nOperate == DEV_OPERATE_ADD) {
-            DDNS_QUERY_RESULT answer{};
             int code = 0;
-            if (!CDdnsClient::Instance().QueryDevice(serial.toUtf8().constData(), &answer, &code)) {
+            const CSerialCheck::Outcome checked = CSerialCheck::Run(this, serial, &code);
+            if (checked == CSerialCheck::Outcome::Cancelled)
+                return;  // the operator gave up waiting: nothing is saved, the form stays
+            if (checked == CSerialCheck::Outcome::Refused) {
                 Warn(title, CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Verify:") + CDdnsClient::ErrorText(code)));
                 return;
             }

@@ -179,15 +179,28 @@ int CSubRemoteCfg::WaitForReply(int requestId)
     QTimer timer;
     timer.setSingleShot(true);
     bool timedOut = false;
-    connect(this, &CSubRemoteCfg::sig_exit, &loop, &QEventLoop::quit);
+    bool woken = false;
+    connect(this, &CSubRemoteCfg::sig_exit, &loop, [&] {
+        woken = true;
+        loop.quit();
+    });
     connect(&timer, &QTimer::timeout, &loop, [&] {
         timedOut = true;
         loop.quit();
     });
     m_waiting = true;
     timer.start(m_timeoutMs);
-    while (!answered() && !timedOut)
+    bool quitting = false;
+    while (!answered() && !timedOut) {
+        woken = false;
         loop.exec();
+        // Ended neither by a reply nor by the time-out: the application is quitting, which
+        // ends every loop and keeps a new one from running at all. Waiting on would spin.
+        if (!woken && !timedOut && !answered()) {
+            quitting = true;
+            break;
+        }
+    }
     m_waiting = false;
 
     std::lock_guard lock(Pending().mutex);
@@ -196,7 +209,10 @@ int CSubRemoteCfg::WaitForReply(int requestId)
         return -1;
     if (!it->second->answered) {
         it->second->abandoned = true;
-        ORVANE_LOG(LOG_WARNING, "remote configuration: request %d got no reply in %d ms", requestId, m_timeoutMs);
+        if (quitting)
+            ORVANE_LOG(LOG_INFO, "remote configuration: request %d abandoned, the program is quitting", requestId);
+        else
+            ORVANE_LOG(LOG_WARNING, "remote configuration: request %d got no reply in %d ms", requestId, m_timeoutMs);
         return -1;
     }
     const int result = it->second->result;

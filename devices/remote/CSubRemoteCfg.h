@@ -11,9 +11,9 @@
 // configuration request to the device (262 read, 263 write) whose reply it waits for.
 //
 // Waiting: a read or write runs a local event loop until its own reply arrives or the wait
-// times out (ReplyTimeoutMs, -1 then). The GUI keeps running meanwhile; a second request
-// started from inside the wait is refused (-1) rather than nested. Every write waits for and
-// returns its own result.
+// times out (ReplyTimeoutMs, -1 then), or the program quits (-1 too). The GUI keeps running
+// meanwhile; a second request started from inside the wait is refused (-1) rather than
+// nested. Every write waits for and returns its own result.
 //
 // Buffers: the engine never sees Setrix's memory. Each request gets a buffer of the host's of
 // the size Setrix gave (registered with that size, so the engine checks it), a write's data is

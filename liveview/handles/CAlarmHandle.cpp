@@ -31,6 +31,20 @@ void CAlarmHandle::Release()
     }
 }
 
+void CAlarmHandle::Post(const PROCESS_MSG& msg)
+{
+    // Under the instance lock, so Release cannot delete the handle in between.
+    std::lock_guard lock(g_instanceMutex);
+    if (g_instance)
+        g_instance->PushMessage(msg);
+}
+
+bool CAlarmHandle::Exists()
+{
+    std::lock_guard lock(g_instanceMutex);
+    return g_instance != nullptr;
+}
+
 CAlarmHandle::~CAlarmHandle() { Stop(-1); }
 
 void CAlarmHandle::Start(Priority priority)

@@ -23,6 +23,11 @@ public:
     static CAlarmHandle* Instance();
     // Stops the worker (queued notices are dropped) and deletes the handle (shutdown).
     static void Release();
+    // Hands a notice to the handle when it exists; never creates one, so an alarm arriving
+    // while the program shuts down, after Release, is dropped rather than starting a new
+    // handle and thread that nothing would end.
+    static void Post(const PROCESS_MSG& msg);
+    static bool Exists();
     ~CAlarmHandle() override;
 
     CAlarmHandle(const CAlarmHandle&) = delete;

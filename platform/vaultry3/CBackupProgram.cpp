@@ -9,10 +9,14 @@
 #include <QDir>
 #include <QThread>
 
+#include <unistd.h>
+
 namespace {
 
 // How long a quit or restart waits for the recordings to end, each file closed and indexed.
 constexpr int kShutdownWaitMs = 15000;
+// How often the program looks whether its operator program still runs.
+constexpr int kOwnerCheckMs = 250;
 
 void Log(int level, const QString& text)
 {
@@ -48,6 +52,7 @@ CBackupProgram::CBackupProgram(Options options, QObject* parent)
     }, Qt::QueuedConnection);
     connect(&m_server, &CVaultryServer::sig_restart, this, &CBackupProgram::sig_restart, Qt::QueuedConnection);
     connect(&m_tick, &QTimer::timeout, this, [this] { m_recorder->Evaluate(); });
+    connect(&m_ownerWatch, &QTimer::timeout, this, &CBackupProgram::CheckOwner);
 }
 
 CBackupProgram::~CBackupProgram()
@@ -57,7 +62,11 @@ CBackupProgram::~CBackupProgram()
 
 bool CBackupProgram::Start(QString* error)
 {
-    if (!m_server.Listen(m_options.port, error))
+    if (m_options.ownerPid > 0 && ::getppid() != m_options.ownerPid) {
+        *error = QStringLiteral("the operator program %1 is gone").arg(m_options.ownerPid);
+        return false;
+    }
+    if (!m_server.Listen(m_options.endpoint, error))
         return false;
     Log(LOG_INFO, QStringLiteral("backup program started for operator \"%1\", timed recording %2")
                       .arg(m_options.operatorName, m_options.timeRecord ? QStringLiteral("on") : QStringLiteral("off")));
@@ -76,7 +85,19 @@ bool CBackupProgram::Start(QString* error)
     m_recorder->SetRunning(m_options.timeRecord);
     m_recorder->Evaluate();
     m_tick.start(m_options.tickMs);
+    if (m_options.ownerPid > 0)
+        m_ownerWatch.start(kOwnerCheckMs);
     return true;
+}
+
+void CBackupProgram::CheckOwner()
+{
+    if (m_shutDown || ::getppid() == m_options.ownerPid)
+        return;
+    Log(LOG_WARNING, QStringLiteral("the operator program %1 ended without a quit; closing the recordings")
+                         .arg(m_options.ownerPid));
+    Shutdown();
+    emit sig_quit();
 }
 
 void CBackupProgram::LoadOperator()
@@ -149,6 +170,7 @@ void CBackupProgram::Shutdown()
     m_shutDown = true;
     m_timeRecordAtEnd = m_recorder->IsRunning();
     m_tick.stop();
+    m_ownerWatch.stop();
     m_server.Close();
     if (m_engine.IsUp()) {
         // Paused for good: every channel closes, each file is ended and indexed.

@@ -30,7 +30,8 @@ public:
         bool timeRecord = false;      // start with timed recording on
         QString userDir;              // the folder that holds the operator folders (../User)
         QString storeProgramDir;      // the data store's program folder (its ../User is userDir)
-        quint16 port = CVaultryServer::kDefaultPort;
+        QString endpoint;             // the control socket (BackupEndpoint)
+        qint64 ownerPid = 0;          // the operator program; when it is gone, the program ends
         bool ignoreQuit = false;
         CVaultryServer::AnswerMode answerMode = CVaultryServer::AnswerMode::Whole;
         int tickMs = 1000;            // how often the plan is compared with the clock
@@ -40,8 +41,9 @@ public:
     ~CBackupProgram() override;
 
     // Listens, reads the operator's data and plan, brings the engine up when the plan has a
-    // channel, and starts the plan's timer. False (error set) only when the control port cannot
-    // be had; an unreadable plan is logged and leaves nothing to record.
+    // channel, and starts the plan's timer. False (error set) only when the control endpoint
+    // cannot be had or the operator program is already gone; an unreadable plan is logged and
+    // leaves nothing to record.
     bool Start(QString* error);
     // Ends every recording (bounded wait) and stops the engine; safe to call twice.
     void Shutdown();
@@ -51,12 +53,16 @@ public:
     QStringList RestartArguments() const;
 
 signals:
-    // The operator program asked for a quit (after Shutdown) or a restart (before Shutdown).
+    // The operator program asked for a quit, or ended without asking (both after Shutdown), or
+    // asked for a restart (before Shutdown).
     void sig_quit();
     void sig_restart();
 
 private:
     void LoadOperator();
+    // A program whose operator program died would record on with nobody to command it: it
+    // ends the way a quit ends it, every file closed and indexed.
+    void CheckOwner();
     void OpenIndex();
     bool Index(const RECORD_FILE_INFO& file);
 
@@ -67,6 +73,7 @@ private:
     std::unique_ptr<CStorageInfoThread> m_index;  // also recycles the backup folder
     bool m_indexOpen = false;
     QTimer m_tick;
+    QTimer m_ownerWatch;
     bool m_shutDown = false;
     bool m_timeRecordAtEnd = false;  // timed recording was on when Shutdown began
 };

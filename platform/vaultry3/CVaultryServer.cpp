@@ -1,29 +1,43 @@
 #include "platform/vaultry3/CVaultryServer.h"
 
 #include "core/util/BackupCommand.h"
+#include "core/util/PrivateFiles.h"
 
-#include <QHostAddress>
+#include <QFileInfo>
+#include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
-#include <QTcpSocket>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 // A line longer than any command is no command; its bytes are dropped, not kept forever.
 constexpr int kMaxLine = 256;
+
+// Whether the process at the other end runs as this user.
+bool SameUser(const QLocalSocket* socket)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == ::getuid();
 }
+
+}  // namespace
 
 CVaultryServer::CVaultryServer(bool ignoreQuit, AnswerMode mode, QObject* parent)
     : QObject(parent), m_ignoreQuit(ignoreQuit), m_mode(mode)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &CVaultryServer::OnNewConnection);
+    connect(&m_server, &QLocalServer::newConnection, this, &CVaultryServer::OnNewConnection);
 }
 
 CVaultryServer::~CVaultryServer()
 {
     m_server.close();
-    const QList<QTcpSocket*> sockets = m_pending.keys();
+    const QList<QLocalSocket*> sockets = m_pending.keys();
     m_pending.clear();
-    for (QTcpSocket* socket : sockets) {
+    for (QLocalSocket* socket : sockets) {
         socket->disconnect(this);
         delete socket;
     }
@@ -40,19 +54,43 @@ void CVaultryServer::Close()
     m_server.close();
 }
 
-bool CVaultryServer::Listen(quint16 port, QString* error)
+bool CVaultryServer::Listen(const QString& endpoint, QString* error)
 {
-    if (m_server.listen(QHostAddress::LocalHost, port))
+    const QFileInfo where(endpoint);
+    if (!where.isAbsolute() || !IsPrivateFolder(where.absolutePath())) {
+        *error = QStringLiteral("%1 is not in a folder private to this user").arg(endpoint);
+        return false;
+    }
+    // Asked first: a listen may replace the socket file of a live server rather than fail.
+    QLocalSocket probe;
+    probe.connectToServer(endpoint);
+    if (probe.waitForConnected(1000)) {
+        *error = QStringLiteral("another backup program already serves %1").arg(endpoint);
+        return false;
+    }
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (m_server.listen(endpoint))
         return true;
+    if (m_server.serverError() == QAbstractSocket::AddressInUseError) {
+        // Nobody answered: a backup program that was killed left its socket file.
+        QLocalServer::removeServer(endpoint);
+        if (m_server.listen(endpoint))
+            return true;
+    }
     *error = m_server.errorString();
     return false;
 }
 
 void CVaultryServer::OnNewConnection()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        if (!SameUser(socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             m_pending.remove(socket);
             socket->deleteLater();
         });
@@ -60,7 +98,7 @@ void CVaultryServer::OnNewConnection()
     }
 }
 
-void CVaultryServer::OnReadyRead(QTcpSocket* socket)
+void CVaultryServer::OnReadyRead(QLocalSocket* socket)
 {
     QByteArray& pending = m_pending[socket];
     pending += socket->readAll();
@@ -83,7 +121,7 @@ void CVaultryServer::OnReadyRead(QTcpSocket* socket)
             socket->flush();
             socket->waitForBytesWritten(1000);
             const QByteArray rest = answer.mid(answer.size() / 2);
-            QPointer<QTcpSocket> guard(socket);
+            QPointer<QLocalSocket> guard(socket);
             QTimer::singleShot(50, this, [guard, rest] {
                 if (guard)
                     guard->write(rest);

@@ -2,24 +2,24 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QLocalServer>
 #include <QObject>
-#include <QTcpServer>
 
 #include <functional>
 
-class QTcpSocket;
+class QLocalSocket;
 
-// The backup program's control server: one text line per command on 127.0.0.1, one answer
-// line per command. A start (or resume) switches timed recording on and is answered with the
-// start line, a pause switches it off and is answered with the pause line; a restart is
-// answered with its own line (the state stays as it was) and then asks the program to start
-// again, reading the plan anew; a quit line is answered and ends the program, unless it was
-// told to ignore quits (tests of the client's watchdog).
+// The backup program's control server: one text line per command on a local socket in the
+// user's private runtime folder, one answer line per command. Only this user's processes reach
+// the folder, and a connection from any other user is closed unread. A start (or resume)
+// switches timed recording on and is answered with the start line, a pause switches it off
+// and is answered with the pause line; a restart is answered with its own line (the state
+// stays as it was) and then asks the program to start again, reading the plan anew; a quit
+// line is answered and ends the program, unless it was told to ignore quits (tests of the
+// client's watchdog).
 class CVaultryServer : public QObject {
     Q_OBJECT
 public:
-    static constexpr quint16 kDefaultPort = 9800;
-
     // How answers go on the wire: each whole at once, each split in two writes, or the answer
     // to a start merged with a second line (tests of the client's line reading).
     enum class AnswerMode { Whole, Split, Merged };
@@ -27,7 +27,10 @@ public:
     CVaultryServer(bool ignoreQuit, AnswerMode mode = AnswerMode::Whole, QObject* parent = nullptr);
     // Connections still open are closed first: their end must not reach the members.
     ~CVaultryServer() override;
-    bool Listen(quint16 port, QString* error);
+    // Listens at the socket `endpoint`, whose folder must be private to this user. A socket file
+    // left there by a backup program that died is taken over; one that a live backup program
+    // answers is not (false).
+    bool Listen(const QString& endpoint, QString* error);
     // Stops taking connections (the program is ending).
     void Close();
 
@@ -41,12 +44,12 @@ signals:
 
 private:
     void OnNewConnection();
-    void OnReadyRead(QTcpSocket* socket);
+    void OnReadyRead(QLocalSocket* socket);
     // The answer line of one command line, or empty for a line that is no command.
     QByteArray Answer(const QByteArray& line, bool* quit, bool* restart) const;
 
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_pending;  // bytes of a line not yet complete, per connection
+    QLocalServer m_server;
+    QHash<QLocalSocket*, QByteArray> m_pending;  // bytes of a line not yet complete, per connection
     bool m_ignoreQuit = false;
     AnswerMode m_mode = AnswerMode::Whole;
     std::function<void()> m_start;

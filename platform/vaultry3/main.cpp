@@ -1,17 +1,22 @@
 // Vaultry3: the backup program. Started by the operator program with the operator's name and
 // "TimeRecord" or "NoTimeRecord"; carries out the operator's timed recording plan and answers
-// the control lines on 127.0.0.1 (port 9800, or VAULTRY3_PORT) until told to quit.
+// the control lines on its local control socket until told to quit or until the operator
+// program that started it ends.
 
 #include "platform/vaultry3/CBackupProgram.h"
 
+#include "core/log/CLogHandler.h"
 #include "core/log/CLogManager.h"
+#include "core/util/BackupCommand.h"
 #include "core/util/DataRoot.h"
+#include "core/util/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -26,16 +31,35 @@ QString Usage()
         "each week day (backup.xml and backupPeriod.xml in the operator's folder) into the backup\n"
         "storage folder of the operator's settings, and lists each file in the storage index.\n"
         "TimeRecord starts with timed recording on, NoTimeRecord with it paused.\n"
-        "It listens on 127.0.0.1, TCP port 9800, for the operator program's control lines\n"
-        "(qprocess::start, pause, resum, quite, restart, each ending in a line feed) and answers one\n"
-        "line per command: start and resume switch timed recording on, pause switches it off,\n"
-        "restart reads the plan anew, quite ends the program.\n"
+        "It takes the operator program's control lines (qprocess::start, pause, resum, quite,\n"
+        "restart, each ending in a line feed) on a local socket in the user's private runtime\n"
+        "folder ($XDG_RUNTIME_DIR/Orvane3, else /tmp/orvane3-<uid>), which the operator program\n"
+        "names in VAULTRY3_ENDPOINT, and answers one line per command: start and resume switch\n"
+        "timed recording on, pause switches it off, restart reads the plan anew, quite ends the\n"
+        "program. Only processes of the same user can connect. When the operator program named in\n"
+        "VAULTRY3_OWNER_PID (else the parent) ends, the program ends too, as a quit would end it:\n"
+        "every recording closed and listed.\n"
         "Operator data is found as the operator program finds it (../User beside the program folder,\n"
         "or ORVANE_DATA_ROOT); the log goes to log/Vaultry3_<time>.log in the data folder.\n"
-        "Environment: VAULTRY3_PORT another port (tests); VAULTRY3_IGNORE_QUIT=1 answers a quit\n"
+        "Environment: VAULTRY3_IGNORE_QUIT=1 answers a quit\n"
         "but keeps running (tests of the client's watchdog); VAULTRY3_ANSWER_MODE=split sends each\n"
         "answer in two parts, =merged sends a start line before each answer (tests of line reading).\n");
 }
+
+// Its warnings and errors also go to the standard error, which the operator program keeps the
+// end of to say why the backup program ended, should it end on its own.
+class CErrorOutputHandler : public CLogHandler {
+public:
+    CErrorOutputHandler() : CLogHandler(LOG_WARNING, false) {}
+    bool Publish(LOG_RECORD& record) override
+    {
+        if (record.level < Level())
+            return true;
+        std::fprintf(stderr, "Vaultry3: %s\n", record.message.c_str());
+        std::fflush(stderr);
+        return true;
+    }
+};
 
 // Starts the program again in this process (the operator program keeps watching the same
 // process id); returns only when that failed.
@@ -66,6 +90,8 @@ int main(int argc, char** argv)
         QTextStream(stderr) << Usage();
         return 2;
     }
+    // Its recordings, index and log are the operator's, for no other user.
+    KeepNewFilesPrivate();
     const QString programDir = ProgramDirectory(argv[0]);
     const DataRoot root = ResolveDataRoot(programDir);
     // Relative paths of the program lie in the data root, never in whatever folder it was
@@ -74,6 +100,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Vaultry3: cannot use %s\n", QFile::encodeName(root.dataRoot).constData());
     CLogManager::SetDefaultFileBase((QFile::encodeName(root.dataRoot) + "/log/Vaultry3").toStdString());
 
+    // Its operator program may end first and take the read ends of its output with it: a
+    // write there must fail, not end the program before it has closed its recordings.
+    std::signal(SIGPIPE, SIG_IGN);
+    CErrorOutputHandler errorOutput;
+    CLogManager::Instance()->AddHandler(&errorOutput);
     QCoreApplication app(argc, argv);
     CBackupProgram::Options options;
     options.operatorName = QString::fromLocal8Bit(argv[1]);
@@ -81,9 +112,19 @@ int main(int argc, char** argv)
     options.userDir = root.userDir;
     options.storeProgramDir = root.storeProgramDir;
     bool ok = false;
-    const int port = qEnvironmentVariableIntValue("VAULTRY3_PORT", &ok);
-    if (ok && port > 0 && port <= 65535)
-        options.port = static_cast<quint16>(port);
+    const qint64 owner = qEnvironmentVariable("VAULTRY3_OWNER_PID").toLongLong(&ok);
+    options.ownerPid = ok && owner > 0 ? owner : static_cast<qint64>(::getppid());
+    options.endpoint = qEnvironmentVariable("VAULTRY3_ENDPOINT");
+    if (options.endpoint.isEmpty()) {
+        QString why;
+        options.endpoint = BackupEndpoint(QStringLiteral("Orvane3.0-%1").arg(::getuid()), options.ownerPid, &why);
+        if (options.endpoint.isEmpty()) {
+            CLogManager::Instance()->Log(LOG_SEVERE, __FILE__, __LINE__, "no private folder for the control socket: %s",
+                                         why.toUtf8().constData());
+            CLogManager::Release();
+            return 1;
+        }
+    }
     options.ignoreQuit = qEnvironmentVariableIntValue("VAULTRY3_IGNORE_QUIT") != 0;
     const QString mode = qEnvironmentVariable("VAULTRY3_ANSWER_MODE");
     options.answerMode = mode == QLatin1String("split")    ? CVaultryServer::AnswerMode::Split
@@ -93,7 +134,8 @@ int main(int argc, char** argv)
     CBackupProgram program(options);
     QString error;
     if (!program.Start(&error)) {
-        QTextStream(stderr) << "Vaultry3: cannot listen on 127.0.0.1:" << options.port << ": " << error << "\n";
+        CLogManager::Instance()->Log(LOG_SEVERE, __FILE__, __LINE__, "cannot start: %s", error.toUtf8().constData());
+        CLogManager::Release();
         return 1;
     }
     bool restart = false;
@@ -104,8 +146,10 @@ int main(int argc, char** argv)
     });
     const int result = QCoreApplication::exec();
     program.Shutdown();
-    if (!restart)
+    if (!restart) {
+        CLogManager::Release();  // before the handler goes
         return result;
+    }
     const QString self = QCoreApplication::applicationFilePath();
     const QStringList arguments = program.RestartArguments();
     CLogManager::Instance()->Log(LOG_INFO, __FILE__, __LINE__, "restarting to read the plan anew");

@@ -9,13 +9,20 @@
 #include "devices/manage/CDeviceManagePage.h"
 #include "devices/tree/CMyDeviceListModeModel.h"
 #include "devices/tree/CMyDeviceListModel.h"
+#include "core/util/CClock.h"
+#include "engine/ddns/CDdnsClient.h"
 #include "engine/router/CCommandBus.h"
+#include "shell/widgets/CMessageDialog.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "support/TestWait.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
+#include <QTcpServer>
+#include <QThreadPool>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -241,6 +248,60 @@ TEST_F(DeviceManagePageTest, DefaultPasswordFactoryAndSerialLogin)
     Click(m_editor->m_btnReset);
     EXPECT_EQ(LastMessage(), "Tip.Serial Num error");
     EXPECT_FALSE(m_store->GetDeviceByName("remote"));
+}
+
+TEST_F(DeviceManagePageTest, ASerialCheckWithASilentDdnsServerLeavesTheWindowAnsweringAndCanBeCancelled)
+{
+    // A DDNS server that takes the connection and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const CDdnsClient::Settings before = CDdnsClient::Instance().GetSettings();
+    CDdnsClient::Settings settings;
+    settings.serverAddress = QStringLiteral("127.0.0.1");
+    settings.serverPort = silent.serverPort();
+    settings.loginName = QStringLiteral("operator");
+    settings.loginPassword = QStringLiteral("secret");
+    CDdnsClient::Instance().SetSettings(settings);
+    // The lookup's waits for the server end only when the test moves this clock.
+    CManualClock clock;
+    CClockOverride useClock(clock);
+
+    Click(m_editor->m_btnAdd);
+    m_editor->m_cmbLoginType->setCurrentIndex(DEVICE_LOGIN_DDNS);
+    Type(m_editor->m_devName, "remote");
+    Type(m_editor->m_macAdd, "SN-0001");
+    m_prompts.ClearPrompts();
+
+    testwait::EventLoopProbe probe;
+    QString notice;
+    bool lookupWaited = false;
+    m_prompts.AnswerDialog([&](QDialog& dialog) {
+        if (auto* message = qobject_cast<CMessageDialog*>(&dialog))
+            notice = message->Text();
+        // The lookup waits for the server on its own thread while the window runs on.
+        lookupWaited = testwait::SpinUntil([&] { return clock.Sleepers() >= 1; });
+        testwait::SpinUntil([] { return false; }, 1000);
+        auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("m_btnCancel"));
+        ASSERT_TRUE(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    probe.Start();
+    Click(m_editor->m_btnReset);
+    probe.Stop();
+
+    EXPECT_EQ(notice, "Tip.Checking the serial number with the DDNS server...");
+    EXPECT_TRUE(lookupWaited);
+    EXPECT_LT(probe.StalledShare(), 0.25) << "longest gap " << probe.LongestGapMs() << " ms of " << probe.MeasuredMs();
+    // Cancelled: nothing saved, nothing reported, the form still open for another try.
+    EXPECT_FALSE(m_store->GetDeviceByName("remote"));
+    EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0) << LastMessage();
+    EXPECT_TRUE(m_editor->m_macAdd->isEnabled());
+
+    // The abandoned lookup ends by itself once its wait is over.
+    clock.Advance(CDdnsClient::kAnswerWaitMs + 1);
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(testwait::kWaitMs));
+    EXPECT_EQ(CDdnsClient::Instance().ConnectionCount(), 0u);
+    CDdnsClient::Instance().SetSettings(before);
 }
 
 TEST_F(DeviceManagePageTest, SearchNoticesFillTheTableAndTickedRowsAreAdded)

@@ -8,7 +8,10 @@
 #include "devices/remote/CSubRemoteCfg.h"
 #include "devices/remote/RemoteDeviceSummary.h"
 #include "engine/router/CCommandBus.h"
+#include "support/TestWait.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstring>
@@ -184,6 +187,40 @@ TEST_F(RemoteConfigHostTest, AWaitTimesOutIsNotReenteredAndItsBufferOutlivesIt)
     m_host->OnConfigReply(m_requests[0].id, 0);
     EXPECT_EQ(CIdRegistry::Instance().Count(), idsBefore);
     m_host->OnConfigReply(12345, 0);  // an id nobody waits for
+}
+
+TEST_F(RemoteConfigHostTest, AWaitEndsWhenTheProgramQuitsAndTheWindowAnswersMeanwhile)
+{
+    m_host->SetDevice(9);
+    m_answer = nullptr;  // the device never answers
+    m_host->SetReplyTimeoutMs(20000);
+
+    testwait::EventLoopProbe probe;
+    int result = 1;
+    qint64 waitedMs = -1;
+    // The page reads a block from inside the program's event loop, as Setrix does on a click;
+    // the operator closes the program while the read waits.
+    QTimer::singleShot(0, m_host.get(), [&] {
+        QElapsedTimer waited;
+        waited.start();
+        std::vector<uint8_t> block(40, 0);
+        result = RemoteCfgGetCallback(22, 1, 40, block.data(), m_host.get(), 0);
+        waitedMs = waited.elapsed();
+    });
+    QTimer::singleShot(1000, qApp, [] { QCoreApplication::exit(0); });
+    probe.Start();
+    QApplication::exec();
+    probe.Stop();
+
+    EXPECT_EQ(result, -1);
+    ASSERT_GE(waitedMs, 0);
+    EXPECT_LT(waitedMs, 10000) << "the wait ended with the program, not with its time-out";
+    EXPECT_LT(probe.StalledShare(), 0.25) << "longest gap " << probe.LongestGapMs() << " ms of " << probe.MeasuredMs();
+    // The abandoned request's buffer stays alive for a late reply, which is then let go.
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_FALSE(RequestBuffer(m_requests[0]).empty());
+    m_host->OnConfigReply(m_requests[0].id, 0);
+    EXPECT_TRUE(RequestBuffer(m_requests[0]).empty());
 }
 
 }  // namespace

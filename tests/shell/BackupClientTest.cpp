@@ -1,14 +1,18 @@
 #include "core/hub/CRuntimeState.h"
 #include "core/util/CClock.h"
+#include "core/util/PrivateFiles.h"
 #include "shell/CClient.h"
 #include "shell/widgets/CMessageDialog.h"
 #include "shell/widgets/CScriptedPrompts.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -19,13 +23,6 @@ namespace {
 
 constexpr int kWaitMs = 20000;  // only a failing test waits this long
 
-quint16 FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 bool SpinUntil(const std::function<bool()>& done)
 {
     QDeadlineTimer deadline(kWaitMs);
@@ -34,28 +31,41 @@ bool SpinUntil(const std::function<bool()>& done)
     return done();
 }
 
-bool Listening(quint16 port)
+bool Listening(const QString& endpoint)
 {
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, port);
+    QLocalSocket probe;
+    probe.connectToServer(endpoint);
     const bool ok = probe.waitForConnected(1000);
     probe.abort();
     return ok;
+}
+
+// The backup program's log in a data folder.
+QString ProgramLog(const QString& root)
+{
+    QString text;
+    for (const QFileInfo& f : QDir(root + QStringLiteral("/log")).entryInfoList({QStringLiteral("Vaultry3*.log")})) {
+        QFile file(f.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
 }
 
 class BackupClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        dataRoot = qgetenv("ORVANE_DATA_ROOT");
         CRuntimeState::Instance()->SetBackupState(BACKUP_STATE_STOPPED);
         CRuntimeState::Instance()->SetClosing(false);
-        port = FreePort();
         client.SetProgram(QStringLiteral(VAULTRY3_PROGRAM));
-        client.SetPort(port);
     }
     void TearDown() override
     {
         qunsetenv("VAULTRY3_IGNORE_QUIT");
+        qunsetenv("ORVANE_INSTANCE_NAME");
+        qputenv("ORVANE_DATA_ROOT", dataRoot);
         qunsetenv("VAULTRY3_ANSWER_MODE");
         CRuntimeState::Instance()->SetBackupState(BACKUP_STATE_STOPPED);
     }
@@ -63,7 +73,8 @@ protected:
     {
         client.StartBackup(timeRecord);
         ASSERT_TRUE(client.IsRunning());
-        ASSERT_TRUE(SpinUntil([this] { return Listening(port); }));
+        ASSERT_FALSE(client.Endpoint().isEmpty());
+        ASSERT_TRUE(SpinUntil([this] { return Listening(client.Endpoint()); }));
     }
     int State() const { return CRuntimeState::Instance()->GetBackupState(); }
     int Breakdowns() const
@@ -74,9 +85,9 @@ protected:
         return n;
     }
 
+    QByteArray dataRoot;  // the run's, restored after a test that gives its programs their own
     CScriptedPrompts prompts;
     CClient client;
-    quint16 port = 0;
 };
 
 TEST_F(BackupClientTest, StartCommandAnswerAndAskedStop)
@@ -110,6 +121,52 @@ TEST_F(BackupClientTest, StartCommandAnswerAndAskedStop)
     // The process was released: the next start works.
     Start(false);
     EXPECT_EQ(State(), BACKUP_STATE_PAUSED);
+}
+
+TEST_F(BackupClientTest, TwoInstancesEachStartAndCommandTheirOwnBackupProgram)
+{
+    // Two operators' programs on one machine: different instances, each with its data folder.
+    QTemporaryDir rootA;
+    QTemporaryDir rootB;
+    ASSERT_TRUE(rootA.isValid() && rootB.isValid());
+    CClient other;
+    other.SetProgram(QStringLiteral(VAULTRY3_PROGRAM));
+    qputenv("ORVANE_INSTANCE_NAME", "orvane-test-a");
+    qputenv("ORVANE_DATA_ROOT", QFile::encodeName(rootA.path()));
+    Start(true);
+    qputenv("ORVANE_INSTANCE_NAME", "orvane-test-b");
+    qputenv("ORVANE_DATA_ROOT", QFile::encodeName(rootB.path()));
+    other.StartBackup(false);
+    ASSERT_TRUE(other.IsRunning());
+    ASSERT_TRUE(SpinUntil([&] { return Listening(other.Endpoint()); }));
+    EXPECT_EQ(Breakdowns(), 0) << "neither start fought the other for its endpoint";
+
+    // Two endpoints, each a socket in a folder only this user may enter.
+    EXPECT_NE(client.Endpoint(), other.Endpoint());
+    for (const QString& endpoint : {client.Endpoint(), other.Endpoint()}) {
+        EXPECT_TRUE(IsPrivateFolder(QFileInfo(endpoint).absolutePath())) << endpoint.toStdString();
+        EXPECT_EQ(QFileInfo(endpoint).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+                  QFile::Permissions());
+    }
+
+    // Each command reaches its own backup program only.
+    EXPECT_TRUE(client.PauseBackup());
+    ASSERT_TRUE(SpinUntil([&] { return ProgramLog(rootA.path()).contains("timed recording: paused"); }));
+    EXPECT_TRUE(other.ResumeBackup());
+    ASSERT_TRUE(SpinUntil([&] { return ProgramLog(rootB.path()).contains("timed recording: started"); }));
+    EXPECT_FALSE(ProgramLog(rootB.path()).contains("timed recording: paused")) << ProgramLog(rootB.path()).toStdString();
+    EXPECT_EQ(ProgramLog(rootA.path()).count("timed recording: started"), 1) << "only its own start"
+                                                                             << ProgramLog(rootA.path()).toStdString();
+
+    // Stopping one leaves the other running.
+    prompts.AnswerDialog([&](QDialog&) { SpinUntil([&] { return !client.IsRunning(); }); });
+    EXPECT_TRUE(client.StopBackup());
+    EXPECT_FALSE(client.IsRunning());
+    EXPECT_TRUE(other.IsRunning());
+    EXPECT_TRUE(Listening(other.Endpoint()));
+    prompts.AnswerDialog([&](QDialog&) { SpinUntil([&] { return !other.IsRunning(); }); });
+    EXPECT_TRUE(other.StopBackup());
+    EXPECT_EQ(Breakdowns(), 0);
 }
 
 TEST_F(BackupClientTest, StopWithoutProgram)
@@ -151,6 +208,9 @@ TEST_F(BackupClientTest, ACrashShowsTheBreakdownWarningAndAllowsANewStart)
     ASSERT_TRUE(SpinUntil([&] { return !client.IsRunning(); }));
     EXPECT_EQ(State(), BACKUP_STATE_STOPPED);
     EXPECT_EQ(Breakdowns(), 1);
+    // The warning says why it ended.
+    EXPECT_TRUE(prompts.Last(CScriptedPrompts::Kind::Message).text.contains(QStringLiteral("signal %1").arg(SIGKILL)))
+        << prompts.Last(CScriptedPrompts::Kind::Message).text.toStdString();
     Start(true);
     EXPECT_EQ(State(), BACKUP_STATE_RUNNING);
 }
@@ -166,8 +226,6 @@ TEST_F(BackupClientTest, AnswersAreReadLineByLine)
     for (const Case& c : {Case{"split", BACKUP_STATE_PAUSED}, Case{"merged", BACKUP_STATE_PAUSED}}) {
         SCOPED_TRACE(c.mode);
         qputenv("VAULTRY3_ANSWER_MODE", c.mode);
-        port = FreePort();
-        client.SetPort(port);
         Start(true);
         QSignalSpy changed(&client, &CClient::sig_BackStatusChange);
         EXPECT_TRUE(client.PauseBackup());

@@ -6,8 +6,14 @@
 #include "core/formats/monitorscheme/XMLMonitorScheme.h"
 #include "shell/widgets/CMyToolButton.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "liveview/handles/CAlarmHandle.h"
+#include "support/TestWait.h"
 
+#include <QCloseEvent>
 #include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QWindow>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +154,54 @@ TEST_F(MainWindowTest, FullScreenHidesTheTitleAndTheEdgeRevealsIt)
     EXPECT_FALSE(main->IsFullScreen());
     EXPECT_FALSE(main->TitleArea()->isHidden());
     EXPECT_FALSE(main->OptionArea()->isHidden()) << "the monitor page shows its option area again";
+}
+
+TEST_F(MainWindowTest, ClosingThroughTheWindowManagerTakesTheCloseButtonsOrderlyPath)
+{
+    Open(QStringLiteral("admin"), 0);
+    CClient& client = main->BackupClient();
+    client.SetProgram(QStringLiteral(VAULTRY3_PROGRAM));
+    // The backup program keeps its log in the test's folder.
+    const QByteArray runRoot = qgetenv("ORVANE_DATA_ROOT");
+    qputenv("ORVANE_DATA_ROOT", QFile::encodeName(dir.path()));
+    main->StartBackup(true);
+    qputenv("ORVANE_DATA_ROOT", runRoot);
+    ASSERT_TRUE(client.IsRunning());
+    ASSERT_TRUE(testwait::SpinUntil([&] {
+        QLocalSocket probe;
+        probe.connectToServer(client.Endpoint());
+        return probe.waitForConnected(1000);
+    }));
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+
+    bool waitedForTheQuit = false;
+    prompts.AnswerDialog([&](QDialog&) { waitedForTheQuit = testwait::SpinUntil([&] { return !client.IsRunning(); }); });
+    // What the window manager sends on Alt+F4.
+    QCloseEvent close;
+    QCoreApplication::sendEvent(main->windowHandle(), &close);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return main->isHidden(); }));
+    EXPECT_TRUE(waitedForTheQuit) << "the backup program was asked to quit and waited for";
+    EXPECT_FALSE(client.IsRunning());
+    QString log;
+    for (const QFileInfo& f : QDir(dir.filePath(QStringLiteral("log"))).entryInfoList({QStringLiteral("Vaultry3*.log")})) {
+        QFile file(f.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            log += QString::fromUtf8(file.readAll());
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("backup program ended"))) << log.toStdString();
+    EXPECT_EQ(CRuntimeState::Instance()->GetBackupState(), BACKUP_STATE_STOPPED);
+}
+
+TEST_F(MainWindowTest, AnAlarmArrivingAfterTheAlarmHandleWasReleasedIsDropped)
+{
+    Open(QStringLiteral("admin"), 0);
+    ASSERT_TRUE(CAlarmHandle::Exists());
+    // The close releases the alarm handle before the engine and the pump stop.
+    CAlarmHandle::Release();
+    PROCESS_MSG alarm = PROCESS_MSG::Make(NOTICE_ALARM, MSG_KIND_NOTICE);
+    main->DispatchMessage(&alarm);
+    EXPECT_FALSE(CAlarmHandle::Exists()) << "no new handle, no thread that nothing ends";
 }
 
 TEST_F(MainWindowTest, DailyTimeSyncIsDueOncePerDayWhenItsTimeHasPassed)

@@ -16,8 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSpinBox>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -45,10 +45,10 @@ class FakeBackupPeer : public QObject {
 public:
     FakeBackupPeer()
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, this, [this, s] {
+        m_server.listen(QStringLiteral("%1/backup-peer").arg(m_dir.path()));
+        connect(&m_server, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket* s = m_server.nextPendingConnection()) {
+                connect(s, &QLocalSocket::readyRead, this, [this, s] {
                     const QByteArray data = s->readAll();
                     lines += data;
                     s->write("qprocess::start\n");
@@ -56,11 +56,12 @@ public:
             }
         });
     }
-    quint16 Port() const { return m_server.serverPort(); }
+    QString Endpoint() const { return m_server.fullServerName(); }
     QByteArray lines;
 
 private:
-    QTcpServer m_server;
+    QTemporaryDir m_dir;
+    QLocalServer m_server;
 };
 
 class SettingsWiringTest : public ::testing::Test {
@@ -91,7 +92,7 @@ protected:
         store->LoadBackupPlans();
         main = std::make_unique<CMainWidget>(nullptr);
         main->BackupClient().SetProgram(program);
-        main->BackupClient().SetPort(peer.Port());
+        main->BackupClient().SetEndpoint(peer.Endpoint());
         main->StartBackup(true);
         ASSERT_TRUE(main->BackupClient().IsRunning());
         ASSERT_EQ(CRuntimeState::Instance()->GetBackupState(), BACKUP_STATE_RUNNING);

@@ -87,6 +87,35 @@ TEST(SingleInstance, RestartWithAutoGoesOnAndDoesNotRaiseTheFirst)
     EXPECT_EQ(first.out.count("raised"), 1) << first.out.constData();
 }
 
+TEST(SingleInstance, AStartWithArgumentsLeavesTheRunningInstancesGuardAndTakesItOverOnlyWhenItEnds)
+{
+    const QString name = UniqueName();
+    Child first(name, {QStringLiteral("--serve"), QStringLiteral("-x")});
+    ASSERT_TRUE(WaitForLine(first.process, "listening", &first.out)) << first.out.constData();
+
+    // A start with arguments runs on, as a full instance would, but finds the name held.
+    Child second(name, {QStringLiteral("--serve"), QStringLiteral("--screenshot"), QStringLiteral("x.png")});
+    ASSERT_TRUE(WaitForLine(second.process, "without the guard", &second.out)) << second.out.constData();
+
+    // A plain start still reaches the first instance and hands over to it.
+    {
+        Child plain(name, {});
+        ASSERT_TRUE(plain.process.waitForFinished(kWaitMs));
+        EXPECT_EQ(plain.process.exitCode(), CSingleInstance::kHandOverExitCode);
+    }
+    EXPECT_TRUE(WaitForLine(first.process, "raised", &first.out)) << first.out.constData();
+    EXPECT_FALSE(second.out.contains("raised")) << second.out.constData();
+
+    // Once the first instance is gone, the running second one holds the guard.
+    first.process.kill();
+    ASSERT_TRUE(first.process.waitForFinished(kWaitMs));
+    ASSERT_TRUE(WaitForLine(second.process, "listening", &second.out)) << second.out.constData();
+    Child plain(name, {});
+    ASSERT_TRUE(plain.process.waitForFinished(kWaitMs));
+    EXPECT_EQ(plain.process.exitCode(), CSingleInstance::kHandOverExitCode);
+    EXPECT_TRUE(WaitForLine(second.process, "raised", &second.out)) << second.out.constData();
+}
+
 TEST(SingleInstance, AStaleSocketLeftByACrashIsRecovered)
 {
     const QString name = UniqueName();

@@ -1,5 +1,10 @@
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -10,6 +15,19 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("ORVANE_RUN_DIR"))
         qputenv("ORVANE_RUN_DIR", ORVANE_DEFAULT_RUN_DIR);
     QApplication app(argc, argv);
+    // The run tree is the operator's: logs written under ./log and the data of every program a
+    // test starts (the backup program, the operator program) go to a folder of this run's own,
+    // removed at its end.
+    std::unique_ptr<QTemporaryDir> dataRoot;
+    if (qEnvironmentVariableIsEmpty("ORVANE_DATA_ROOT")) {
+        dataRoot = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvane-test-XXXXXX"));
+        if (!dataRoot->isValid()) {
+            std::fprintf(stderr, "cannot create a temporary data folder\n");
+            return 1;
+        }
+        qputenv("ORVANE_DATA_ROOT", QFile::encodeName(dataRoot->path()));
+        QDir::setCurrent(dataRoot->path());
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

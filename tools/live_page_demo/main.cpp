@@ -56,13 +56,32 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
+
+const char* const kUsage =
+    "Usage: orvane_live_page_demo [options]\n"
+    "The live page alone against an embedded simulated DVR: logs the DVR in from the page's device\n"
+    "tree and opens its channels through the tree's menu, one window each.\n"
+    "\n"
+    "Options:\n"
+    "  --channels N        channels opened, 1 to 36 (default 16)\n"
+    "  --screenshot FILE   save a picture of the page once every window draws video, then quit\n"
+    "                      (drawn off screen without a display)\n"
+    "  --size WxH          the main stream's picture size (default 704x576)\n"
+    "  --measure SECONDS   let the windows run that long, then print frames drawn and refused, CPU\n"
+    "                      time per frame, peak memory and the picture latency\n"
+    "  --picture bars|busy the simulator's bars, or a textured, moving picture at camera bit rates\n"
+    "  --path lent|packed  pictures lent to the windows (default), or packed and copied as before\n"
+    "  -h, --help          this text\n"
+    "The operator data lives in a temporary folder removed at exit.\n";
 
 CLiveMonitorPage* g_page = nullptr;
 
@@ -145,6 +164,27 @@ int WindowsDrawn(CDisplayWidget* display, int count)
 
 int main(int argc, char** argv)
 {
+    // Read before any Qt object exists, so the help works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!display) {
+        bool offscreen = false;
+        for (int i = 1; i < argc; ++i)
+            offscreen = offscreen || !std::strcmp(argv[i], "--screenshot") || !std::strcmp(argv[i], "--measure");
+        if (!offscreen) {
+            std::fputs("orvane_live_page_demo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set). Use\n"
+                       "--screenshot FILE or --measure SECONDS to run off screen, or run it under xvfb-run.\n",
+                       stderr);
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     int channels = 16;

@@ -41,6 +41,15 @@ int CellCountOf(_WND_TYPE kind)
 
 int main(int argc, char** argv)
 {
+    // Without a display, the help and a screenshot are drawn off screen; anything else would
+    // need a window and is told so by Qt.
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    for (int i = 1; i < argc && !display; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "-h" || a == "--help" || a == "--help-all" || a == "--screenshot" || a.startsWith("--screenshot="))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("panelux_demo"));
 

@@ -8,6 +8,7 @@
 #include "core/formats/users/CUserInfoXml.h"
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
+#include "core/util/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -147,6 +148,8 @@ int main(int argc, char** argv)
     if (!ok)
         return Fail(QStringLiteral("cannot read %1").arg(passwordFile));
 
+    // The account's files hold enciphered passwords and the cipher key: for this user only.
+    KeepNewFilesPrivate();
     const QDir root(QDir(dataRoot).absolutePath());
     const QString userDir = root.filePath(QStringLiteral("User"));
     const QString folder = userDir + QLatin1Char('/') + name;

@@ -7,6 +7,7 @@
 #include "core/db/CStorageInfoThread.h"
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
+#include "core/util/BackupCommand.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,8 +16,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -35,13 +35,6 @@ namespace {
 
 constexpr int kWaitMs = 60000;  // only a failing test waits this long
 
-quint16 FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 bool SpinUntil(const std::function<bool()>& done, int ms = kWaitMs)
 {
     QDeadlineTimer deadline(ms);
@@ -53,10 +46,10 @@ bool SpinUntil(const std::function<bool()>& done, int ms = kWaitMs)
 }
 
 // Sends one control line on a connection of its own and returns the answer line.
-QByteArray Command(quint16 port, const QByteArray& line)
+QByteArray Command(const QString& endpoint, const QByteArray& line)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
+    QLocalSocket socket;
+    socket.connectToServer(endpoint);
     if (!socket.waitForConnected(5000))
         return "(no connection)";
     socket.write(line);
@@ -70,10 +63,10 @@ QByteArray Command(quint16 port, const QByteArray& line)
     return answer;
 }
 
-bool Listening(quint16 port)
+bool Listening(const QString& endpoint)
 {
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, port);
+    QLocalSocket probe;
+    probe.connectToServer(endpoint);
     const bool ok = probe.waitForConnected(1000);
     probe.abort();
     return ok;
@@ -86,7 +79,8 @@ protected:
         ASSERT_TRUE(m_root.isValid());
         ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
         ASSERT_TRUE(QDir(m_root.path()).mkpath("bin"));
-        m_port = FreePort();
+        m_endpoint = BackupEndpoint(QStringLiteral("backup-program-test"), QCoreApplication::applicationPid());
+        ASSERT_FALSE(m_endpoint.isEmpty());
     }
     void TearDown() override
     {
@@ -118,12 +112,12 @@ protected:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORVANE_DATA_ROOT", m_root.path());
-        env.insert("VAULTRY3_PORT", QString::number(m_port));
+        env.insert("VAULTRY3_ENDPOINT", m_endpoint);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(QStringLiteral(VAULTRY3_PROGRAM), {QStringLiteral("tester"), timeRecord});
         ASSERT_TRUE(m_process.waitForStarted(30000));
-        ASSERT_TRUE(SpinUntil([this] { return Listening(m_port); }));
+        ASSERT_TRUE(SpinUntil([this] { return Listening(m_endpoint); }));
     }
     QString BackupFolder() const { return QDir(m_root.path()).absoluteFilePath("backup"); }
     QString IndexFile() const { return QDir(m_root.path()).absoluteFilePath("User/StoryageInfo.db"); }
@@ -147,7 +141,7 @@ protected:
     }
 
     QTemporaryDir m_root;
-    quint16 m_port = 0;
+    QString m_endpoint;  // the control socket
     QProcess m_process;
 };
 
@@ -155,10 +149,10 @@ TEST_F(BackupProgramTest, WithoutAPlanItAnswersEveryLineAndEndsOnQuit)
 {
     Stage([](CDataManager&) {});
     StartProgram("NoTimeRecord");
-    EXPECT_EQ(Command(m_port, "qprocess::start\n"), "qprocess::start\n");
-    EXPECT_EQ(Command(m_port, "qprocess::resum\n"), "qprocess::start\n");
-    EXPECT_EQ(Command(m_port, "qprocess::pause\n"), "qprocess::pause\n");
-    EXPECT_EQ(Command(m_port, "qprocess::quite\n"), "qprocess::quite\n");
+    EXPECT_EQ(Command(m_endpoint, "qprocess::start\n"), "qprocess::start\n");
+    EXPECT_EQ(Command(m_endpoint, "qprocess::resum\n"), "qprocess::start\n");
+    EXPECT_EQ(Command(m_endpoint, "qprocess::pause\n"), "qprocess::pause\n");
+    EXPECT_EQ(Command(m_endpoint, "qprocess::quite\n"), "qprocess::quite\n");
     ASSERT_TRUE(m_process.waitForFinished(kWaitMs));
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_process.exitCode(), 0);
@@ -170,13 +164,13 @@ TEST_F(BackupProgramTest, AnUnknownOperatorLeavesNothingToDoButTheProgramAnswers
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ORVANE_DATA_ROOT", m_root.path());
-    env.insert("VAULTRY3_PORT", QString::number(m_port));
+    env.insert("VAULTRY3_ENDPOINT", m_endpoint);
     m_process.setProcessEnvironment(env);
     m_process.start(QStringLiteral(VAULTRY3_PROGRAM), {QStringLiteral("../escape"), QStringLiteral("TimeRecord")});
     ASSERT_TRUE(m_process.waitForStarted(30000));
-    ASSERT_TRUE(SpinUntil([this] { return Listening(m_port); }));
-    EXPECT_EQ(Command(m_port, "qprocess::start\n"), "qprocess::start\n");
-    EXPECT_EQ(Command(m_port, "qprocess::quite\n"), "qprocess::quite\n");
+    ASSERT_TRUE(SpinUntil([this] { return Listening(m_endpoint); }));
+    EXPECT_EQ(Command(m_endpoint, "qprocess::start\n"), "qprocess::start\n");
+    EXPECT_EQ(Command(m_endpoint, "qprocess::quite\n"), "qprocess::quite\n");
     ASSERT_TRUE(m_process.waitForFinished(kWaitMs));
     EXPECT_EQ(m_process.exitCode(), 0);
     EXPECT_TRUE(LogText().contains("is no operator name")) << LogText().toStdString();
@@ -230,22 +224,22 @@ TEST_F(BackupProgramTest, AWholeWeekPlanRecordsADevsimChannelWhichPlaysBackAndIs
     ASSERT_TRUE(SpinUntil([&] { return FilesOfAtLeast(150000) == 1; })) << LogText().toStdString();
 
     // Paused: the file ends and the index lists it.
-    EXPECT_EQ(Command(m_port, "qprocess::pause\n"), "qprocess::pause\n");
+    EXPECT_EQ(Command(m_endpoint, "qprocess::pause\n"), "qprocess::pause\n");
     auto listed = [&] { return SearchLocalRecordings(IndexFile(), gate, 1, "127.0.0.1", 3, 0, INT32_MAX); };
     ASSERT_TRUE(SpinUntil([&] { return listed().size() == 1; }));
 
     // A restart keeps the process (the operator program watches it) and the paused state;
     // started again, it records into a second file.
-    EXPECT_EQ(Command(m_port, "qprocess::restart\n"), "qprocess::restart\n");
-    ASSERT_TRUE(SpinUntil([&] { return LogText().count("backup program started") == 2 && Listening(m_port); }));
+    EXPECT_EQ(Command(m_endpoint, "qprocess::restart\n"), "qprocess::restart\n");
+    ASSERT_TRUE(SpinUntil([&] { return LogText().count("backup program started") == 2 && Listening(m_endpoint); }));
     EXPECT_EQ(m_process.state(), QProcess::Running);
     EXPECT_EQ(m_process.processId(), pid);
     EXPECT_TRUE(LogText().contains("timed recording off")) << "it came back paused";
-    EXPECT_EQ(Command(m_port, "qprocess::start\n"), "qprocess::start\n");
+    EXPECT_EQ(Command(m_endpoint, "qprocess::start\n"), "qprocess::start\n");
     ASSERT_TRUE(SpinUntil([&] { return FilesOfAtLeast(150000) == 2; })) << LogText().toStdString();
 
     // Quit: the second file ends and is listed before the program ends.
-    EXPECT_EQ(Command(m_port, "qprocess::quite\n"), "qprocess::quite\n");
+    EXPECT_EQ(Command(m_endpoint, "qprocess::quite\n"), "qprocess::quite\n");
     ASSERT_TRUE(m_process.waitForFinished(kWaitMs));
     EXPECT_EQ(m_process.exitCode(), 0);
     const std::vector<RECORD_FILE_INFO> files = listed();

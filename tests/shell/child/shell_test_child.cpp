@@ -3,6 +3,8 @@
 //                                             (exit 123) or goes on: prints "running", then
 //                                             with --serve listens and prints "raised WORD"
 //                                             for each peer that asks it to show itself
+//                                             ("running without the guard" while another
+//                                             instance holds the name, "listening" once it has it)
 //   shell_test_child crash PATH               installs the crash handler and faults
 
 #include "shell/CCrashHandler.h"
@@ -10,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -48,13 +51,25 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     if (!serve)
         return 0;
-    if (!instance.Listen())
-        return 5;
     QObject::connect(&instance, &CSingleInstance::resetApp, [](const QString& word) {
         std::printf("raised %s\n", word.toUtf8().constData());
         std::fflush(stdout);
     });
-    std::printf("listening\n");
+    if (instance.Listen()) {
+        std::printf("listening\n");
+    } else {
+        std::printf("running without the guard\n");
+        // Reports when the name came free and the guard is this instance's.
+        auto* watch = new QTimer(&app);
+        QObject::connect(watch, &QTimer::timeout, [watch, &instance] {
+            if (!instance.IsListening())
+                return;
+            watch->stop();
+            std::printf("listening\n");
+            std::fflush(stdout);
+        });
+        watch->start(50);
+    }
     std::fflush(stdout);
     return QCoreApplication::exec();
 }
