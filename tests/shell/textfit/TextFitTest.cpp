@@ -323,6 +323,21 @@ TEST(TextFitChecker, NamesEachKindOfClippedText)
     EXPECT_TRUE(faults.empty()) << faults;
 }
 
+// For a person to look at: ORVANE_TEXTFIT_PICTURES=<folder> keeps a picture of each window at
+// each step of the walk.
+void SavePictures(const QString& name)
+{
+    static int step = 0;
+    const QString folder = qEnvironmentVariable("ORVANE_TEXTFIT_PICTURES");
+    if (folder.isEmpty())
+        return;
+    int n = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            top->grab().save(QStringLiteral("%1/%2-%3-%4.png").arg(folder, name).arg(step).arg(n++));
+    ++step;
+}
+
 class TextFit : public ::testing::Test {
 public:
     int DeviceId() const { return deviceId; }
@@ -386,9 +401,10 @@ protected:
 
     // Opens every section of the widgets that hold sections, one after the other, and checks
     // the windows with each one open.
-    void CheckWithEverySectionOpen(FitChecker* checker)
+    void CheckWithEverySectionOpen(FitChecker* checker, const QString& name)
     {
         checker->CheckAllWindows();
+        SavePictures(name);
         std::set<QObject*> done;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (!top->isVisible())
@@ -400,6 +416,7 @@ protected:
                     QTest::mouseClick(box->Header(i), Qt::LeftButton);
                     Settle();
                     checker->CheckAllWindows();
+                    SavePictures(name);
                 }
             }
             for (QTabWidget* tabs : top->findChildren<QTabWidget*>()) {
@@ -409,6 +426,7 @@ protected:
                     tabs->setCurrentIndex(i);
                     Settle();
                     checker->CheckAllWindows();
+                    SavePictures(name);
                 }
             }
             for (CElasticWnd* section : top->findChildren<CElasticWnd*>()) {
@@ -417,6 +435,7 @@ protected:
                 section->SetExpanded(true);
                 Settle();
                 checker->CheckAllWindows();
+                SavePictures(name);
             }
         }
     }
@@ -543,15 +562,7 @@ TEST_P(TextFitPages, EveryTextFitsItsWidget)
     GetParam().open(this, main.get());
     Settle();
     FitChecker checker;
-    CheckWithEverySectionOpen(&checker);
-    // For a person to look at: ORVANE_TEXTFIT_PICTURES=<folder> keeps a picture of each window.
-    const QString pictures = qEnvironmentVariable("ORVANE_TEXTFIT_PICTURES");
-    if (!pictures.isEmpty()) {
-        int n = 0;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible())
-                top->grab().save(QStringLiteral("%1/%2-%3.png").arg(pictures, GetParam().name).arg(n++));
-    }
+    CheckWithEverySectionOpen(&checker, QString::fromLatin1(GetParam().name));
     std::string faults;
     for (const std::string& f : checker.Faults())
         faults += "\n  " + f;
