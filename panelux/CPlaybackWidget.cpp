@@ -1,12 +1,15 @@
 #include "CPlaybackWidget.h"
 
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QSlider>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -85,7 +88,8 @@ CPlaybackWidget::CPlaybackWidget(QWidget* parent, int index)
     speedFont.setPointSize(8);
     m_speedLabel->setFont(speedFont);
     m_speedLabel->setAlignment(Qt::AlignCenter);
-    m_speedLabel->setMinimumSize(25, 23);
+    // Wide enough for the widest speed it shows ("1/8X").
+    m_speedLabel->setMinimumSize(std::max(25, QFontMetrics(speedFont).horizontalAdvance(SpeedText(128)) + 4), 23);
     for (QToolButton* button : {m_playButton, m_stopButton, m_slowButton, m_fastButton})
         button->setMinimumSize(27, 23);
     playLayout->addWidget(m_playButton);

@@ -51,7 +51,7 @@ public:
     int DispatchMessage(const PROCESS_MSG* msg);
     void StopMessageLoop();
     CMessageDispatcher& Dispatcher() { return m_dispatcher; }
-    // Operation and alarm log lines (notice 5), from the pump or the GUI thread.
+    // Operation and alarm log lines (NOTICE_LOG_LINE), from the pump or the GUI thread.
     void InsertAlarmLog(PROCESS_MSG msg);
     void InsertOperateLog(PROCESS_MSG msg);
     // Whether the operator may send this command (the rights by command range).

@@ -115,7 +115,7 @@ void CMainWidget::StopMessageLoop()
 
 namespace {
 
-// Fills a pooled record from a log line (notice 5); null when the pool gave none.
+// Fills a pooled record from a log line (NOTICE_LOG_LINE); null when the pool gave none.
 ALARM_INFO* NewLogRecord(const PROCESS_MSG& msg, bool alarm)
 {
     ALARM_INFO* info = CRuntimeState::Instance()->NewAlarmInfo();

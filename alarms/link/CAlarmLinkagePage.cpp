@@ -24,6 +24,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString Tr(const char* key)
@@ -135,8 +137,9 @@ void CAlarmLinkagePage::BuildForm()
                                              Tr("Alarm.Stay time"), Tr("Alarm.Preset point"), Tr("Alarm.LinkWall"),
                                              Tr("Alarm.Delete")});
     const int widths[] = {130, 70, 70, 80, 70, 130};
+    // Never narrower than the column's title in the current language.
     for (int c = 0; c < COL_DELETE; ++c)
-        m_tableAlarm->setColumnWidth(c, widths[c]);
+        m_tableAlarm->setColumnWidth(c, std::max(widths[c], m_tableAlarm->horizontalHeader()->sectionSizeHint(c)));
     left->addWidget(m_tableAlarm, 1);
 
     auto* linkBox = new QGroupBox(Tr("Alarm.Link channel cfg"), this);

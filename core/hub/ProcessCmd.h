@@ -23,7 +23,8 @@
 
 enum PROCESS_CMD : int32_t {
     // Router
-    CMD_DEVICE_OFFLINE = 101,  // notice: a device went away; the router sends 170 and 354
+    // notice: a device went away; the router sends CMD_LIVE_DEVICE_GONE and CMD_TALK_DEVICE_GONE
+    CMD_DEVICE_OFFLINE = 101,
 
     // Live video
     CMD_LIVE_CLOSE_WINDOW = 152,  // request
@@ -32,16 +33,16 @@ enum PROCESS_CMD : int32_t {
     CMD_LIVE_START_RECORD = 157,  // request: local recording
     CMD_LIVE_STOP_RECORD = 158,   // request
     CMD_LIVE_SVAC_PARAM = 159,    // request: SVAC display parameters
-    CMD_LIVE_OPEN = 160,          // notice: open live video in a window (answered by notice 3)
-    CMD_LIVE_SNAPSHOT = 162,      // notice (answered by notice 14)
+    CMD_LIVE_OPEN = 160,          // notice: open live video in a window (answered by NOTICE_LIVE_RESULT)
+    CMD_LIVE_SNAPSHOT = 162,      // notice (answered by NOTICE_SNAPSHOT)
     CMD_LIVE_SOUND_ON = 163,      // notice
     CMD_LIVE_SET_COLOR = 164,     // notice
-    CMD_LIVE_GET_COLOR = 165,     // notice (answered by notice 15)
+    CMD_LIVE_GET_COLOR = 165,     // notice (answered by NOTICE_COLOR)
     CMD_LIVE_SET_VOLUME = 166,    // notice
-    CMD_LIVE_GET_VOLUME = 167,    // notice (answered by notice 12)
+    CMD_LIVE_GET_VOLUME = 167,    // notice (answered by NOTICE_VOLUME)
     CMD_LIVE_DRAW_RECT = 168,     // notice
     CMD_LIVE_ZOOM_RECT = 169,     // notice
-    CMD_LIVE_DEVICE_GONE = 170,   // notice, from the router on 101
+    CMD_LIVE_DEVICE_GONE = 170,   // notice, from the router on CMD_DEVICE_OFFLINE
 
     // Device login
     CMD_LOGIN_DEVICE = 202,   // request: 0 logged in now, 1 was logged in, -1/-2 failed
@@ -62,7 +63,7 @@ enum PROCESS_CMD : int32_t {
     CMD_CFG_GET = 262,              // request: read a configuration page (remote configuration)
     CMD_CFG_SET = 263,              // request: write a configuration page
     CMD_SYNC_TIME = 264,            // notice
-    CMD_SEARCH_DEVICES = 265,       // notice (answered by notice 9)
+    CMD_SEARCH_DEVICES = 265,       // notice (answered by NOTICE_SEARCH_RESULT)
     CMD_REFRESH_CHANNEL_NAMES = 266,// request
     CMD_DEC_GET_OUTPUT = 268,       // request: decoder output channel settings
     CMD_DEC_SET_OUTPUT = 269,       // request
@@ -74,7 +75,7 @@ enum PROCESS_CMD : int32_t {
     // Talk
     CMD_TALK_START = 352,       // request
     CMD_TALK_STOP = 353,        // request
-    CMD_TALK_DEVICE_GONE = 354, // notice, from the router on 101
+    CMD_TALK_DEVICE_GONE = 354, // notice, from the router on CMD_DEVICE_OFFLINE
 
     // Playback
     CMD_PB_QUERY = 402,      // request: query record files
@@ -86,13 +87,14 @@ enum PROCESS_CMD : int32_t {
     CMD_PB_SVAC_PARAM = 408, // request
 };
 
-// Notices to the user interface: kind 2, destination the user interface. 6 is not used.
+// Notices to the user interface: kind 2, destination the user interface.
 enum UI_NOTICE : int32_t {
     NOTICE_DEVICE_STATE = 1,
     NOTICE_ALARM = 2,
     NOTICE_LIVE_RESULT = 3,
     NOTICE_ALARM_LINK = 4,       // pushed straight into the hub by the alarm handle
     NOTICE_LOG_LINE = 5,
+    NOTICE_VIDEO_CLOSED = 6,     // the live view handles it; nothing in this system sends it
     NOTICE_PLAYBACK_EVENT = 7,
     NOTICE_DEVICE_CHANGED = 8,   // the data file must be saved
     NOTICE_SEARCH_RESULT = 9,
@@ -106,7 +108,7 @@ enum UI_NOTICE : int32_t {
 
 // Text-area offsets of byte records that share the 512-byte text area.
 inline constexpr int kMsgTextOffset = 56;   // +56: start of the text area
-inline constexpr int kMsgSecondBlock = 256; // +312: second corner of 168/169, folder of notice 10
+inline constexpr int kMsgSecondBlock = 256; // +312: second corner of DRAW/ZOOM_RECT, NOTICE_RECORD_FILE folder
 
 // ---- Router ---------------------------------------------------------------------------------
 namespace MsgDeviceOffline { inline constexpr MsgWord<40> DeviceId{}; }  // 101, 170, 354

@@ -10,7 +10,8 @@
 class QWidget;
 
 // Maps the 32-bit ids that travel in PROCESS_MSG words to the in-process objects they stand
-// for: video windows (commands 152, 159, 160, 168, 169, playback tasks) and configuration
+// for: video windows (CMD_LIVE_CLOSE_WINDOW, CMD_LIVE_SVAC_PARAM, CMD_LIVE_OPEN, CMD_LIVE_DRAW_RECT,
+// CMD_LIVE_ZOOM_RECT, playback tasks) and configuration
 // buffers (262, 263, 268, 269). An id is never reused within the process; an unknown, released
 // or wrong-kind id maps to null, so a stale word can never reach freed memory through here.
 // Id 0 always means "none".

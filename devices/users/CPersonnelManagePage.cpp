@@ -31,6 +31,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcOperatorPage, "orvane.devices.operators")
@@ -246,8 +247,12 @@ void CPersonnelManagePage::InitText()
     m_btnEdit->setText(Tr("User.Modify"));
     m_btnOk->setText(Tr("User.OK"));
     m_btnCancel->setText(Tr("User.Cancel"));
-    for (int bit = 0; bit < 8; ++bit)
-        m_rightButtons[bit]->setText(Tr(kRightButtons[bit].key));
+    for (int bit = 0; bit < 8; ++bit) {
+        QToolButton* button = m_rightButtons[bit];
+        button->setText(Tr(kRightButtons[bit].key));
+        // As wide as its text needs, never narrower than the form's buttons.
+        button->setFixedWidth(std::max(76, button->fontMetrics().horizontalAdvance(button->text()) + 12));
+    }
     m_rightButtons[5]->hide();
 }
 

@@ -2,7 +2,7 @@
 //
 // Live sessions take the lowest free port of 0..63 (GetFreePort, then SetPortFree(port, 0)) and
 // give it back when they close; playback window n uses port 64 + n. The pool also installs the
-// play library's decode-password callback on every channel and turns its reports into notice 13,
+// play library's decode-password callback on every channel and turns its reports into NOTICE_DECODE_PASSWORD,
 // and offers the few calls made on ports without a channel (talk audio).
 //
 // Threads: Instance must first be called on the GUI thread (start-up). GetChannel takes no lock
@@ -57,7 +57,7 @@ public:
     bool CloseAudioRecord(int playSdkIndex);
 
     // Play-library thread: a port's stream cannot be decoded without the right password.
-    // Reports notice 13 unless the same code was reported for the port within 10 seconds.
+    // Reports NOTICE_DECODE_PASSWORD unless the same code was reported for the port within 10 seconds.
     void OnDecodeError(int port, int errorCode);
     static void DecodePasswordCallback(int32_t port, int32_t errorCode, void* user);
 

@@ -12,7 +12,7 @@ struct DEVICE_INFO;
 // The configuration module (module 4): PTZ presets, cruises and movement, raw configuration
 // pages for the remote-configuration host, device clock synchronisation, the search for devices
 // on the local network, channel names, the TV-wall settings of decoders and the SVAC check of a
-// channel (commands 252-273).
+// channel (CMD_PTZ_GET_PRESETS to CMD_SVAC_CHECK).
 //
 // Threads: every handler runs on the module's thread and may block it for an adapter's time-out
 // (configuration reads up to 1000 ms, a device search 3000 ms per adapter). The module has no

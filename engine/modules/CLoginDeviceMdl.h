@@ -19,7 +19,7 @@ class IDeviceSdk;
 // The device login module (module 7): logs devices in (202) and out (204), deletes devices that
 // are not logged in (203), logs devices whose connection was lost in again every second, and
 // turns what the adapters report about logged-in devices (alarm state arrays, lost connections)
-// into notices 2 and 1 for the user interface.
+// into NOTICE_ALARM and NOTICE_DEVICE_STATE for the user interface.
 //
 // Threads:
 // - commands run on the module's thread;

@@ -303,7 +303,7 @@ int CPlayBackMdl::HandleSvac(const MODULE_MSG& msg)
     return 0;
 }
 
-// ---- Notice 7 -------------------------------------------------------------------------------
+// ---- NOTICE_PLAYBACK_EVENT -------------------------------------------------------------------------------
 
 int CPlayBackMdl::OnPlaybackEvent(int event, CPlaybackSession* session, int value)
 {

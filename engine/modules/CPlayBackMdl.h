@@ -14,7 +14,7 @@ class CPlaybackSession;
 
 // The playback module (module 3): record queries (402), playback and downloads (403 start,
 // 404 stop, 405 pause, 406 restart at a position, 407 speed, 408 SVAC display), one
-// CPlaybackSession per device channel; progress and ends go to the user interface as notice 7.
+// CPlaybackSession per device channel; progress and ends go to the user interface as NOTICE_PLAYBACK_EVENT.
 //
 // The user interface stores the task records (CTaskParamManager) first and passes the task id.
 //

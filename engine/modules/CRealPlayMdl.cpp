@@ -27,7 +27,7 @@ constexpr unsigned kDiskFloorMb = 2;
 constexpr int kDefaultPackMinutes = 30;
 // Colour values reported for a channel without an open stream: the play library's neutral.
 constexpr int kNeutralColor = 64;
-// Byte sizes of the text fields of notice 10 (file name at +56, folder at +312).
+// Byte sizes of the text fields of NOTICE_RECORD_FILE (file name at +56, folder at +312).
 constexpr size_t kRecordTextField = 256;
 // Window sources (WND_OPEN_SOURCE) whose bits a channel status keeps.
 constexpr int kSourceBits = 0x7;

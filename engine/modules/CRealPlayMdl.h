@@ -90,13 +90,13 @@ private:
     // Closes every open session of the device (154, 170); with resetStatus the channels'
     // statuses become {0, 0, 0}.
     void CloseDeviceSessions(int device, bool resetStatus);
-    // Stops the session's recording and reports the closed file (notice 10).
+    // Stops the session's recording and reports the closed file (NOTICE_RECORD_FILE).
     void StopRecordWithNotice(CRealPlaySession& session, int reason);
-    // The session is about to close: a running recording ends with notice 10 and the channel's
+    // The session is about to close: a running recording ends with NOTICE_RECORD_FILE and the channel's
     // manual-record flag is cleared, so no recording is left open behind a closed stream.
     void EndRecordingBeforeClose(CRealPlaySession& session);
     CRealPlaySession* FindSessionLocked(int device, int channel) const;
-    // Snapshot of an open session into the picture folder, then notice 14.
+    // Snapshot of an open session into the picture folder, then NOTICE_SNAPSHOT.
     void SnapshotLocked(CRealPlaySession* session, int device, int channel, int captureKind, int pictureType);
 
     void NotifyDeviceState(int device);

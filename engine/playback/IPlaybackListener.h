@@ -2,7 +2,7 @@
 
 class CPlaybackSession;
 
-// Receives a session's progress and end (the playback module turns them into notice 7).
+// Receives a session's progress and end (the playback module turns them into NOTICE_PLAYBACK_EVENT).
 //
 // Threads: called from adapter threads (progress callbacks) and from the session's position
 // thread; an implementation only copies and posts.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// What a playback session does (word +20 of the playback commands and of notice 7).
+// What a playback session does (word +20 of the playback commands and of NOTICE_PLAYBACK_EVENT).
 enum PLAYBACK_KIND : int32_t {
     PLAYBACK_BY_FILE = 0,      // play a record file
     PLAYBACK_BY_TIME = 1,      // play a time range
@@ -10,7 +10,7 @@ enum PLAYBACK_KIND : int32_t {
     DOWNLOAD_BY_TIME = 3,      // download a time range
 };
 
-// Events of notice 7 (word +16).
+// Events of NOTICE_PLAYBACK_EVENT (word +16).
 enum PLAYBACK_EVENT : int32_t {
     PLAYBACK_EVENT_POSITION = 3,  // +44 position per mille, 10000 finished
     PLAYBACK_EVENT_PROGRESS = 4,  // +44 done, +48 total (no session raises it)

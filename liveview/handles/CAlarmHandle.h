@@ -8,10 +8,10 @@
 #include <deque>
 #include <mutex>
 
-// Turns the engine's alarm notices (2) into the user interface's own: notice 4 (an alarm with
-// a linkage, for the alarm video dialog and the map) and notice 5 (an alarm line for the
+// Turns the engine's alarm notices (NOTICE_ALARM) into the user interface's own: NOTICE_ALARM_LINK (an alarm with
+// a linkage, for the alarm video dialog and the map) and NOTICE_LOG_LINE (an alarm line for the
 // notice list and the log), both pushed into the hub's UI queue. The dispatcher hands every
-// notice 2 to PushMessage; the handle's own thread looks up the linkage so the reply pump
+// NOTICE_ALARM to PushMessage; the handle's own thread looks up the linkage so the reply pump
 // never waits for the alarm-link lock.
 //
 // Threads: PushMessage from the reply pump, the worker loop on the handle's thread; the queue
@@ -40,9 +40,9 @@ public:
 
     void PushMessage(const PROCESS_MSG& msg);
 
-    // One notice 2, in the caller's thread (the worker calls it for each queued notice):
+    // One NOTICE_ALARM, in the caller's thread (the worker calls it for each queued notice):
     // disk alarms become an alarm line at once; any other alarm of a known device becomes
-    // notice 4 when its source has a linkage for the kind, and a starting alarm becomes an
+    // NOTICE_ALARM_LINK when its source has a linkage for the kind, and a starting alarm becomes an
     // alarm line when it is linked or Alarm/AcceptAll is on.
     static void HandleAlarm(const PROCESS_MSG& alarm);
 

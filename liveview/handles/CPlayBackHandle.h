@@ -25,7 +25,7 @@ enum DOWNLOAD_STATE : int32_t {
 
 // The user-interface side of playback in the four playback windows: network playback of a
 // device's recordings by file and by time, downloads, pause, seek, speed and the SVAC display
-// (commands 403 to 408), and local recording files played by the handle itself on the decode
+// (CMD_PB_START to CMD_PB_SVAC_PARAM), and local recording files played by the handle itself on the decode
 // channel of each playback window (port 64 + window), with snapshots and clips of what a
 // window shows.
 //

@@ -124,7 +124,8 @@ public:
     // ---- Replies and notices (reply pump) -------------------------------------------------
     // Replies to 152, 153, 154, 157, 158, 159, 202, 273, 352 and 353, with the kept request.
     int OnResult(const PROCESS_MSG& request, const PROCESS_MSG& reply);
-    // Notices 1, 3, 4, 6, 10, 11 and 14; -1 for a notice 4 whose event is gone.
+    // NOTICE_DEVICE_STATE, _LIVE_RESULT, _ALARM_LINK, _VIDEO_CLOSED, _RECORD_FILE, _DISK_FULL and
+    // _SNAPSHOT; -1 for a NOTICE_ALARM_LINK whose event is gone.
     int OnMessage(const PROCESS_MSG& notice);
 
     int OnDeviceState(const PROCESS_MSG& notice);

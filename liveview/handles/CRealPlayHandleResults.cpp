@@ -231,7 +231,7 @@ int CRealPlayHandle::OnMessage(const PROCESS_MSG& notice)
         return OnOpenVideoResult(notice);
     case NOTICE_ALARM_LINK:
         return OnAlarmLinkPopup(notice);
-    case 6:
+    case NOTICE_VIDEO_CLOSED:
         return OnVideoClosed(notice);
     case NOTICE_RECORD_FILE:
         return OnRecordFileClosed(notice);
@@ -394,7 +394,7 @@ bool CRealPlayHandle::TakeAlarmLinkEvent(int eventId, ALARM_LINK_EVENT* out)
 
 int CRealPlayHandle::OnVideoClosed(const PROCESS_MSG& notice)
 {
-    // Notice 6: channel word 0, window in the third word, channel number in the time word.
+    // NOTICE_VIDEO_CLOSED: channel word 0, window in the third word, channel number in the time word.
     const int window = notice.Get(MsgAlarm::Start);
     if (notice.Get(MsgAlarm::Channel) != 0 || !CRuntimeState::Instance()->GetLiveWnd(window))
         return 0;

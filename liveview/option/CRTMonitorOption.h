@@ -32,10 +32,10 @@ public:
     // right, as for the PTZ section). Returns the section.
     QWidget* AddSection(const QString& titleKey, QWidget* content, bool expanded, bool visible = true);
 
-    // Notice 5: nothing; notice 15 (colours): to the colour panel (sig_ColorNotice); anything
-    // else to the device tree, which acts on notice 1.
+    // NOTICE_LOG_LINE: nothing; NOTICE_COLOR (colours): to the colour panel (sig_ColorNotice); anything
+    // else to the device tree, which acts on NOTICE_DEVICE_STATE.
     int RouteLiveMessage(const PROCESS_MSG& notice);
-    // Replies to the PTZ commands 252-261, handed to the GUI thread as sig_PtzReply.
+    // Replies to the PTZ commands CMD_PTZ_GET_PRESETS to CMD_PTZ_OTHER, handed to the GUI thread as sig_PtzReply.
     int RouteDeviceMessage(const PROCESS_MSG& request, const PROCESS_MSG& reply);
     void ChangeWndNum(int count);
 

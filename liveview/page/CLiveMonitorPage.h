@@ -20,8 +20,8 @@ class PTZContralWidget;
 //
 // What the host connects (all ids, any thread for the two notice entries):
 //   OnLiveNotice(notice)       every notice of the live side from the reply pump (after the live
-//                              handle's OnMessage): notice 1 keeps the tree's devices and channels,
-//                              notice 3 the channel icons; the rest goes to the side panel.
+//                              handle's OnMessage): NOTICE_DEVICE_STATE keeps the tree's devices and channels,
+//                              NOTICE_LIVE_RESULT the channel icons; the rest goes to the side panel.
 //   OnLoginResult(device, result)  the reply to a login request (202): a failure shows on the
 //                              device's tree item and in the log.
 //   Display() / Option() / Tree()  the pieces, for the host's own signals (window buttons'

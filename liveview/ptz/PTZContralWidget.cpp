@@ -174,17 +174,27 @@ void PTZContralWidget::InitControls()
         int code;
         bool toggle;
     } codes[] = {
-        {m_pad->Button(CPTZButtons::Up), 0, false},        {m_pad->Button(CPTZButtons::Down), 1, false},
-        {m_pad->Button(CPTZButtons::Left), 2, false},      {m_pad->Button(CPTZButtons::Right), 3, false},
-        {m_pad->Button(CPTZButtons::UpLeft), 32, false},   {m_pad->Button(CPTZButtons::UpRight), 33, false},
-        {m_pad->Button(CPTZButtons::DownLeft), 34, false}, {m_pad->Button(CPTZButtons::DownRight), 35, false},
-        {m_pad->Centre(), 39, true},                        {m_zoomIn, 4, false},
-        {m_zoomOut, 5, false},                              {m_focusIn, 6, false},
-        {m_focusOut, 7, false},                             {m_irisIn, 8, false},
-        {m_irisOut, 9, false},                              {m_gotoPreset, 10, false},
-        {m_cruise, 13, true},                               {m_wiper, PTZ_UI_WIPER, true},
-        {m_light, PTZ_UI_LIGHT, true},                 {m_scan, 43, true},
-        {m_pattern, 47, true},
+        {m_pad->Button(CPTZButtons::Up), PTZ_CODE_UP, false},
+        {m_pad->Button(CPTZButtons::Down), PTZ_CODE_DOWN, false},
+        {m_pad->Button(CPTZButtons::Left), PTZ_CODE_LEFT, false},
+        {m_pad->Button(CPTZButtons::Right), PTZ_CODE_RIGHT, false},
+        {m_pad->Button(CPTZButtons::UpLeft), PTZ_CODE_LEFT_UP, false},
+        {m_pad->Button(CPTZButtons::UpRight), PTZ_CODE_RIGHT_UP, false},
+        {m_pad->Button(CPTZButtons::DownLeft), PTZ_CODE_LEFT_DOWN, false},
+        {m_pad->Button(CPTZButtons::DownRight), PTZ_CODE_RIGHT_DOWN, false},
+        {m_pad->Centre(), PTZ_CODE_PAN_CRUISE_START, true},
+        {m_zoomIn, PTZ_CODE_ZOOM_A, false},
+        {m_zoomOut, PTZ_CODE_ZOOM_B, false},
+        {m_focusIn, PTZ_CODE_FOCUS_A, false},
+        {m_focusOut, PTZ_CODE_FOCUS_B, false},
+        {m_irisIn, PTZ_CODE_IRIS_A, false},
+        {m_irisOut, PTZ_CODE_IRIS_B, false},
+        {m_gotoPreset, PTZ_CODE_GOTO_PRESET, false},
+        {m_cruise, PTZ_CODE_CRUISE, true},
+        {m_wiper, PTZ_UI_WIPER, true},
+        {m_light, PTZ_UI_LIGHT, true},
+        {m_scan, PTZ_CODE_LINE_SCAN_START, true},
+        {m_pattern, PTZ_CODE_PATTERN_RUN_START, true},
     };
     for (const auto& c : codes) {
         c.button->SetId(c.code);

@@ -43,7 +43,7 @@ PROCESS_MSG Request(int type, int window, int deviceId, int channel);
 // True when live window `window` is playing live video.
 bool WindowIsLive(int window);
 // The reply belongs to the dialog: success, its window, device and channel and, for the cruise
-// point commands 256-258, the cruise it shows.
+// point commands CMD_PTZ_ADD_CRUISE_POINT to CMD_PTZ_CLEAR_CRUISE, the cruise it shows.
 bool IsOwnReply(const PROCESS_MSG& request, const PROCESS_MSG& reply, int window, int deviceId, int channel,
                 int shownCruise);
 // A dwell time or speed typed as text: empty gives 1, anything else is clamped into

@@ -9,7 +9,7 @@ class QLabel;
 
 // The colour page of the tool panel: brightness, hue, contrast and saturation of the active
 // live window, 1 to 128 (64 leaves the picture as decoded). Every move of a slider sends all
-// four values once; values the engine reports (notice 15) only move the sliders.
+// four values once; values the engine reports (NOTICE_COLOR) only move the sliders.
 class CColorControlWidget : public QWidget {
     Q_OBJECT
 public:

@@ -17,7 +17,7 @@ class QToolButton;
 // the tour plans and further tools. Pages are made on first selection and kept.
 //
 // The side panel calls RefreshForWindow when the active live window changes and OnColorNotice
-// (from the reply pump) with every notice 15; it connects sig_ShowAlarmPanelux to the main
+// (from the reply pump) with every NOTICE_COLOR; it connects sig_ShowAlarmPanelux to the main
 // window's alarm video window. The more page's requests to the main window are passed on by
 // the signals of MorePage() (see CToolsMoreWidget).
 class CToolsWidget : public QFrame {

@@ -9,7 +9,7 @@ namespace TourTexts {
 QString Tr(const char* key);
 // The warning box of the tour pages: translated title "System.Prompt", one OK button.
 void Warn(QWidget* parent, const char* key);
-// An operation-log line (notice 5) into the hub's queue: the translated key, then "[name]".
+// An operation-log line (NOTICE_LOG_LINE) into the hub's queue: the translated key, then "[name]".
 void LogOperation(const char* key, const QString& name);
 // The task runs as the tour now (running flag set and its name, byte for byte).
 bool IsRunningTour(const char* taskName);

@@ -64,7 +64,7 @@ public:
     explicit CDeviceTreeWidget(QWidget* parent = nullptr);
     ~CDeviceTreeWidget() override;
 
-    // Notice 1 (device state) from the reply pump: channel items and icons follow, queued.
+    // NOTICE_DEVICE_STATE (device state) from the reply pump: channel items and icons follow, queued.
     int OnDeviceStateNotice(const PROCESS_MSG& notice);
 
     // For tests and the side panel: the view, an item by ids (null when absent), the icon an item

@@ -2,6 +2,7 @@
 
 #include "core/store/CDataManager.h"
 #include "playback/dialog/PlaybackText.h"
+#include "playback/search/COpratingCell.h"
 #include "shell/widgets/CSplitter.h"
 
 #include <QGridLayout>
@@ -86,7 +87,8 @@ CSearchResultFrame::CSearchResultFrame(QWidget* parent) : QFrame(parent)
     m_headerFile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_headerPlay = new QLabel(m_splitter);
     m_headerPlay->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    m_headerPlay->setMinimumWidth(100);
+    // The column holds each row's links: as wide as they need in the current language.
+    m_headerPlay->setMinimumWidth(std::max(100, COpratingCell(0, nullptr, true).sizeHint().width()));
     m_splitter->addWidget(m_headerNO);
     m_splitter->addWidget(m_headerFile);
     m_splitter->addWidget(m_headerPlay);

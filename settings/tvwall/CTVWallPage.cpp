@@ -150,8 +150,8 @@ void CTVWallPage::BuildForm()
     middle->addWidget(m_TVWall, 1);
     rightStack = new QStackedWidget(this);
     rightStack->setObjectName(QStringLiteral("rightStack"));
-    rightStack->setMinimumWidth(164);
-    rightStack->setMaximumWidth(165);
+    // Room for a label and its field side by side ("Decode policy" and "Video and audio").
+    rightStack->setFixedWidth(250);
     stackpage1 = BuildOutputPage();
     stackpage2 = BuildSourcePage();
     rightStack->addWidget(stackpage1);

@@ -1,0 +1,575 @@
+// Every text of the main window's tabs, pages, sections, dialogs and pop-ups fits its widget with
+// the shipped English texts at the smallest window size the program is made for (1280 x 800),
+// with a simulated DVR logged in behind them. A text that does not fit is named with its widget.
+
+#include "core/cipher/CCipherKey.h"
+#include "core/lang/CInitLanguage.h"
+#include "core/store/CDataManager.h"
+#include "core/store/FixedText.h"
+#include "engine/sdk/CSdkManager.h"
+#include "liveview/handles/CRealPlayHandle.h"
+#include "panelux/CPanelux.h"
+#include "playback/search/CDevRecordSearchWidget.h"
+#include "shell/CMainWidget.h"
+#include "shell/widgets/CElasticWnd.h"
+#include "shell/widgets/CMyToolBox.h"
+#include "shell/widgets/CScriptedPrompts.h"
+#include "shell/widgets/CToolBoxItem.h"
+#include "tools/devsim/core/CDeviceSimulator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+constexpr int kWaitMs = 60000;  // only a failing run waits this long
+
+QString RunBin()
+{
+    return qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/bin");
+}
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool SpinUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(kWaitMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// "QLabel m_lbName in CAlarmLinkagePage": enough to find the widget in the code.
+QString Describe(const QWidget* w)
+{
+    QString text = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        text += ' ' + w->objectName();
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_"))) {
+            text += QStringLiteral(" in ") + p->objectName();
+            break;
+        }
+    }
+    return text;
+}
+
+int TextWidth(const QFontMetrics& fm, const QString& text)
+{
+    int width = 0;
+    for (const QString& line : text.split('\n'))
+        width = std::max(width, fm.horizontalAdvance(line));
+    return width;
+}
+
+// Collects the texts that do not fit, one line each, without repeats.
+class FitChecker {
+public:
+    void CheckWindow(QWidget* top)
+    {
+        Check(top);
+        for (QWidget* w : top->findChildren<QWidget*>())
+            Check(w);
+    }
+    void CheckAllWindows()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                CheckWindow(top);
+    }
+    const std::set<std::string>& Faults() const { return m_faults; }
+
+private:
+    void Fault(const QWidget* w, const QString& text, int need, int room)
+    {
+        m_faults.insert(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                            .arg(Describe(w), QString(text).replace('\n', ' '))
+                            .arg(need)
+                            .arg(room)
+                            .toStdString());
+    }
+
+    void Check(QWidget* w)
+    {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
+            return;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            CheckLabel(label);
+        else if (auto* box = qobject_cast<QCheckBox*>(w))
+            CheckBySizeHint(box, box->text());
+        else if (auto* radio = qobject_cast<QRadioButton*>(w))
+            CheckBySizeHint(radio, radio->text());
+        else if (auto* tool = qobject_cast<QToolButton*>(w))
+            CheckToolButton(tool);
+        else if (auto* push = qobject_cast<QPushButton*>(w))
+            CheckPushButton(push);
+        else if (auto* tabs = qobject_cast<QTabBar*>(w))
+            CheckTabs(tabs);
+        else if (auto* header = qobject_cast<QHeaderView*>(w))
+            CheckHeader(header);
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            CheckCombo(combo);
+        else if (auto* group = qobject_cast<QGroupBox*>(w))
+            CheckGroup(group);
+    }
+
+    void CheckLabel(QLabel* label)
+    {
+        const QString text = label->text();
+        if (text.trimmed().isEmpty() || Qt::mightBeRichText(text) || label->textFormat() == Qt::RichText)
+            return;
+        const QFontMetrics fm = label->fontMetrics();
+        const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                          -label->margin());
+        if (label->wordWrap()) {
+            const int need = label->heightForWidth(label->width());
+            if (need > label->height())
+                Fault(label, text, need, label->height());
+            return;
+        }
+        int indent = label->indent();
+        if (indent < 0)
+            indent = label->frameWidth() > 0 ? fm.horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+        const int need = TextWidth(fm, text) + ((label->alignment() & (Qt::AlignLeft | Qt::AlignRight)) ? indent : 0);
+        if (need > room.width())
+            Fault(label, text, need, room.width());
+        else if (fm.height() > room.height() + 2)
+            Fault(label, text, fm.height(), room.height());
+    }
+
+    // A check box or radio button's size hint is its indicator, spacing and text.
+    void CheckBySizeHint(QAbstractButton* button, const QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        if (button->width() < button->sizeHint().width())
+            Fault(button, text, button->sizeHint().width(), button->width());
+    }
+
+    static int IconRoom(const QAbstractButton* button)
+    {
+        return button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+    }
+
+    void CheckToolButton(QToolButton* button)
+    {
+        const QString text = button->text();
+        // "Icon only" shows the text after all when there is no icon.
+        if (text.isEmpty() || (button->toolButtonStyle() == Qt::ToolButtonIconOnly && !button->icon().isNull()))
+            return;
+        // A tool button inside a tab bar or a header is the widget's own scroller.
+        if (qobject_cast<QTabBar*>(button->parentWidget()))
+            return;
+        const int icon = button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon ? IconRoom(button) : 0;
+        const int need = TextWidth(button->fontMetrics(), text) + icon;
+        const int room = button->contentsRect().width() - 2;
+        if (need > room)
+            Fault(button, text, need, room);
+    }
+
+    void CheckPushButton(QPushButton* button)
+    {
+        const QString text = button->text();
+        if (text.isEmpty())
+            return;
+        const int need = TextWidth(button->fontMetrics(), text) + IconRoom(button);
+        const int room = button->contentsRect().width() - 6;
+        if (need > room)
+            Fault(button, text, need, room);
+    }
+
+    void CheckTabs(QTabBar* bar)
+    {
+        const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i))
+                continue;
+            const int need = TextWidth(bar->fontMetrics(), bar->tabText(i)) + space / 2 +
+                             (bar->tabIcon(i).isNull() ? 0 : bar->iconSize().width() + 4);
+            if (need > bar->tabRect(i).width())
+                Fault(bar, bar->tabText(i), need, bar->tabRect(i).width());
+        }
+    }
+
+    void CheckHeader(QHeaderView* header)
+    {
+        if (header->orientation() != Qt::Horizontal || !header->model())
+            return;
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int i = 0; i < header->count(); ++i) {
+            if (header->isSectionHidden(i) || header->sectionSize(i) <= 0)
+                continue;
+            const QString text = header->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            // A section cut off by the view's right edge is scrolled to, not clipped.
+            if (header->sectionViewportPosition(i) + header->sectionSize(i) > header->viewport()->width() &&
+                header->sectionViewportPosition(i) >= header->viewport()->width())
+                continue;
+            QFont font = header->font();
+            font.setBold(header->highlightSections() && header->selectionModel() &&
+                         header->selectionModel()->columnIntersectsSelection(i, header->rootIndex()));
+            const int need = QFontMetrics(font).horizontalAdvance(text) + margin;
+            if (need > header->sectionSize(i))
+                Fault(header, text, need, header->sectionSize(i));
+        }
+    }
+
+    void CheckCombo(QComboBox* combo)
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        const int room =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString text = combo->itemText(i);
+            const int need = combo->fontMetrics().horizontalAdvance(text) +
+                             (combo->itemIcon(i).isNull() ? 0 : combo->iconSize().width() + 4);
+            if (need > room)
+                Fault(combo, text, need, room);
+        }
+    }
+
+    void CheckGroup(QGroupBox* group)
+    {
+        const QString text = group->title();
+        if (text.isEmpty())
+            return;
+        const int need = group->fontMetrics().horizontalAdvance(text) + (group->isCheckable() ? 20 : 0) + 8;
+        if (need > group->width())
+            Fault(group, text, need, group->width());
+    }
+
+    std::set<std::string> m_faults;
+};
+
+// The walker itself: each kind of widget with a text too long for it is named, the same widgets
+// with room are not.
+TEST(TextFitChecker, NamesEachKindOfClippedText)
+{
+    const QString text = QStringLiteral("Download this file");
+    QWidget window;
+    window.resize(600, 400);
+    auto* label = new QLabel(text, &window);
+    auto* push = new QPushButton(text, &window);
+    auto* tool = new QToolButton(&window);
+    tool->setText(text);
+    auto* box = new QCheckBox(text, &window);
+    auto* combo = new QComboBox(&window);
+    combo->addItem(text);
+    auto* table = new QTableWidget(1, 1, &window);
+    table->setHorizontalHeaderLabels({text});
+    const std::vector<QWidget*> widgets = {label, push, tool, box, combo};
+    int y = 0;
+    for (QWidget* w : widgets) {
+        w->setGeometry(0, y, 40, 24);
+        y += 30;
+    }
+    table->setGeometry(0, y, 200, 100);
+    table->setColumnWidth(0, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    FitChecker narrow;
+    narrow.CheckWindow(&window);
+    std::string found;
+    for (const std::string& f : narrow.Faults())
+        found += "\n  " + f;
+    EXPECT_EQ(narrow.Faults().size(), widgets.size() + 1) << found;
+    for (const std::string& f : narrow.Faults())
+        EXPECT_NE(f.find("Download this file"), std::string::npos) << f;
+
+    for (QWidget* w : widgets)
+        w->resize(w->sizeHint().width() + 40, 24);
+    table->setColumnWidth(0, 180);
+    FitChecker wide;
+    wide.CheckWindow(&window);
+    std::string faults;
+    for (const std::string& f : wide.Faults())
+        faults += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults;
+}
+
+// For a person to look at: ORVANE_TEXTFIT_PICTURES=<folder> keeps a picture of each window at
+// each step of the walk.
+void SavePictures(const QString& name)
+{
+    static int step = 0;
+    const QString folder = qEnvironmentVariable("ORVANE_TEXTFIT_PICTURES");
+    if (folder.isEmpty())
+        return;
+    int n = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            top->grab().save(QStringLiteral("%1/%2-%3-%4.png").arg(folder, name).arg(step).arg(n++));
+    ++step;
+}
+
+class TextFit : public ::testing::Test {
+public:
+    int DeviceId() const { return deviceId; }
+
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("bin"));
+        QDir(dir.path()).mkpath(QStringLiteral("User/admin"));
+        // The shipped English texts, as the program entry loads them.
+        QFile config(dir.filePath(QStringLiteral("User/Config.ini")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[Basic]\nLanguage=English\n");
+        config.close();
+        CInitLanguage::Instance()->Init(RunBin());
+        ASSERT_TRUE(CInitLanguage::Instance()->LoadLanguage(config.fileName()));
+        CPanelux::SetLanguageFile(CInitLanguage::Instance()->GetCurrentLanguageFile());
+        ASSERT_TRUE(CCipherKey::LoadOrCreate(config.fileName()));
+
+        devsim::DeviceSpec spec;
+        spec.name = "dvr-textfit";
+        spec.host = "127.0.4.21";
+        spec.channels = 8;
+        spec.accounts.push_back({"admin", "textfit-test"});
+        std::string error;
+        ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+        CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
+
+        CDataManager* store = CDataManager::Instance();
+        store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
+        ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
+        store->LoadAll();
+        store->GetUserInfo()->UserPower = -1;
+        DEVICE_INFO d{};
+        CopyFixedText(d.DevName, "dvr-textfit");
+        CopyFixedText(d.Adress, "127.0.4.21");
+        CopyFixedText(d.UserName, "admin");
+        CopyFixedText(d.PassWord, "textfit-test");
+        d.Port = simulator.Port("dvr-textfit");
+        d.TotalChannel = 8;
+        d.DevType = DEVICE_TYPE_DVR;
+        d.DevFac = 0;
+        deviceId = store->AddDevice(&d);
+        ASSERT_GT(deviceId, 0);
+        ASSERT_EQ(store->SaveDeviceFile(), 0);
+
+        CSdkManager::Adopt(std::make_unique<CSdkManager>(RunBin()));
+        main = std::make_unique<CMainWidget>(nullptr);
+        main->resize(kWidth, kHeight);
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        Settle();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        CSdkManager::SetWarningPresenter(nullptr);
+        CCipherKey::Clear();
+    }
+
+    // Opens every section of the widgets that hold sections, one after the other, and checks
+    // the windows with each one open.
+    void CheckWithEverySectionOpen(FitChecker* checker, const QString& name)
+    {
+        checker->CheckAllWindows();
+        SavePictures(name);
+        std::set<QObject*> done;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            for (CMyToolBox* box : top->findChildren<CMyToolBox*>()) {
+                if (!box->isVisible() || !done.insert(box).second)
+                    continue;
+                for (int i = 0; i < box->Count(); ++i) {
+                    QTest::mouseClick(box->Header(i), Qt::LeftButton);
+                    Settle();
+                    checker->CheckAllWindows();
+                    SavePictures(name);
+                }
+            }
+            for (QTabWidget* tabs : top->findChildren<QTabWidget*>()) {
+                if (!tabs->isVisible() || !done.insert(tabs).second)
+                    continue;
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    Settle();
+                    checker->CheckAllWindows();
+                    SavePictures(name);
+                }
+            }
+            for (CElasticWnd* section : top->findChildren<CElasticWnd*>()) {
+                if (!section->isVisible() || section->IsExpanded() || !done.insert(section).second)
+                    continue;
+                section->SetExpanded(true);
+                Settle();
+                checker->CheckAllWindows();
+                SavePictures(name);
+            }
+        }
+    }
+
+    // The first widget of the class (by name, so that the test needs no page's header).
+    static QWidget* Find(const char* className)
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->inherits(className))
+                return w;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    devsim::CDeviceSimulator simulator;
+    CScriptedPrompts prompts;
+    std::unique_ptr<CMainWidget> main;
+    int deviceId = 0;
+};
+
+struct PageCase {
+    const char* name;
+    std::function<void(TextFit*, CMainWidget*)> open;
+};
+
+void OpenTab(CMainWidget* main, int tab)
+{
+    QTest::mouseClick(main->TabButton(tab), Qt::LeftButton);
+}
+
+// Shows a window the main window owns (hidden until something pops it up).
+void ShowOwned(const char* className)
+{
+    QWidget* w = nullptr;
+    for (QWidget* candidate : QApplication::allWidgets())
+        if (candidate->inherits(className))
+            w = candidate;
+    ASSERT_NE(w, nullptr) << className;
+    w->show();
+    w->raise();
+}
+
+// The playback window with a day of the device's records found, so that its result rows show.
+void OpenPlaybackWithResults(CMainWidget* main)
+{
+    OpenTab(main, MAIN_TAB_PLAYBACK);
+    Settle();
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->inherits("CDevRecordSearchWidget"))
+            found = w;
+    auto* search = static_cast<CDevRecordSearchWidget*>(found);
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(SpinUntil([search] {
+        return search->DeviceTree()->topLevelItemCount() > 0 && search->DeviceTree()->topLevelItem(0)->childCount() > 0;
+    }));
+    QTreeWidgetItem* channel = search->DeviceTree()->topLevelItem(0)->child(0);
+    channel->setCheckState(0, Qt::Checked);
+    emit search->DeviceTree()->itemClicked(channel, 0);
+    const QDate day = QDate::currentDate().addDays(-1);
+    search->DateBegin()->setDate(day);
+    search->DateEnd()->setDate(day);
+    QTest::mouseClick(search->SearchButton(), Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([search] { return search->SearchButton()->isEnabled(); }));
+}
+
+// The alarm notice list with its log search open.
+void OpenAlarmLogSearch()
+{
+    ShowOwned("CAlarmNoticeWidget");
+    QToolButton* search = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("m_btnSearch") && w->parentWidget() &&
+            w->parentWidget()->objectName() == QLatin1String("widget"))
+            search = qobject_cast<QToolButton*>(w);
+    ASSERT_NE(search, nullptr);
+    QTest::mouseClick(search, Qt::LeftButton);
+}
+
+// The alarm-linkage editor of the business tab, as it shows beside a chosen alarm source.
+void OpenAlarmLinkage(CMainWidget* main)
+{
+    OpenTab(main, MAIN_TAB_BUSINESS);
+    Settle();
+    // The alarm-linkage section is the business tab's last.
+    for (CMyToolBox* box : main->findChildren<CMyToolBox*>())
+        if (box->isVisible() && box->Count() > 0)
+            QTest::mouseClick(box->Header(box->Count() - 1), Qt::LeftButton);
+    Settle();
+    QWidget* editor = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->inherits("CAlarmLinkagePage"))
+            editor = w;
+    ASSERT_NE(editor, nullptr);
+    editor->show();
+}
+
+const PageCase kPages[] = {
+    {"Monitor", [](TextFit*, CMainWidget* m) { OpenTab(m, MAIN_TAB_MONITOR); }},
+    {"Playback", [](TextFit*, CMainWidget* m) { OpenPlaybackWithResults(m); }},
+    {"Operators", [](TextFit*, CMainWidget* m) { OpenTab(m, MAIN_TAB_PERSONNEL); }},
+    {"Devices", [](TextFit*, CMainWidget* m) { OpenTab(m, MAIN_TAB_DEVICE); }},
+    {"Business", [](TextFit*, CMainWidget* m) { OpenTab(m, MAIN_TAB_BUSINESS); }},
+    {"System", [](TextFit*, CMainWidget* m) { OpenTab(m, MAIN_TAB_SYSTEM); }},
+    {"RemoteConfiguration", [](TextFit* t, CMainWidget* m) { m->intPageRemoteCfg(t->DeviceId()); }},
+    {"AlarmVideo", [](TextFit*, CMainWidget*) { ShowOwned("CAlarmVideoDlg"); }},
+    {"AlarmNotices", [](TextFit*, CMainWidget*) { ShowOwned("CAlarmNoticeWidget"); }},
+    {"AlarmLogSearch", [](TextFit*, CMainWidget*) { OpenAlarmLogSearch(); }},
+    {"AlarmLinkage", [](TextFit*, CMainWidget* m) { OpenAlarmLinkage(m); }},
+    {"Map", [](TextFit*, CMainWidget*) { ShowOwned("CEMapDlg"); }},
+};
+
+class TextFitPages : public TextFit, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(TextFitPages, EveryTextFitsItsWidget)
+{
+    // The device is logged in, so its channels stand in the trees and lists.
+    CRealPlayHandle::Instance()->LoginDevice(deviceId);
+    ASSERT_TRUE(SpinUntil([this] {
+        const CDataManager::DevicePtr d = CDataManager::Instance()->GetDevice(deviceId);
+        return d && d->LoginHandle != 0;
+    }));
+    Settle();
+    GetParam().open(this, main.get());
+    Settle();
+    FitChecker checker;
+    CheckWithEverySectionOpen(&checker, QString::fromLatin1(GetParam().name));
+    std::string faults;
+    for (const std::string& f : checker.Faults())
+        faults += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << "texts that do not fit at " << kWidth << "x" << kHeight << ":" << faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TextFitPages, ::testing::ValuesIn(kPages),
+                         [](const ::testing::TestParamInfo<PageCase>& info) { return info.param.name; });
+
+}  // namespace
