@@ -187,12 +187,16 @@ constexpr Field kStreamFields[] = {
     {Op::ByteInt, 36, 41},
 };
 
+// Enable, link mode, stay time, current entry and decode policy; the operator sets each of them
+// on the TV wall page, so each goes to the device and comes back.
 constexpr Field kDecoderBlockFields[] = {
-    {Op::Copy, 0, 0}, {Op::Copy, 8, 4}, {Op::Copy, 16, 12}, {Op::Copy, 20, 16},
+    {Op::Copy, 0, 0}, {Op::Copy, 8, 4}, {Op::Copy, 12, kw::kDecoderStayTime}, {Op::Copy, 16, 12},
+    {Op::Copy, 24, kw::kDecoderPolicy},
 };
 constexpr Field kDecoderEntryFields[] = {
     {Op::ByteInt, 0, 0},   {Op::Copy, 4, 212, 32},  {Op::Copy, 36, 129, 64}, {Op::Copy, 100, 200},
-    {Op::Copy, 104, 1, 32}, {Op::Copy, 136, 65, 32},
+    {Op::Copy, 104, 1, 32}, {Op::Copy, 136, 65, 32}, {Op::Copy, 180, kw::kDecoderEntryPreset},
+    {Op::Copy, 184, kw::kDecoderEntryPresetEnable}, {Op::Copy, 188, kw::kDecoderEntryProtocol},
 };
 constexpr Field kDecoderEntryChannelFields[] = {{Op::Copy, 172, 204}, {Op::Copy, 176, 280}};
 

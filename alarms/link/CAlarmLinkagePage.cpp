@@ -608,6 +608,10 @@ void CAlarmLinkagePage::slot_btnSave()
         }
         m_policy->TimeAfter = static_cast<int16_t>(after);
         m_policy->TimeBefore = static_cast<int16_t>(before);
+    } else if (after >= 0) {
+        // The after time shown is the one stored, recording on or off: a new policy's own
+        // default must not stand behind a different number on the page.
+        m_policy->TimeAfter = static_cast<int16_t>(after);
     }
     CAlarmLinkSource* source = ListSource();
     if (!source) {

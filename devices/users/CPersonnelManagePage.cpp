@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcOperatorPage, "orvane.devices.operators")
 
@@ -301,9 +302,17 @@ void CPersonnelManagePage::LoadUserCards()
         const QString info = folder + QStringLiteral("/userinfo.xml");
         if (folder.isEmpty() || !QFileInfo(info).isFile()) {
             // The entry stays: a folder that is missing now (a disk not mounted, a copy in
-            // progress) must not cost the operator the account.
+            // progress) must not cost the operator the account. Its card lets the
+            // administrator remove the entry (and so free its name) when it is gone for good.
             qCWarning(lcOperatorPage) << "operator" << name << "has no account file; the entry is kept";
             missing.append(name);
+            CUserInfoXml record;
+            record.UserID = item.UserID;
+            CopyFixedText(record.UserName, item.UserName);
+            auto* card = new CUserInfoWidget(false, m_pCardColumn);
+            card->SetUserInfo(record);
+            card->SetAccountFileMissing(true);
+            AddUserCard(card);
             continue;
         }
         auto* card = new CUserInfoWidget(false, m_pCardColumn);
@@ -413,6 +422,11 @@ void CPersonnelManagePage::slot_OnBtnEdit()
         return;
     }
     const CUserInfoXml& info = m_pActiveCard->UserInfo();
+    if (m_pActiveCard->IsAccountFileMissing()) {
+        // Nothing to edit: writing the card would make an account without a password.
+        Warn(Tr("Tip.These users have no account file:") + FieldText(info.UserName));
+        return;
+    }
     const bool manager = info.UserType == 1;
     m_deviceTree->setEnabled(!manager);
     ShowUserDevices(m_pActiveCard->DeviceList().get());
@@ -531,15 +545,20 @@ void CPersonnelManagePage::SaveNewOperator()
 
     USER_LIST_ITEM item{};
     CopyFixedText(item.UserName, record.UserName);
+    const std::unique_ptr<CUserListXml> before = store->GetUserList()->Clone();
     const int id = store->GetUserList()->AddUser(&item);
     if (id < 0) {
         Warn(Tr("Tip.The user exists,please change another name!"));
         return;
     }
     record.UserID = static_cast<uint32_t>(id);
+    const bool folderExisted = QFileInfo::exists(OperatorFolders::FolderOf(name));
     if (!m_pEditCard->SaveUserInfo() || !m_pEditCard->SaveDevices(true) || store->SaveUserList() != 0) {
-        // Not done: the list forgets the entry again, and nothing is logged.
-        store->GetUserList()->DelUser(static_cast<uint32_t>(id));
+        // Not done: the list is again what its file says, a folder made for the operator goes
+        // (it would let the name log in without being listed), and nothing is logged.
+        store->GetUserList()->CopyFrom(before.get());
+        if (!folderExisted)
+            OperatorFolders::RemoveOperatorFolder(name);
         Warn(Tr("Tip.Save user failed!"));
         return;
     }
@@ -575,7 +594,16 @@ void CPersonnelManagePage::SaveModifiedOperator()
     CopyFixedText(record.UserPhone, phone.toUtf8().constData());
     CopyFixedText(record.PicturePath, m_strPicPath.toUtf8().constData());
     record.UserPower = RightsFromButtons();
-    if (!m_pEditCard->SaveUserInfo() || !m_pEditCard->SaveDevices(false)) {
+    const bool infoSaved = m_pEditCard->SaveUserInfo();
+    if (!infoSaved || !m_pEditCard->SaveDevices(false)) {
+        if (infoSaved) {
+            // userinfo.xml took the change, data.xml did not: the card shows the account as
+            // written and the device list (shared with the edit card) as its file still has it.
+            m_pActiveCard->SetUserInfo(record);
+            const std::shared_ptr<XMLDeviceInfo>& list = m_pEditCard->DeviceList();
+            list->LoadFile(list->Path());
+            m_pActiveCard->Refresh();
+        }
         Warn(Tr("Tip.Save user failed!"));
         return;
     }
@@ -628,18 +656,26 @@ void CPersonnelManagePage::slot_OnBtdDel()
     if (answer != QMessageBox::Ok)
         return;
     CDataManager* store = CDataManager::Instance();
+    // The list file goes first: while it still names the operator, nothing else is removed
+    // (folder, logs, card), and the list in memory stays as the file is.
+    CUserListXml* list = store->GetUserList();
+    const std::unique_ptr<CUserListXml> before = list->Clone();
+    const uint32_t userId = info.UserID;
+    if (list->DelUser(userId) != 0 || store->SaveUserList() != 0) {
+        list->CopyFrom(before.get());
+        Warn(Tr("Tip.Delete user failed!"));
+        return;
+    }
+    // Back in, so that the store drops the operator's log tables as it removes the entry.
+    list->CopyFrom(before.get());
+    store->DeleteUser(static_cast<int>(userId));
     const bool folderGone = RemoveUserDir(name);
-    store->DeleteUser(static_cast<int>(info.UserID));
     CUserInfoWidget* card = m_pActiveCard;
     m_pActiveCard = nullptr;
     m_pCardColumn->layout()->removeWidget(card);
     card->deleteLater();
     card->hide();
-    const bool listSaved = store->SaveUserList() == 0;
-    if (!listSaved || !folderGone) {
+    if (!folderGone)
         Warn(Tr("Tip.Delete user failed!"));
-        if (!listSaved)
-            return;
-    }
     CDeviceOperations::PostOperationLog(QStringLiteral("User.Del user"), name);
 }

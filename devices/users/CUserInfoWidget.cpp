@@ -144,7 +144,7 @@ void CUserInfoWidget::Refresh()
     m_tableDevice->setRowCount(0);
     m_lbUserName->setText(FieldText(m_userInfo.UserName));
     m_lbPhone->setText(FieldText(m_userInfo.UserPhone));
-    m_lbNameType->setText(UserTypeText(m_userInfo.UserType));
+    m_lbNameType->setText(m_accountFileMissing ? Tr("User.No account file") : UserTypeText(m_userInfo.UserType));
     const QString picture = FieldText(m_userInfo.PicturePath);
     if (!picture.isEmpty()) {
         QPixmap pixmap(picture);
@@ -193,6 +193,12 @@ void CUserInfoWidget::SetPage(CPersonnelManagePage* page)
     m_page = page;
     if (page)
         connect(this, &CUserInfoWidget::sig_activeWidger, page, &CPersonnelManagePage::slot_activeWidger);
+}
+
+void CUserInfoWidget::SetAccountFileMissing(bool missing)
+{
+    m_accountFileMissing = missing;
+    Refresh();
 }
 
 void CUserInfoWidget::SetExpanded(bool expanded) { m_panel->SetExpanded(expanded); }

@@ -57,6 +57,11 @@ public:
     void LoadDevices(const QString& path);
     void LoadDevicesQuiet(const QString& path);
 
+    // A list entry whose userinfo.xml is missing: the card shows the entry's name and
+    // "User.No account file" as its type, and the page lets it only be deleted.
+    void SetAccountFileMissing(bool missing);
+    bool IsAccountFileMissing() const { return m_accountFileMissing; }
+
     // For the page and tests: the texts the header shows.
     QString NameText() const;
     QString TypeText() const;
@@ -94,6 +99,7 @@ private:
     CElasticWnd* m_panel = nullptr;
     QPointer<CPersonnelManagePage> m_page;
     bool m_lockExpanded = false;
+    bool m_accountFileMissing = false;
     CUserInfoXml m_userInfo;
     std::shared_ptr<XMLDeviceInfo> m_deviceList;
     std::map<std::string, DEVICE_INFO> m_rows;

@@ -48,6 +48,8 @@ public:
     bool AlarmEnd(const CHotPointKey& key, int alarmKind);
     // Every hot point of the device stops blinking and its alarms are forgotten.
     void ClearDeviceAlarms(uint32_t deviceId);
+    // The running alarm kinds per hot point.
+    const QMap<CHotPointKey, QSet<int>>& RunningAlarms() const { return m_alarms; }
     tinyxml2::XMLElement* SceneElement() const { return m_scene; }
     // Takes the SCENE element out of the document and forgets it.
     void RemoveElement();

@@ -201,10 +201,20 @@ void CEMapDlg::BuildStructureTree()
     } else {
         const int shown = m_view->CurrentScene() != nullptr ? m_view->CurrentScene()->Id() : 0;
         const QPoint center = m_view->CenterPoint();
+        // The maps are rebuilt from the file, but the alarms still run on the devices: their
+        // marks come back on every hot point of the same key, wherever the editor put it.
+        QMap<CHotPointKey, QSet<int>> running;
+        for (const CMapScene* scene : m_view->Scenes())
+            for (auto it = scene->RunningAlarms().constBegin(); it != scene->RunningAlarms().constEnd(); ++it)
+                running[it.key()].unite(it.value());
         m_view->SetMapSource(m_mapInfo, imgInfo);
         m_structureTree->clear();
         if (shown > 0)
             m_view->switchMapScene(shown, center);
+        for (CMapScene* scene : m_view->Scenes())
+            for (auto it = running.constBegin(); it != running.constEnd(); ++it)
+                for (const int kind : it.value())
+                    scene->AlarmStart(it.key(), kind);
     }
     if (m_mapInfo == nullptr)
         return;

@@ -352,7 +352,10 @@ bool CMonitorPlanWidget::SaveCurrentTask()
         return false;
     }
     XMLMonitorScheme* scheme = CDataManager::Instance()->GetMonitorScheme();
-    if (m_isNew && scheme->IsTaskExist(utf8.constData())) {
+    // Tours are told apart by name (menu, tour state, layout restore): a new name must not be
+    // another stored task's, whether the task is new or renamed after its first save.
+    const XMLTask* sameName = scheme->FindTaskByName(utf8.constData());
+    if (sameName && (m_isNew || sameName->GetId() != m_task->GetId())) {
         TourTexts::Warn(this, "Tip.This task has exits!");
         return false;
     }
@@ -363,6 +366,9 @@ bool CMonitorPlanWidget::SaveCurrentTask()
         return false;
     }
     m_task->ResizeWindows(m_wndNum);
+    XMLMonitorScheme before;
+    before.CopyFrom(*scheme);
+    const int32_t previousId = m_task->GetId();
     XMLTask* stored = m_isNew ? nullptr : scheme->FindTask(m_task->GetId());
     const bool added = !stored;
     if (stored) {
@@ -377,8 +383,12 @@ bool CMonitorPlanWidget::SaveCurrentTask()
         }
         m_task->SetId(own->GetId());
     }
+    if (!TourTexts::WriteScheme(this, before)) {
+        // Not stored: the task stays what it was, new or not, with its edits in the editor.
+        m_task->SetId(previousId);
+        return false;
+    }
     TourTexts::LogOperation(added ? "Tip.Add new monitor task" : "Tip.Edit monitor task", name);
-    scheme->SaveFile();
     m_isNew = false;
     return true;
 }

@@ -7,6 +7,8 @@
 
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 using TourTexts::Tr;
 
@@ -58,8 +60,11 @@ void CMonitorTaskList::removeItem(CMyListItem* row)
             return;
         }
         XMLMonitorScheme* scheme = CDataManager::Instance()->GetMonitorScheme();
+        XMLMonitorScheme before;
+        before.CopyFrom(*scheme);
         scheme->DelTask(task->GetId());
-        scheme->SaveFile();
+        if (!TourTexts::WriteScheme(this, before))
+            return;  // still in the file: the row stays
         TourTexts::LogOperation("Tip.Del monitor task", QString::fromUtf8(task->GetName()));
     }
     // The row goes before its task: the neighbour it makes current is loaded by the editor,
@@ -96,10 +101,14 @@ int CMonitorTaskList::SaveTasks()
             return -1;
         }
     }
+    XMLMonitorScheme before;
+    before.CopyFrom(*scheme);
+    std::vector<std::pair<XMLTask*, int32_t>> ids;
     for (CMyListItem* row : Rows()) {
         XMLTask* task = TaskOf(row);
         if (!task)
             continue;
+        ids.emplace_back(task, task->GetId());
         if (XMLTask* stored = task->GetId() != -1 ? scheme->FindTask(task->GetId()) : nullptr) {
             stored->CopyFrom(task);
             continue;
@@ -109,5 +118,11 @@ int CMonitorTaskList::SaveTasks()
         if (scheme->AddTask(std::move(copy)) == 0)
             task->SetId(added->GetId());
     }
-    return scheme->SaveFile();
+    if (!TourTexts::WriteScheme(this, before)) {
+        // The rows' tasks keep the ids the file knows them by (-1 for those it does not hold).
+        for (auto& [task, id] : ids)
+            task->SetId(id);
+        return XMLMonitorScheme::SCHEME_IO_ERROR;
+    }
+    return 0;
 }

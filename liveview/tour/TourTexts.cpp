@@ -1,12 +1,18 @@
 #include "liveview/tour/TourTexts.h"
 
+#include "core/formats/monitorscheme/XMLMonitorScheme.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
 #include "core/lang/CInitLanguage.h"
+#include "core/store/CDataManager.h"
 #include "core/util/CClock.h"
 #include "shell/widgets/CPromptService.h"
 
+#include <QLoggingCategory>
+
 #include <cstring>
+
+Q_LOGGING_CATEGORY(lcTourScheme, "orvane.liveview.tour")
 
 namespace TourTexts {
 
@@ -34,6 +40,18 @@ bool IsRunningTour(const char* taskName)
         return false;
     const QByteArray running = hub->GetTourName().toUtf8();
     return !running.isEmpty() && running == QByteArray(taskName);
+}
+
+bool WriteScheme(QWidget* parent, const XMLMonitorScheme& before)
+{
+    XMLMonitorScheme* scheme = CDataManager::Instance()->GetMonitorScheme();
+    const int result = scheme->SaveFile();
+    if (result == 0)
+        return true;
+    qCWarning(lcTourScheme) << "MonitorScheme.xml could not be written:" << result << scheme->GetLastError();
+    scheme->CopyFrom(before);
+    Warn(parent, "Tip.The tours could not be saved!");
+    return false;
 }
 
 }  // namespace TourTexts

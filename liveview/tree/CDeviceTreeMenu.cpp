@@ -39,14 +39,21 @@ void CDeviceTreeWidget::BuildMenu(QTreeWidgetItem* item, QMenu* menu) const
         return;
     const bool ipc = d->DevType == DEVICE_TYPE_IPC;
     const bool svac = d->svacCapable != 0;
+    // Entries follow the operator's rights: live video needs the live-view right; what acts
+    // on the device itself (configuration, its clock, talking through it) needs device
+    // management. Closing and stopping stay open to everyone.
+    const bool live = store->HasRight(RIGHT_REAL_MONITOR);
+    const bool manage = store->HasRight(RIGHT_DEVICE_MANAGE);
     if (type == NodeChannel) {
-        Add(menu, svac ? "Dev.Base_Enhance Layer" : "Dev.Main Stream", MenuMainStream);
-        Add(menu, svac ? "Dev.Base Layer" : "Dev.Extern Stream", MenuSubStream);
+        if (live) {
+            Add(menu, svac ? "Dev.Base_Enhance Layer" : "Dev.Main Stream", MenuMainStream);
+            Add(menu, svac ? "Dev.Base Layer" : "Dev.Extern Stream", MenuSubStream);
+        }
         return;
     }
     const int state = store->GetDeviceState(d->ID);
     if (state == DEVICE_STATE_LOGGED_OUT) {
-        if (ipc) {
+        if (ipc && live) {
             Add(menu, "Dev.Main Stream", MenuMainStream);
             Add(menu, "Dev.Extern Stream", MenuSubStream);
         }
@@ -54,28 +61,43 @@ void CDeviceTreeWidget::BuildMenu(QTreeWidgetItem* item, QMenu* menu) const
     }
     if (state != DEVICE_STATE_LOGGED_IN || d->DevFac == kFactoryNoMenu)
         return;
-    if (d->DevFac == kFactoryRemoteCfg) {
-        // Remote configuration changes the device: only for operators who may manage devices.
-        if (store->HasRight(RIGHT_DEVICE_MANAGE))
-            Add(menu, "Dev.RemoteConfig", MenuRemoteConfig);
+    if (d->DevFac == kFactoryRemoteCfg && manage) {
+        Add(menu, "Dev.RemoteConfig", MenuRemoteConfig);
         Add(menu, "Dev.Sync time", MenuSyncTime);
     }
     if (d->DevFac != kFactoryNoTalk) {
         const bool talking = CRuntimeState::Instance()->GetTalkingDevice() == d->ID;
-        Add(menu, talking ? "Dev.StopTalk" : "Dev.StartTalk", MenuTalk);
+        if (talking)
+            Add(menu, "Dev.StopTalk", MenuTalk);
+        else if (MayStartTalk())
+            Add(menu, "Dev.StartTalk", MenuTalk);
         Add(menu, "Dev.Refush ChanName", MenuRefreshNames);
     }
     if (svac) {
-        Add(menu, ipc ? "Dev.Base_Enhance Layer" : "Dev.Open all Base_Enhance Layer", MenuMainStream);
-        Add(menu, ipc ? "Dev.Base Layer" : "Dev.Open all Base Layer", MenuSubStream);
+        if (live) {
+            Add(menu, ipc ? "Dev.Base_Enhance Layer" : "Dev.Open all Base_Enhance Layer", MenuMainStream);
+            Add(menu, ipc ? "Dev.Base Layer" : "Dev.Open all Base Layer", MenuSubStream);
+        }
     } else if (ipc) {
-        Add(menu, "Dev.Main Stream", MenuMainStream);
-        Add(menu, "Dev.Extern Stream", MenuSubStream);
+        if (live) {
+            Add(menu, "Dev.Main Stream", MenuMainStream);
+            Add(menu, "Dev.Extern Stream", MenuSubStream);
+        }
     } else {
-        Add(menu, "Dev.Open All MainStream", MenuOpenAllMain);
-        Add(menu, "Dev.Open All SubStream", MenuOpenAllSub);
+        if (live) {
+            Add(menu, "Dev.Open All MainStream", MenuOpenAllMain);
+            Add(menu, "Dev.Open All SubStream", MenuOpenAllSub);
+        }
         Add(menu, "Dev.Close All Channel", MenuCloseAll);
     }
+}
+
+bool CDeviceTreeWidget::MayStartTalk()
+{
+    // The command sender lets a talk start only with the live-view right; talking through a
+    // device is one of the device actions besides.
+    const CDataManager* store = CDataManager::Instance();
+    return store->HasRight(RIGHT_REAL_MONITOR) && store->HasRight(RIGHT_DEVICE_MANAGE);
 }
 
 void CDeviceTreeWidget::OnClickTreeItem(QTreeWidgetItem* item, const QPoint& globalPos)
@@ -105,11 +127,12 @@ void CDeviceTreeWidget::RunMenuAction(int action, int deviceId, int channel, int
             emit sig_ShowRemoteConfigure(deviceId);
         break;
     case MenuSyncTime:
-        if (deviceItem)
+        if (deviceItem && store->HasRight(RIGHT_DEVICE_MANAGE))
             CLiveActions::SyncTime(deviceId);
         break;
     case MenuTalk:
-        if (deviceItem)
+        // Stopping a talk is open to everyone; starting one follows the menu's rule.
+        if (deviceItem && (CRuntimeState::Instance()->GetTalkingDevice() == deviceId || MayStartTalk()))
             Talk(deviceId);
         break;
     case MenuRefreshNames:

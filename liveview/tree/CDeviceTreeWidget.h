@@ -114,6 +114,8 @@ public slots:
     void RunMenuAction(int action, int deviceId, int channel, int nodeType);
 
 private:
+    // The operator's rights allow starting a talk through a device.
+    static bool MayStartTalk();
     QTreeWidgetItem* NewItem(int type, int deviceId, int channel, int kind, const QString& text, int icon);
     void SetIcon(QTreeWidgetItem* item, int icon);
     QString ChannelName(int channel, const struct CHANNEL_NAME_LIST* names, bool haveNames) const;

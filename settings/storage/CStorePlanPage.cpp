@@ -29,6 +29,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -192,10 +194,12 @@ CCameraItem* CStorePlanPage::RowAt(int row) const
     return item ? qobject_cast<CCameraItem*>(m_CameraList->itemWidget(item)) : nullptr;
 }
 
-bool CStorePlanPage::ContainsChannel(int deviceId, int channel, int channelType) const
+bool CStorePlanPage::ContainsChannel(int deviceId, int channel) const
 {
+    // Entries of every type count: an alarm input and a video channel of one number would
+    // read alike in the list.
     for (const STORE_PLAN_CHANNEL& c : m_channels) {
-        if (c.deviceId == deviceId && c.channel == channel && c.channelType == channelType)
+        if (c.deviceId == deviceId && c.channel == channel)
             return true;
     }
     return false;
@@ -256,6 +260,7 @@ void CStorePlanPage::AddRow(const STORE_PLAN_CHANNEL& entry, const QString& devi
     item->setSizeHint(QSize(153, 28));
     item->setData(CCameraItem::kDeviceRole, entry.deviceId);
     item->setData(CCameraItem::kChannelRole, entry.channel);
+    item->setData(CCameraItem::kTypeRole, entry.channelType);
     m_CameraList->addItem(item);
     m_CameraList->setItemWidget(item, row);
     m_channels.push_back(entry);
@@ -296,7 +301,7 @@ void CStorePlanPage::on_addCamera_clicked()
         channel = m_treeEntry->channel;  // an IPC stands for its channel 0
     else
         return;
-    if (ContainsChannel(device->ID, channel, BACKUP_CHANNEL_VIDEO)) {
+    if (ContainsChannel(device->ID, channel)) {
         CPromptService::Instance().Message(this, QMessageBox::Warning, Tr("Prompt"), Tr("Tip.This channel has been added!"),
                                            QMessageBox::Ok);
         return;
@@ -309,16 +314,17 @@ void CStorePlanPage::slot_deleteChannel(QListWidgetItem* item)
 {
     if (!item)
         return;
-    const int deviceId = item->data(CCameraItem::kDeviceRole).toInt();
-    const int channel = item->data(CCameraItem::kChannelRole).toInt();
+    // The row's own entry, type included: never another entry of the same device and number.
+    const STORE_PLAN_CHANNEL entry{item->data(CCameraItem::kDeviceRole).toInt(), item->data(CCameraItem::kChannelRole).toInt(),
+                                   item->data(CCameraItem::kTypeRole).toInt()};
     for (auto it = m_channels.begin(); it != m_channels.end(); ++it) {
-        if (it->deviceId == deviceId && it->channel == channel) {
+        if (SameEntry(*it, entry)) {
             m_channels.erase(it);
             break;
         }
     }
     auto* row = qobject_cast<CCameraItem*>(m_CameraList->itemWidget(item));
-    for (auto [it, end] = m_deviceRows.equal_range(deviceId); it != end; ++it) {
+    for (auto [it, end] = m_deviceRows.equal_range(entry.deviceId); it != end; ++it) {
         if (it->second == row) {
             m_deviceRows.erase(it);
             break;
@@ -339,10 +345,71 @@ void CStorePlanPage::slot_UpdateDevice(long lDevID)
     }
 }
 
+namespace {
+
+// What the two plan models held before a Save, to put back into a model whose file was not
+// written: the store then holds what the files hold.
+struct PlanSnapshot {
+    struct Channel {
+        int32_t devId;
+        int32_t channelNo;
+        std::string name;
+        int32_t type;
+    };
+    struct Period {
+        int32_t index, status, start, end;
+    };
+    QByteArray name;
+    int32_t packetTime = 0;
+    int32_t linkPacketTime = 0;
+    bool cover = false;
+    std::vector<Channel> channels;
+    std::vector<std::pair<int32_t, std::vector<Period>>> weeks;
+
+    void Take(const CXmlBackUpManager& plan, const CXmlBackupPeriodTimeManager& periods)
+    {
+        name = QByteArray(plan.GetName());
+        packetTime = plan.GetPacketTime();
+        linkPacketTime = plan.GetLinkPacketTime();
+        cover = plan.GetCover() != 0;
+        for (const auto& c : plan.Channels())
+            channels.push_back({c->GetDevId(), c->GetChannelNo(), c->GetName(), c->GetChannelType()});
+        for (const auto& week : periods.Weeks()) {
+            std::vector<Period> list;
+            for (const auto& p : week->Periods())
+                list.push_back({p->GetIndex(), p->GetStatus(), p->GetStartTime(), p->GetEndTime()});
+            weeks.emplace_back(week->GetWeekNo(), std::move(list));
+        }
+    }
+    void PutBack(CXmlBackUpManager& plan) const
+    {
+        plan.SetName(name.constData());
+        plan.SetPacketTime(packetTime);
+        plan.SetLinkPacketTime(linkPacketTime);
+        plan.SetCover(cover);
+        plan.ClearChannels();
+        for (const Channel& c : channels)
+            plan.AddChannel(c.devId, c.channelNo, c.name.c_str(), c.type);
+    }
+    void PutBack(CXmlBackupPeriodTimeManager& periods) const
+    {
+        periods.ClearWeeks();
+        for (const auto& [weekNo, list] : weeks) {
+            CXmlBackupWeek* week = periods.AddWeek(weekNo);
+            for (const Period& p : list)
+                week->AddPeriod(p.index, p.status, p.start, p.end);
+        }
+    }
+};
+
+}  // namespace
+
 bool CStorePlanPage::slot_SaveStoragePlan()
 {
     CDataManager* store = CDataManager::Instance();
     CXmlBackUpManager* plan = store->GetBackupManager();
+    PlanSnapshot before;
+    before.Take(*plan, *store->GetBackupPeriodManager());
 
     // Values nobody changed go back exactly as they were read.
     const QByteArray name = m_taskName->text().toUtf8();
@@ -397,12 +464,17 @@ bool CStorePlanPage::slot_SaveStoragePlan()
 
     CPromptService& prompts = CPromptService::Instance();
     if (planResult != 0 || periodResult != 0) {
-        // The backup program keeps its old plan: no restart, and nothing logged as done.
+        // The backup program keeps its old plan: no restart, and nothing logged as done. A
+        // model whose file kept the old plan takes it back; the page keeps the edits.
         QStringList files;
-        if (planResult != 0)
+        if (planResult != 0) {
             files << QString::fromUtf8(plan->GetPath());
-        if (periodResult != 0)
+            before.PutBack(*plan);
+        }
+        if (periodResult != 0) {
             files << QString::fromUtf8(periods->GetPath());
+            before.PutBack(*periods);
+        }
         qCWarning(lcStorePlan) << "backup plan not saved:" << files << planResult << periodResult;
         prompts.Message(this, QMessageBox::Warning, Tr("System.Prompt"),
                         Tr("Tip.Save backup configure failed!") + QLatin1Char('\n') + files.join(QLatin1Char('\n')),

@@ -40,8 +40,8 @@ public:
     // Reloads the page from the models (also what Cancel does).
     void LoadPlan();
     void Retranslate();
-    // A planned entry with this device, channel and type exists.
-    bool ContainsChannel(int deviceId, int channel, int channelType = BACKUP_CHANNEL_VIDEO) const;
+    // A planned entry with this device and channel exists, whatever its type.
+    bool ContainsChannel(int deviceId, int channel) const;
 
     // For tests and the business page.
     const std::vector<STORE_PLAN_CHANNEL>& Channels() const { return m_channels; }

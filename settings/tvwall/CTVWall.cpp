@@ -71,10 +71,13 @@ int CTVWall::savetoXML(const QString& fileName)
 {
     if (fileName.isEmpty())
         return CXmlFile::XML_BAD_ARG;
-    saveDecoderSetting();
     tinyxml2::XMLDocument doc;
     buildXML(doc);
-    return m_file.SaveGuarded(doc, fileName.toUtf8().constData());
+    const int result = m_file.SaveGuarded(doc, fileName.toUtf8().constData());
+    // The store's decoders are those of the file: a wall that was not written publishes none.
+    if (result == CXmlFile::XML_OK)
+        saveDecoderSetting();
+    return result;
 }
 
 int CTVWall::parseXML(const tinyxml2::XMLDocument& doc)

@@ -324,15 +324,18 @@ void CTVWallPage::changeEditMode(EDITMODE mode)
 void CTVWallPage::on_m_saveBtn_clicked()
 {
     const int result = m_TVWall->savetoXML(wallFile());
+    // The layout that could not be written is still on the screen; the operator is told, and
+    // nothing is published or logged as done.
+    if (result != 0) {
+        Warn(QStringLiteral("Prompt"), QStringLiteral("TVWall.The TV wall could not be saved!"), true);
+        return;
+    }
     emit updateDecorderSetting();
     PROCESS_MSG line = PROCESS_MSG::Make(NOTICE_LOG_LINE, MSG_KIND_NOTICE);
     line.Set(MsgLogLine::LineKind, MsgLogLine::kOperationLine);
     line.Set(MsgLogLine::Time, static_cast<int32_t>(QDateTime::currentSecsSinceEpoch()));
     line.SetText(Tr("Tip.Edit TVwall configure!").toStdString());
     CRuntimeState::Instance()->PushMessage(line);
-    // The layout that could not be written is still on the screen; the operator is told.
-    if (result != 0)
-        Warn(QStringLiteral("Prompt"), QStringLiteral("TVWall.The TV wall could not be saved!"), true);
 }
 
 void CTVWallPage::screenNumChanged(ulong decoderId, int count)

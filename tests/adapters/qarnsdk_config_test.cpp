@@ -243,8 +243,9 @@ TEST_F(QarnsdkConfigTest, DecoderOutputFillsOnlyTheAskedBlockWithAtMostEightEntr
     const size_t cb = 4 + 3 * 6712;
     EXPECT_EQ(IntAt(c, cb + 0), IntAt(k, block + 0));
     EXPECT_EQ(IntAt(c, cb + 8), IntAt(k, block + 4));
+    EXPECT_EQ(IntAt(c, cb + 12), IntAt(k, block + 8));    // stay time
     EXPECT_EQ(IntAt(c, cb + 16), IntAt(k, block + 12));
-    EXPECT_EQ(IntAt(c, cb + 20), IntAt(k, block + 16));
+    EXPECT_EQ(IntAt(c, cb + 24), IntAt(k, block + 16));   // decode policy
     EXPECT_EQ(IntAt(c, cb + 52), 8);
     const int32_t kinds[] = {2, 1, 4, 0};
     for (int j = 0; j < 8; ++j) {
@@ -256,6 +257,9 @@ TEST_F(QarnsdkConfigTest, DecoderOutputFillsOnlyTheAskedBlockWithAtMostEightEntr
         EXPECT_EQ(IntAt(c, ce + 100), IntAt(k, ke + 200));
         EXPECT_EQ(IntAt(c, ce + 168), kinds[j % 4]);
         EXPECT_EQ(IntAt(c, ce + 176), IntAt(k, ke + 280));
+        EXPECT_EQ(IntAt(c, ce + 180), IntAt(k, ke + 244));  // preset
+        EXPECT_EQ(IntAt(c, ce + 184), IntAt(k, ke + 248));  // preset on
+        EXPECT_EQ(IntAt(c, ce + 188), IntAt(k, ke + 252));  // protocol
     }
     EXPECT_EQ(c[cb + 56 + 8 * 208], 0xEE);  // no ninth entry
     EXPECT_EQ(c[4 + 2 * 6712], 0xEE);       // block 2 untouched

@@ -364,4 +364,31 @@ TEST_F(AlarmLinkTest, SaveWritesTheFileBeforeTheRestartQuestionAndCancelRestores
     CRuntimeState::Instance()->SetBackupState(BACKUP_STATE_STOPPED);
 }
 
+TEST_F(AlarmLinkTest, TheRecordTimeAfterTheAlarmIsStoredAsShownWithRecordingOff)
+{
+    // A new kind shows 20 s; saved with recording off, the file and a reload say 20 too.
+    EditNewVideoSource();
+    EXPECT_EQ(m_page->m_cmbTimeAfter->currentText(), QStringLiteral("20"));
+    DoubleClick(m_ids[0], 1);
+    ASSERT_FALSE(m_page->m_ckLinkSave->isChecked());
+    QTest::mouseClick(m_page->m_btnSave, Qt::LeftButton);
+    EXPECT_TRUE(FileText().contains(QStringLiteral("TimeAfter=\"20\""))) << FileText().toStdString();
+    m_list->slot_refreshAllAlarmList();
+    m_list->SetCurrentIndex(0);
+    EXPECT_EQ(m_page->m_cmbTimeAfter->currentText(), QStringLiteral("20"));
+
+    // Another time picked with recording still off is the one kept.
+    m_page->m_cmbTimeAfter->setCurrentIndex(m_page->m_cmbTimeAfter->findText(QStringLiteral("80")));
+    QTest::mouseClick(m_page->m_btnSave, Qt::LeftButton);
+    m_store->Lock();
+    const CAlarmLinkPolicy* shared = m_store->GetAlarmLinkConfig()->FindAlarmPolicy(static_cast<uint32_t>(m_ids[0]), 0, ALARM_KIND_MOTION);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->TimeAfter, 80);
+    EXPECT_EQ(shared->AlarmRecord, 0);
+    m_store->Unlock();
+    m_list->slot_refreshAllAlarmList();
+    m_list->SetCurrentIndex(0);
+    EXPECT_EQ(m_page->m_cmbTimeAfter->currentText(), QStringLiteral("80"));
+}
+
 }  // namespace

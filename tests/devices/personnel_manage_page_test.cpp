@@ -5,6 +5,7 @@
 #include "DevicesFixture.h"
 
 #include "core/cipher/PasswordCipher.h"
+#include "core/formats/users/CUserListXml.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
 #include "devices/tree/CDeviceEvents.h"
@@ -244,6 +245,27 @@ TEST_F(PersonnelPageTest, ModifyKeepsHiddenRightsAndNeverShowsThePassword)
     EXPECT_EQ(Addresses(UserDir("carol/data.xml")), QStringList{"10.0.0.cam2"});
 }
 
+TEST_F(PersonnelPageTest, AModifyWhoseDeviceListCannotBeWrittenShowsWhatTheFilesHold)
+{
+    WriteOperator("dave", 1);
+    // A folder where the device list belongs: the account file is written, the list is not.
+    ASSERT_TRUE(QDir().mkpath(UserDir("dave/data.xml")));
+    CUserInfoWidget* card = CardOf("dave");
+    ASSERT_NE(card, nullptr);
+    ClickHeader(card);
+    Click("m_btnEdit");
+    Type("m_editPhone", "777");
+    Tick("10.0.0.cam2", true);
+    Click("m_btnOk");
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, "Tip.Save user failed!");
+    CUserInfoXml saved;
+    ASSERT_EQ(saved.LoadFile(QFile::encodeName(UserDir("dave/userinfo.xml")).constData()), 0);
+    EXPECT_STREQ(saved.UserPhone, "777");
+    EXPECT_EQ(card->PhoneText(), "777") << "the card shows the account as its file has it";
+    EXPECT_EQ(card->DeviceTable()->rowCount(), 0) << "and the devices as theirs";
+    EXPECT_TRUE(LogLines().empty());
+}
+
 TEST_F(PersonnelPageTest, AddRefusesBadNamesPasswordsAndTakenNames)
 {
     WriteOperator("bob", 1);
@@ -384,7 +406,7 @@ TEST_F(PersonnelPageTest, NonAdministratorCannotAddModifyOrDelete)
     EXPECT_TRUE(LogLines().empty());
 }
 
-TEST_F(PersonnelPageTest, EntryWithoutAccountFileIsKeptWithAWarning)
+TEST_F(PersonnelPageTest, EntryWithoutAccountFileIsKeptWithAWarningAndCanBeRemoved)
 {
     WriteOperator("bob", 1);
     WriteOperator("ghost", 1);
@@ -393,12 +415,60 @@ TEST_F(PersonnelPageTest, EntryWithoutAccountFileIsKeptWithAWarning)
         QFile f(UserDir("admin/userlist.xml"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    ASSERT_EQ(Page()->Cards().size(), 1);
+    ASSERT_EQ(Page()->Cards().size(), 2);
     EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, "Tip.These users have no account file:ghost");
     EXPECT_TRUE(m_store->GetUserList()->IsUserExist("ghost"));
-    QFile f(UserDir("admin/userlist.xml"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), before);
+    {
+        QFile f(UserDir("admin/userlist.xml"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before) << "kept as it was until the administrator acts";
+    }
+
+    // The entry shows as a card of its own, which cannot be modified (there is no account to
+    // edit) but can be deleted.
+    CUserInfoWidget* ghost = CardOf("ghost");
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_EQ(ghost->TypeText(), "User.No account file");
+    ClickHeader(ghost);
+    ASSERT_EQ(Page()->ActiveCard(), ghost);
+    m_prompts.ClearPrompts();
+    Click("m_btnEdit");
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, "Tip.These users have no account file:ghost");
+    EXPECT_FALSE(QFileInfo::exists(UserDir("ghost/userinfo.xml")));
+    m_prompts.AnswerMessage(QMessageBox::Ok);
+    Click("m_btnDelete");
+    EXPECT_EQ(CardOf("ghost"), nullptr);
+    EXPECT_FALSE(m_store->GetUserList()->IsUserExist("ghost"));
+    EXPECT_FALSE(QFileInfo::exists(UserDir("ghost")));
+    CUserListXml saved;
+    ASSERT_EQ(saved.LoadFile(QFile::encodeName(UserDir("admin/userlist.xml")).constData()), 0);
+    EXPECT_FALSE(saved.IsUserExist("ghost"));
+    EXPECT_TRUE(saved.IsUserExist("bob"));
+
+    // The name is free again.
+    LogLines();
+    FillNew("ghost", "pw", "pw");
+    Click("m_btnOk");
+    ASSERT_NE(CardOf("ghost"), nullptr);
+    EXPECT_TRUE(QFileInfo(UserDir("ghost/userinfo.xml")).isFile());
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"User.Add userghost"});
+}
+
+TEST_F(PersonnelPageTest, ADeleteWhoseListCannotBeWrittenRemovesNothing)
+{
+    WriteOperator("bob", 1);
+    ClickHeader(CardOf("bob"));
+    // A folder where the list file belongs: it cannot be written.
+    ASSERT_TRUE(QFile::remove(UserDir("admin/userlist.xml")));
+    ASSERT_TRUE(QDir().mkpath(UserDir("admin/userlist.xml")));
+    LogLines();
+    m_prompts.AnswerMessage(QMessageBox::Ok);
+    Click("m_btnDelete");
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, "Tip.Delete user failed!");
+    EXPECT_TRUE(m_store->GetUserList()->IsUserExist("bob"));
+    EXPECT_TRUE(QFileInfo(UserDir("bob/userinfo.xml")).isFile());
+    EXPECT_NE(CardOf("bob"), nullptr);
+    EXPECT_TRUE(LogLines().empty());
 }
 
 TEST_F(PersonnelPageTest, PictureCancelKeepsTheOldOneAndAChosenOneIsStored)

@@ -129,6 +129,50 @@ TEST_F(MapWindowTest, AlarmsPostedFromAnotherThreadBlinkOnTheGuiThread)
     EXPECT_EQ(window->View()->CurrentScene()->Id(), 10002);
 }
 
+TEST_F(MapWindowTest, RunningAlarmsKeepTheirMarksWhenTheEditorSaves)
+{
+    WriteFixture();
+    auto window = MakeWindow();
+    window->onEmapAlarm(7, 1, 1, 1);  // motion on video channel 1 of device 7 (on Yard)
+    window->onEmapAlarm(7, 1, 3, 1);  // and video loss on it
+    window->onEmapAlarm(7, 0, 1, 1);  // motion on video channel 0 (on Hall)
+    ASSERT_TRUE(window->View()->Scene(10002)->Item(CHotPointKey::Channel(7, 1, 1))->IsBlinking());
+
+    // The editor puts channel 1 on Hall as well and saves through its button.
+    auto page = std::make_unique<CEMapEditPage>(nullptr, m_maps);
+    QObject::connect(page.get(), &CEMapEditPage::sig_updateMap, window.get(), &CEMapDlg::onUpdateMap);
+    page->on_mapSourceList_itemActivated(page->PictureStrip()->item(0)); // Hall
+    tinyxml2::XMLElement* drop = page->File().Document().NewElement("IDEV");
+    drop->SetAttribute("id", 7);
+    drop->SetAttribute("channel", 1);
+    drop->SetAttribute("channelType", 1);
+    ASSERT_TRUE(page->View()->AddItem(drop, 90, 90));
+    QTest::mouseClick(page->findChild<QToolButton*>("saveBtn"), Qt::LeftButton);
+
+    CMapScene* hall = window->View()->Scene(10001);
+    CMapScene* yard = window->View()->Scene(10002);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(yard, nullptr);
+    for (CMapLabelItem* item : {yard->Item(CHotPointKey::Channel(7, 1, 1)), hall->Item(CHotPointKey::Channel(7, 1, 1)),
+                                hall->Item(CHotPointKey::Channel(7, 1, 0))}) {
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->IsBlinking());
+    }
+    EXPECT_FALSE(hall->Item(CHotPointKey::Channel(10001, 0, 0))->IsBlinking());
+    EXPECT_EQ(yard->AlarmCount(), 2);
+    EXPECT_EQ(hall->AlarmCount(), 3);
+
+    // The alarms end as they would have without the reload.
+    window->onEmapAlarm(7, 1, 1, 0);
+    EXPECT_TRUE(yard->Item(CHotPointKey::Channel(7, 1, 1))->IsBlinking()) << "video loss still runs";
+    window->onEmapAlarm(7, 1, 3, 0);
+    EXPECT_FALSE(yard->Item(CHotPointKey::Channel(7, 1, 1))->IsBlinking());
+    EXPECT_FALSE(hall->Item(CHotPointKey::Channel(7, 1, 1))->IsBlinking());
+    window->ClearEmapAlarms(7);
+    QTRY_VERIFY_WITH_TIMEOUT(!hall->Item(CHotPointKey::Channel(7, 1, 0))->IsBlinking(), 10000);
+    EXPECT_EQ(hall->AlarmCount(), 0);
+}
+
 TEST_F(MapWindowTest, DoubleClickOnAVideoHotPointOpensItsLiveVideo)
 {
     const int gate = StoreDevice("Gate");

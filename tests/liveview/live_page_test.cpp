@@ -541,10 +541,20 @@ TEST_F(LivePageTest, DeviceMenuOffersWhatTheDeviceCanDo)
          {"Dev.Main Stream", "Dev.Extern Stream"}},
         {"DVR logged out", DEVICE_TYPE_DVR, 0, DEVICE_STATE_LOGGED_OUT, 0, false, true, {}},
         {"connection lost", DEVICE_TYPE_DVR, 0, DEVICE_STATE_CONNECTION_LOST, 0, false, true, {}},
-        {"operator without device management", DEVICE_TYPE_DVR, 0, DEVICE_STATE_LOGGED_IN, 1 << RIGHT_REAL_MONITOR,
-         false, false,
-         {"Dev.Sync time", "Dev.StartTalk", "Dev.Refush ChanName", "Dev.Open All MainStream", "Dev.Open All SubStream",
-          "Dev.Close All Channel"}},
+        // The operator's rights: live video needs live view; configuration, the clock and
+        // talking through the device need device management (talking live view as well).
+        {"live view only", DEVICE_TYPE_DVR, 0, DEVICE_STATE_LOGGED_IN, 1 << RIGHT_REAL_MONITOR, false, false,
+         {"Dev.Refush ChanName", "Dev.Open All MainStream", "Dev.Open All SubStream", "Dev.Close All Channel"}},
+        {"IP camera, live view only", DEVICE_TYPE_IPC, 0, DEVICE_STATE_LOGGED_IN, 1 << RIGHT_REAL_MONITOR, false,
+         false, {"Dev.Refush ChanName", "Dev.Main Stream", "Dev.Extern Stream"}},
+        {"device management only", DEVICE_TYPE_DVR, 0, DEVICE_STATE_LOGGED_IN, 1 << RIGHT_DEVICE_MANAGE, false, false,
+         {"Dev.RemoteConfig", "Dev.Sync time", "Dev.Refush ChanName", "Dev.Close All Channel"}},
+        {"live view and device management", DEVICE_TYPE_DVR, 0, DEVICE_STATE_LOGGED_IN,
+         (1 << RIGHT_REAL_MONITOR) | (1 << RIGHT_DEVICE_MANAGE), false, false,
+         {"Dev.RemoteConfig", "Dev.Sync time", "Dev.StartTalk", "Dev.Refush ChanName", "Dev.Open All MainStream",
+          "Dev.Open All SubStream", "Dev.Close All Channel"}},
+        {"IP camera logged out, playback only", DEVICE_TYPE_IPC, 0, DEVICE_STATE_LOGGED_OUT, 1 << RIGHT_PLAYBACK, false,
+         false, {}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -585,6 +595,29 @@ TEST_F(LivePageTest, MenuActsOnTheRightClickedDevice)
     const auto sync = Sent(CMD_SYNC_TIME);
     ASSERT_EQ(sync.size(), 1u);
     EXPECT_EQ(sync[0].Get(MsgDevice::DeviceId), b);
+}
+
+TEST_F(LivePageTest, ALiveViewOperatorCannotSyncTimeOrTalkThroughTheMenu)
+{
+    UseOperator("guard", 1 << RIGHT_REAL_MONITOR);
+    const int dvr = AddDevice("DVR");
+    LogIn(dvr);
+    MakePage();
+    QTreeWidget* view = Tree()->View();
+    const QPoint at = view->visualItemRect(Tree()->DeviceItem(dvr)).center();
+    for (const char* entry : {"Dev.Sync time", "Dev.StartTalk"}) {
+        m_prompts.AnswerMenu(entry);
+        emit view->customContextMenuRequested(at);
+        const QStringList offered = m_prompts.Last(CScriptedPrompts::Kind::Menu).choices;
+        EXPECT_FALSE(offered.contains(entry)) << offered.join(", ").toStdString();
+        EXPECT_TRUE(offered.contains("Dev.Open All MainStream"));
+    }
+    // Asked for directly, neither runs either.
+    Tree()->RunMenuAction(CDeviceTreeWidget::MenuSyncTime, dvr, 0, CDeviceTreeWidget::NodeDevice);
+    Tree()->RunMenuAction(CDeviceTreeWidget::MenuTalk, dvr, 0, CDeviceTreeWidget::NodeDevice);
+    EXPECT_TRUE(Sent(CMD_SYNC_TIME).empty());
+    EXPECT_TRUE(Sent(CMD_TALK_START).empty());
+    EXPECT_EQ(CRuntimeState::Instance()->GetTalkingDevice(), 0);
 }
 
 TEST_F(LivePageTest, OpenAllFillsTheShownWindowsAndTalkSwitchesDevices)

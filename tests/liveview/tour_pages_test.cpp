@@ -19,9 +19,12 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QDropEvent>
+#include <QFile>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -210,6 +213,95 @@ TEST_F(TourPagesTest, SaveAllRefusesTwoTasksOfOneName)
     EXPECT_EQ(m_list->onSaveTasks(), 0);
     EXPECT_EQ(m_store->GetMonitorScheme()->TaskCount(), 2u);
     EXPECT_NE(CMonitorTaskList::TaskOf(m_list->Item(0))->GetId(), -1);
+}
+
+TEST_F(TourPagesTest, ARenamedTaskMayNotTakeAnotherTasksName)
+{
+    StoreTask("taken", 1);
+    Build();
+    m_list->newItem();
+    QToolButton* saveCurrent = m_editor->findChild<QToolButton*>("OKBtn");
+    ASSERT_TRUE(saveCurrent);
+    m_editor->NameEdit()->setText("mine");
+    QTest::mouseClick(saveCurrent, Qt::LeftButton);
+    ASSERT_TRUE(Stored("mine"));
+    const int32_t id = Stored("mine")->GetId();
+
+    // Saved once, the name box still takes a new name: another task's is refused.
+    ASSERT_TRUE(m_editor->NameEdit()->isEnabled());
+    m_prompts.ClearPrompts();
+    m_editor->NameEdit()->setText("taken");
+    QTest::mouseClick(saveCurrent, Qt::LeftButton);
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, Tr("Tip.This task has exits!"));
+    EXPECT_TRUE(Stored("mine"));
+    EXPECT_EQ(m_store->GetMonitorScheme()->TaskCount(), 2u);
+    EXPECT_EQ(Stored("taken")->GetId(), 1);
+
+    // Its own name, or a free one, is fine.
+    m_prompts.ClearPrompts();
+    for (const char* name : {"mine", "evening"}) {
+        m_editor->NameEdit()->setText(name);
+        QTest::mouseClick(saveCurrent, Qt::LeftButton);
+        ASSERT_TRUE(Stored(name)) << name;
+        EXPECT_EQ(Stored(name)->GetId(), id);
+    }
+    EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
+    EXPECT_EQ(m_store->GetMonitorScheme()->TaskCount(), 2u);
+}
+
+TEST_F(TourPagesTest, ATourFileThatCannotBeWrittenIsReportedAndTheSchemeStaysAsTheFile)
+{
+    StoreTask("patrol", 1);
+    ASSERT_EQ(m_store->GetMonitorScheme()->SaveFile(), 0);
+    // A folder where the file belongs: no write can succeed from here on.
+    const QString file = m_root.filePath("User/tester/MonitorScheme.xml");
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    Build();
+    Queued();
+    const QString failed = Tr("Tip.The tours could not be saved!");
+
+    // Save current of a new task.
+    m_list->newItem();
+    m_editor->NameEdit()->setText("night");
+    QTest::mouseClick(m_editor->findChild<QToolButton*>("OKBtn"), Qt::LeftButton);
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, failed);
+    EXPECT_FALSE(Stored("night"));
+    EXPECT_EQ(m_store->GetMonitorScheme()->TaskCount(), 1u);
+    EXPECT_EQ(m_editor->EditedTask()->GetId(), -1);
+
+    // Save all: the editor's save fails first and the list is not asked.
+    m_prompts.ClearPrompts();
+    QSignalSpy saveAll(m_editor.get(), &CMonitorPlanWidget::saveAll);
+    QTest::mouseClick(m_editor->findChild<QToolButton*>("saveAllBtn"), Qt::LeftButton);
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, failed);
+    EXPECT_EQ(saveAll.count(), 0);
+
+    // The list's own save all.
+    m_prompts.ClearPrompts();
+    EXPECT_NE(m_list->onSaveTasks(), 0);
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, failed);
+    EXPECT_EQ(m_store->GetMonitorScheme()->TaskCount(), 1u);
+    EXPECT_EQ(CMonitorTaskList::TaskOf(m_list->Item(1))->GetId(), -1);
+    EXPECT_EQ(CMonitorTaskList::TaskOf(m_list->Item(0))->GetId(), Stored("patrol")->GetId());
+
+    // Removing a stored task: it stays, in the list and in the scheme.
+    m_prompts.ClearPrompts();
+    m_list->removeItem(m_list->Item(0));
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, failed);
+    EXPECT_EQ(m_list->Count(), 2);
+    EXPECT_TRUE(Stored("patrol"));
+    EXPECT_TRUE(Queued().empty()) << "nothing logged as done";
+
+    // Once the file can be written again, the same steps go through.
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    m_list->SetCurrentIndex(1);
+    m_editor->NameEdit()->setText("night");
+    QTest::mouseClick(m_editor->findChild<QToolButton*>("OKBtn"), Qt::LeftButton);
+    EXPECT_TRUE(Stored("night"));
+    XMLMonitorScheme reread;
+    ASSERT_EQ(reread.LoadFile(file.toUtf8().constData()), 0);
+    EXPECT_TRUE(reread.FindTaskByName("night"));
 }
 
 TEST_F(TourPagesTest, PlanPanelShowsTheRunningTourAndASwitchWithoutATaskGoesOff)

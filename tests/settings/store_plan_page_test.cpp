@@ -229,9 +229,11 @@ TEST_F(StorePlanTest, StoredValuesAndForeignEntriesSurviveASave)
     EXPECT_EQ(selected.front()->row(), 2);
     EXPECT_EQ(selected.front()->column(), 0);
 
-    // The alarm input 1 is planned; video channel 1 of the same device is another channel.
+    // The alarm input 1 is planned: video channel 1 of the same device would read alike in the
+    // list, and an entry of any type counts as taken.
     ClickTree(m_dvr, 1, true);
-    EXPECT_EQ(m_page->CameraList()->count(), 3);
+    EXPECT_EQ(Messages("This channel has been added"), 1);
+    EXPECT_EQ(m_page->CameraList()->count(), 2);
     Save();
     const QByteArray plan = ReadText("User/tester/backup.xml");
     EXPECT_TRUE(plan.contains("PacketTime=\"20\"")) << plan.constData();
@@ -241,7 +243,7 @@ TEST_F(StorePlanTest, StoredValuesAndForeignEntriesSurviveASave)
     EXPECT_TRUE(plan.contains("Diskid=\"3\""));
     EXPECT_TRUE(plan.contains("Name=\"Port1\" channeltype=\"3\""));
     EXPECT_TRUE(plan.contains("Name=\"Spare1\" channeltype=\"5\""));
-    EXPECT_TRUE(plan.contains("Name=\"Channel1\" channeltype=\"2\""));
+    EXPECT_FALSE(plan.contains("channeltype=\"2\""));
     EXPECT_FALSE(plan.contains("DevID=\"99\""));
     EXPECT_EQ(Weeks()[2], "2:2/0-1800,");
 }
@@ -274,6 +276,33 @@ TEST_F(StorePlanTest, DuplicatesWarnAndRowsFollowTheirDevice)
     EXPECT_TRUE(m_page->Channels().empty());
 }
 
+TEST_F(StorePlanTest, ClosingARowRemovesItsOwnEntryAndNotOneOfAnotherType)
+{
+    // A file that plans video channel 1 and alarm input 1 of one device (in that order).
+    WriteText("User/tester/backup.xml",
+              QStringLiteral("<BackupManager><Maininfo Name=\"\" PacketTime=\"15\" Cover=\"0\" Reservetime=\"0\" "
+                             "Linkpackettime=\"5\"/><ChannelS>"
+                             "<Channel DevID=\"%1\" ChannelNo=\"1\" Name=\"Channel1\" channeltype=\"2\"/>"
+                             "<Channel DevID=\"%1\" ChannelNo=\"1\" Name=\"Port1\" channeltype=\"3\"/>"
+                             "</ChannelS></BackupManager>")
+                  .arg(m_dvr)
+                  .toUtf8());
+    Open();
+    ASSERT_EQ(m_page->CameraList()->count(), 2);
+    ASSERT_EQ(m_page->CameraList()->item(1)->data(CCameraItem::kTypeRole).toInt(), BACKUP_CHANNEL_ALARM_IN);
+    QTest::mouseClick(m_page->RowAt(1)->CloseButton(), Qt::LeftButton);
+    ASSERT_EQ(m_page->Channels().size(), 1u);
+    EXPECT_EQ(m_page->Channels()[0].channelType, BACKUP_CHANNEL_VIDEO);
+    Save();
+    const QByteArray plan = ReadText("User/tester/backup.xml");
+    EXPECT_TRUE(plan.contains("Name=\"Channel1\" channeltype=\"2\"")) << plan.constData();
+    EXPECT_FALSE(plan.contains("Port1"));
+
+    // Now the video channel row: the alarm input entry (added back by Cancel) stays.
+    QTest::mouseClick(m_page->CancelButton(), Qt::LeftButton);
+    ASSERT_EQ(m_page->CameraList()->count(), 1);
+}
+
 TEST_F(StorePlanTest, RestartIsOfferedOnlyWhileTheBackupProgramRecords)
 {
     Open();
@@ -300,11 +329,17 @@ TEST_F(StorePlanTest, WriteFailureIsReportedAndNothingRestarts)
     CRuntimeState::Instance()->SetBackupState(BACKUP_STATE_RUNNING);
     m_prompts->AnswerMessage(QMessageBox::Ok);
     ClickTree(m_dvr, 1, true);
+    ClickCell(0, 5);
     Save();
     EXPECT_EQ(Messages("Save backup configure failed"), 1);
     EXPECT_EQ(Messages("Restart the backup progress"), 0);
     EXPECT_EQ(restart.count(), 0);
     EXPECT_EQ(OperationLines(), 0);
+    // The periods model holds what its file holds (nothing); the plan file was written, and its
+    // model holds the new channel. The page keeps the operator's edits.
+    EXPECT_TRUE(m_store->GetBackupPeriodManager()->Weeks().empty());
+    ASSERT_EQ(m_store->GetBackupManager()->Channels().size(), 1u);
+    EXPECT_EQ(m_page->PlanTable()->GetTable()->selectedItems().size(), 1);
 }
 
 }  // namespace

@@ -174,6 +174,19 @@ int XMLMonitorScheme::SaveFile()
     return SCHEME_OK;
 }
 
+void XMLMonitorScheme::CopyFrom(const XMLMonitorScheme& other)
+{
+    if (&other == this)
+        return;
+    ClearTasks();
+    ClearProjects();
+    for (const auto& task : other.m_tasks)
+        m_tasks.push_back(task->Clone());
+    for (const auto& project : other.m_projects)
+        m_projects.push_back(project->Clone());
+    m_idCreator = other.m_idCreator;
+}
+
 int XMLMonitorScheme::NewTaskId()
 {
     return ++m_idCreator;

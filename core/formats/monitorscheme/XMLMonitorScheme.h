@@ -60,6 +60,10 @@ public:
     void ClearTasks();
     size_t TaskCount() const { return m_tasks.size(); }
 
+    // Takes deep copies of the other scheme's tasks, projects and id counter; the path stays.
+    // A caller keeps such a copy to put the scheme back when the file could not be written.
+    void CopyFrom(const XMLMonitorScheme& other);
+
     XMLProject* AddProject(const char* name);
     int AppendProject(std::unique_ptr<XMLProject> project);
     bool IsProjectExist(const char* name) const;

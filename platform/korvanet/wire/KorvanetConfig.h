@@ -95,10 +95,16 @@ inline constexpr int kTailSnapMask = 36;
 inline constexpr int kTailTour = 40;
 inline constexpr int kTailSize = 44;
 // 84: decoder output, per channel: 24 bytes of settings and 8 tour entries of 284 bytes.
+inline constexpr int kDecoderStayTime = 8;    // int: seconds per source in a tour
+inline constexpr int kDecoderPolicy = 16;     // int: -2 most real-time ... 2 most fluent
 inline constexpr int kDecoderEntries = 20;    // int: entry count
 inline constexpr int kDecoderEntry = 24;
 inline constexpr int kDecoderEntrySize = 284;
 inline constexpr int kDecoderMaxEntries = 8;
+// Within a tour entry, after its name (+212, 32 bytes):
+inline constexpr int kDecoderEntryPreset = 244;         // int
+inline constexpr int kDecoderEntryPresetEnable = 248;   // int: 0 or 1
+inline constexpr int kDecoderEntryProtocol = 252;       // int: 0 TCP, 1 UDP
 // 85: decoder screen division: how the decoder's screen shows its outputs.
 inline constexpr int32_t kCfgScreenDivision = 85;
 inline constexpr int kScreenMode = 0;         // int: 0 one output alone, 2 all outputs at once

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -127,6 +128,50 @@ TEST_F(TVWallDevsimTest, AnOutputIsReadEditedAndAppliedOnTheDecoder)
     EXPECT_EQ(m_decoder->Decoder().Screen().window, 0);
     QTest::mouseClick(monitor->splitButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_decoder->Decoder().Screen().mode, 2, kWaitMs);
+    EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
+}
+
+TEST_F(TVWallDevsimTest, StayTimeDecodePolicyPresetAndProtocolReachTheDecoderAndComeBack)
+{
+    CGridPanelItem* monitor = WallWithTheDecoder();
+    m_page->changeEditMode(EDITMODE_TOUR);
+    QTest::mouseClick(monitor->screen(2), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->rightStack->isEnabled() && m_page->m_treeChannelList->m_acceptDrops, kWaitMs);
+
+    // Output 2 tours every 30 s, decoded as fluently as it goes; its source calls preset 12 over UDP.
+    m_page->m_checkable->setChecked(true);
+    m_page->m_cbLinkMode->setCurrentIndex(1);
+    m_page->m_spStayTime->setValue(30);
+    m_page->m_cbDecodePolicy->setCurrentIndex(4);
+    emit m_page->m_treeChannelList->itemDroped(MakeTreeNode(TREE_NODE_CHANNEL, m_camera, 1, 1));
+    emit m_page->m_treeChannelList->doubleClicked(m_page->m_treeChannelList->model()->index(0, 0));
+    m_page->m_presetEnable->setChecked(true);
+    m_page->m_lePreset->setText("12");
+    m_page->m_cbProtocol->setCurrentIndex(1);
+    QTest::mouseClick(m_page->m_determineBtn, Qt::LeftButton);
+    QTest::mouseClick(m_page->m_applyBtn, Qt::LeftButton);
+
+    devsim::SimDecoderOutput out;
+    QTRY_VERIFY_WITH_TIMEOUT(m_decoder->Decoder().GetOutput(2, out) && out.enabled, kWaitMs);
+    EXPECT_EQ(out.linkMode, 1);
+    EXPECT_EQ(out.stayTime, 30);
+    EXPECT_EQ(out.decodePolicy, 2);
+    EXPECT_EQ(out.entries[0].preset, 12);
+    EXPECT_EQ(out.entries[0].presetEnabled, 1);
+    EXPECT_EQ(out.entries[0].protocol, 1);
+
+    // Read back on a fresh selection: the form shows what the decoder keeps.
+    QTest::mouseClick(monitor->screen(0), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->rightStack->isEnabled() && !m_page->m_checkable->isChecked(), kWaitMs);
+    EXPECT_EQ(m_page->m_spStayTime->value(), 0);
+    QTest::mouseClick(monitor->screen(2), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->rightStack->isEnabled() && m_page->m_checkable->isChecked(), kWaitMs);
+    EXPECT_EQ(m_page->m_spStayTime->value(), 30);
+    EXPECT_EQ(m_page->m_cbDecodePolicy->currentIndex(), 4);
+    emit m_page->m_treeChannelList->doubleClicked(m_page->m_treeChannelList->model()->index(0, 0));
+    EXPECT_TRUE(m_page->m_presetEnable->isChecked());
+    EXPECT_EQ(m_page->m_lePreset->text(), "12");
+    EXPECT_EQ(m_page->m_cbProtocol->currentIndex(), 1);
     EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
 }
 

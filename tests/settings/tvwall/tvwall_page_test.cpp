@@ -375,6 +375,12 @@ TEST_F(TVWallPageTest, SaveWritesTheWallPublishesItsDecodersAndLogs)
     ASSERT_TRUE(QDir().mkpath(m_page->wallFile()));
     QTest::mouseClick(m_page->m_saveBtn, Qt::LeftButton);
     EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, Tr("TVWall.The TV wall could not be saved!"));
+    // Nothing is published or logged as done.
+    EXPECT_EQ(updated.count(), 1);
+    bool loggedAgain = false;
+    while (CRuntimeState::Instance()->TakeFirstMessage(&line) == 0)
+        loggedAgain = loggedAgain || line.type == NOTICE_LOG_LINE;
+    EXPECT_FALSE(loggedAgain);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ struct SimTourEntry {
     int kind = 0;          // the family's own source-type number
     int channel = 0;       // the remote device's channel, from 0
     int stream = 0;        // 0 main, 1 sub
+    int preset = 0;        // kept for the operator; the simulation calls no preset
+    int presetEnabled = 0;
+    int protocol = 0;      // 0 TCP, 1 UDP
     bool operator==(const SimTourEntry&) const = default;
 };
 
@@ -29,8 +32,8 @@ struct SimDecoderOutput {
     bool enabled = false;
     int linkMode = 0;    // 0 one source, 1 tour through the enabled entries
     int curEntry = 0;    // the entry shown in link mode 0
-    int reserved1 = 0;   // family fields the decoder keeps without using them
-    int reserved2 = 0;
+    int stayTime = 0;      // seconds per source in a tour (kept, not timed by the simulation)
+    int decodePolicy = 0;  // -2 most real-time ... 2 most fluent (kept)
     int entryCount = 0;  // entries the output offers
     std::vector<SimTourEntry> entries;
     bool operator==(const SimDecoderOutput&) const = default;

@@ -23,12 +23,15 @@ constexpr size_t kEntryChannel = 204;
 constexpr size_t kEntryName = 212;    // 32
 constexpr size_t kEntryKind = 276;
 constexpr size_t kEntryStream = 280;
+constexpr size_t kEntryPreset = kw::kDecoderEntryPreset;
+constexpr size_t kEntryPresetEnable = kw::kDecoderEntryPresetEnable;
+constexpr size_t kEntryProtocol = kw::kDecoderEntryProtocol;
 // Fields of one output part.
 constexpr size_t kEnable = 0;
 constexpr size_t kLinkMode = 4;
-constexpr size_t kReserved1 = 8;
+constexpr size_t kStayTime = kw::kDecoderStayTime;
 constexpr size_t kCurEntry = 12;
-constexpr size_t kReserved2 = 16;
+constexpr size_t kPolicy = kw::kDecoderPolicy;
 
 void Put(uint8_t* at, int32_t v) { std::memcpy(at, &v, sizeof v); }
 int32_t Get(const uint8_t* at)
@@ -54,9 +57,9 @@ void PutDecoderPart(const SimDecoderOutput& output, uint8_t* part)
     std::memset(part, 0, static_cast<size_t>(kw::kDecoderEntry));
     Put(part + kEnable, output.enabled ? 1 : 0);
     Put(part + kLinkMode, output.linkMode);
-    Put(part + kReserved1, output.reserved1);
+    Put(part + kStayTime, output.stayTime);
     Put(part + kCurEntry, output.curEntry);
-    Put(part + kReserved2, output.reserved2);
+    Put(part + kPolicy, output.decodePolicy);
     Put(part + kw::kDecoderEntries, output.entryCount);
     for (int j = 0; j < kw::kDecoderMaxEntries; ++j) {
         uint8_t* e = part + kw::kDecoderEntry + static_cast<size_t>(j) * kw::kDecoderEntrySize;
@@ -74,6 +77,9 @@ void PutDecoderPart(const SimDecoderOutput& output, uint8_t* part)
         PutText(e + kEntryName, 32, entry.name);
         Put(e + kEntryKind, entry.kind);
         Put(e + kEntryStream, entry.stream);
+        Put(e + kEntryPreset, entry.preset);
+        Put(e + kEntryPresetEnable, entry.presetEnabled);
+        Put(e + kEntryProtocol, entry.protocol);
     }
 }
 
@@ -82,9 +88,9 @@ SimDecoderOutput ReadDecoderPart(const uint8_t* part)
     SimDecoderOutput output;
     output.enabled = Get(part + kEnable) != 0;
     output.linkMode = Get(part + kLinkMode);
-    output.reserved1 = Get(part + kReserved1);
+    output.stayTime = Get(part + kStayTime);
     output.curEntry = Get(part + kCurEntry);
-    output.reserved2 = Get(part + kReserved2);
+    output.decodePolicy = Get(part + kPolicy);
     output.entryCount = std::clamp(Get(part + kw::kDecoderEntries), 0, kw::kDecoderMaxEntries);
     output.entries.resize(static_cast<size_t>(kw::kDecoderMaxEntries));
     for (int j = 0; j < kw::kDecoderMaxEntries; ++j) {
@@ -99,6 +105,9 @@ SimDecoderOutput ReadDecoderPart(const uint8_t* part)
         entry.name = GetText(e + kEntryName, 32);
         entry.kind = Get(e + kEntryKind);
         entry.stream = Get(e + kEntryStream);
+        entry.preset = Get(e + kEntryPreset);
+        entry.presetEnabled = Get(e + kEntryPresetEnable);
+        entry.protocol = Get(e + kEntryProtocol);
     }
     return output;
 }
