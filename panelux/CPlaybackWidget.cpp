@@ -1,5 +1,8 @@
 #include "CPlaybackWidget.h"
 
+#include "CPictureArea.h"
+#include "QSubWidget.h"
+
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -79,7 +82,7 @@ CPlaybackWidget::CPlaybackWidget(QWidget* parent, int index)
                                  QStringLiteral("slow_normal"), QStringLiteral("slow_press"), false);
     m_fastButton = makeBarButton(m_playToolBar, QStringLiteral("fastButton"),
                                  QStringLiteral("fast_normal"), QStringLiteral("fast_press"), false);
-    m_speedLabel = new QLabel(QStringLiteral("1x"), m_playToolBar);
+    m_speedLabel = new QLabel(SpeedText(1024), m_playToolBar);
     m_speedLabel->setObjectName(QStringLiteral("speedLabel"));
     QFont speedFont = m_speedLabel->font();
     speedFont.setPointSize(8);
@@ -173,9 +176,10 @@ QString CPlaybackWidget::SpeedText(int speed)
 
 void CPlaybackWidget::slot_setBtnCheck(Btn_type_EX btnType, bool bCheck)
 {
-    if (btnType == WND_BTN_RECORD)
+    if (btnType == WND_BTN_RECORD) {
         m_saveButton->setChecked(bCheck);
-    else if (btnType == WND_BTN_PLAY)
+        Surface()->PictureArea()->SetRecording(bCheck);
+    } else if (btnType == WND_BTN_PLAY)
         m_playButton->setChecked(bCheck);
 }
 
@@ -183,6 +187,7 @@ void CPlaybackWidget::slot_resetWnd()
 {
     CVideoWidget::slot_resetWnd();
     m_saveButton->setChecked(false);
+    Surface()->PictureArea()->SetRecording(false);
     m_playButton->setChecked(false);
     m_positionSlider->setValue(0);
     m_speedLabel->clear();
