@@ -1,6 +1,7 @@
 #include "CPlaybackWidget.h"
 
 #include "CPictureArea.h"
+#include "PaneluxLanguage.h"
 #include "QSubWidget.h"
 
 #include <QEnterEvent>
@@ -10,6 +11,8 @@
 #include <QResizeEvent>
 #include <QSlider>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -91,6 +94,13 @@ CPlaybackWidget::CPlaybackWidget(QWidget* parent, int index)
     m_speedLabel->setMinimumSize(25, 23);
     for (QToolButton* button : {m_playButton, m_stopButton, m_slowButton, m_fastButton})
         button->setMinimumSize(27, 23);
+    // Picture buttons say in their tips what they do.
+    const std::pair<QToolButton*, const char*> tips[] = {
+        {m_configButton, "Panelux.Settings"}, {m_openButton, "Panelux.Open file"}, {m_captureButton, "Panelux.Capture"},
+        {m_saveButton, "Panelux.Record"},     {m_playButton, "Panelux.Play or pause"}, {m_stopButton, "Panelux.Stop"},
+        {m_slowButton, "Panelux.Slower"},     {m_fastButton, "Panelux.Faster"}};
+    for (const auto& [button, key] : tips)
+        button->setToolTip(TranslateText(QString::fromLatin1(key)));
     playLayout->addWidget(m_playButton);
     playLayout->addWidget(m_stopButton);
     playLayout->addWidget(m_positionSlider, 1);

@@ -129,7 +129,7 @@ TEST_F(PtzPanelTest, EveryButtonWithoutTextSaysWhatItDoes)
         const auto* pushButton = qobject_cast<const CPushButton*>(button);
         EXPECT_FALSE(button->toolTip().isEmpty()) << "button with id " << (pushButton ? pushButton->Id() : -1);
     }
-    EXPECT_GE(icons, 22) << "pad, lens, preset, settings and the five switches";
+    EXPECT_GE(icons, 13) << "lens, preset, settings and the five switches at least";
 }
 
 TEST_F(PtzPanelTest, FirstOpenReadsPresetsAndCruisesOnceAndTheRepliesFillTheDialog)

@@ -382,4 +382,16 @@ TEST(PaneluxCell, EveryToolBarButtonSaysWhatItDoes)
     EXPECT_EQ(ToolBarButton(grid, "captureButton")->toolTip(), ToolBarButton(grid, "captureButton")->text());
 }
 
+TEST(PaneluxCell, EveryPictureButtonOfAPlaybackOrAlarmCellSaysWhatItDoes)
+{
+    for (_WND_TYPE kind : {WND_TYPE_PLAYBACK, WND_TYPE_ALARM}) {
+        CPanelux grid(nullptr, kind, 4);
+        grid.SetShowWndNo(4);
+        const QList<QToolButton*> buttons = Cell(grid, 0)->findChildren<QToolButton*>();
+        ASSERT_FALSE(buttons.isEmpty());
+        for (const QToolButton* button : buttons)
+            EXPECT_FALSE(button->toolTip().isEmpty()) << int(kind) << " " << button->objectName().toStdString();
+    }
+}
+
 } // namespace
