@@ -1,5 +1,7 @@
 #include "CAlarmWidget.h"
 
+#include "PaneluxLanguage.h"
+
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -8,6 +10,7 @@ CAlarmWidget::CAlarmWidget(QWidget* parent, int index)
 {
     m_stopButton = makeTitleButton(QStringLiteral("stopButton"),
                                    QStringLiteral(":/resources/images/stop.png"));
+    m_stopButton->setToolTip(TranslateText(QStringLiteral("Panelux.Stop")));
     m_titleLayout->addWidget(m_stopButton);
     reportClicks(m_stopButton, WND_BTN_STOP, true);
 }

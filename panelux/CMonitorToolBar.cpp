@@ -74,6 +74,7 @@ CMonitorToolBar::CMonitorToolBar(QWidget* parent)
     m_ui.volume->setMenu(m_ui.voice.get());
     m_ui.volume->setPopupMode(QToolButton::InstantPopup);
     m_ui.volume->setEnabled(false);
+    m_ui.volume->setToolTip(TranslateText(QStringLiteral("Panelux.Volume")));
 
     // Split actions in one exclusive group, in the order 1, 4, 6, 8, 9, 16, 25, 36.
     m_ui.splitGroup = new QActionGroup(this);
@@ -112,6 +113,7 @@ CMonitorToolBar::CMonitorToolBar(QWidget* parent)
     m_ui.more->setText(TranslateText(QStringLiteral("Panelux.More")));
     m_ui.more->setMenu(m_ui.moreMenu.get());
     m_ui.more->setPopupMode(QToolButton::InstantPopup);
+    m_ui.more->setToolTip(TranslateText(QStringLiteral("Panelux.More windows")));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -157,6 +159,8 @@ QToolButton* CMonitorToolBar::textButton(const QString& objectName, const QStrin
     button->setIconSize(QSize(16, 16));
     // Translated once, here: a language file loaded later does not change the bar.
     button->setText(TranslateText(textKey));
+    // The text may be cut at a narrow width; the tip always says it whole.
+    button->setToolTip(TranslateText(textKey));
     QFont bold = button->font();
     bold.setBold(true);
     button->setFont(bold);

@@ -1,5 +1,8 @@
 #include "CMonitorWidget.h"
 
+#include "CPictureArea.h"
+#include "QSubWidget.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -39,8 +42,10 @@ void CMonitorWidget::slot_setBtnCheck(Btn_type_EX btnType, bool bCheck)
 {
     if (btnType == WND_BTN_AUDIO)
         m_audioButton->setChecked(bCheck);
-    else if (btnType == WND_BTN_RECORD)
+    else if (btnType == WND_BTN_RECORD) {
         m_recordButton->setChecked(bCheck);
+        Surface()->PictureArea()->SetRecording(bCheck);
+    }
 }
 
 void CMonitorWidget::slot_resetWnd()
@@ -48,4 +53,5 @@ void CMonitorWidget::slot_resetWnd()
     CVideoWidget::slot_resetWnd();
     m_audioButton->setChecked(false);
     m_recordButton->setChecked(false);
+    Surface()->PictureArea()->SetRecording(false);
 }

@@ -111,6 +111,12 @@ void CPanelux::SetMessage(int wnd, QString text)
         emit cell->sig_wndMesInfo(WND_MSG_MESSAGE, 0, text);
 }
 
+void CPanelux::ShowCaptureSign(int wnd)
+{
+    if (CVideoWidget* cell = GetVideoWidget(wnd))
+        cell->Surface()->PictureArea()->ShowCaptureSign();
+}
+
 void CPanelux::SetProgressValue(int wnd, int value)
 {
     // The live grid has no progress; its volume follows the window's sound instead.

@@ -47,6 +47,8 @@ public:
     // ignored. Call it before creating a grid: the tool bar translates its texts when built.
     static void SetLanguageFile(QString path);
     void SetMessage(int wnd, QString text);
+    // A short flash over cell wnd's picture: a picture of it was just taken.
+    void ShowCaptureSign(int wnd);
     void SetProgressValue(int wnd, int value);
     void SetShowWndNo(int n);
     void SetSpeedInfo(int wnd, int speed);

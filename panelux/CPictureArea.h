@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 // The picture area of a cell: the widget CPanelux::GetHWND hands out, the identity of a video
@@ -22,10 +23,20 @@ public:
     // Text shown centred over the picture; empty clears it.
     void SetMessage(const QString& text);
     QString Message() const { return m_message; }
+    // A red mark in the upper right corner while the window's video is being recorded.
+    void SetRecording(bool on);
+    bool IsRecording() const { return m_recording; }
+    // A short flash over the picture: a picture of the window was just taken.
+    void ShowCaptureSign();
+    bool IsShowingCaptureSign() const { return m_captureSign.isActive(); }
+
+    static constexpr int kCaptureSignMs = 600;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_message;
+    bool m_recording = false;
+    QTimer m_captureSign;
 };

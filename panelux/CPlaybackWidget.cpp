@@ -1,5 +1,9 @@
 #include "CPlaybackWidget.h"
 
+#include "CPictureArea.h"
+#include "PaneluxLanguage.h"
+#include "QSubWidget.h"
+
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -10,6 +14,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -82,7 +87,7 @@ CPlaybackWidget::CPlaybackWidget(QWidget* parent, int index)
                                  QStringLiteral("slow_normal"), QStringLiteral("slow_press"), false);
     m_fastButton = makeBarButton(m_playToolBar, QStringLiteral("fastButton"),
                                  QStringLiteral("fast_normal"), QStringLiteral("fast_press"), false);
-    m_speedLabel = new QLabel(QStringLiteral("1x"), m_playToolBar);
+    m_speedLabel = new QLabel(SpeedText(1024), m_playToolBar);
     m_speedLabel->setObjectName(QStringLiteral("speedLabel"));
     QFont speedFont = m_speedLabel->font();
     speedFont.setPointSize(8);
@@ -92,6 +97,13 @@ CPlaybackWidget::CPlaybackWidget(QWidget* parent, int index)
     m_speedLabel->setMinimumSize(std::max(25, QFontMetrics(speedFont).horizontalAdvance(SpeedText(128)) + 4), 23);
     for (QToolButton* button : {m_playButton, m_stopButton, m_slowButton, m_fastButton})
         button->setMinimumSize(27, 23);
+    // Picture buttons say in their tips what they do.
+    const std::pair<QToolButton*, const char*> tips[] = {
+        {m_configButton, "Panelux.Settings"}, {m_openButton, "Panelux.Open file"}, {m_captureButton, "Panelux.Capture"},
+        {m_saveButton, "Panelux.Record"},     {m_playButton, "Panelux.Play or pause"}, {m_stopButton, "Panelux.Stop"},
+        {m_slowButton, "Panelux.Slower"},     {m_fastButton, "Panelux.Faster"}};
+    for (const auto& [button, key] : tips)
+        button->setToolTip(TranslateText(QString::fromLatin1(key)));
     playLayout->addWidget(m_playButton);
     playLayout->addWidget(m_stopButton);
     playLayout->addWidget(m_positionSlider, 1);
@@ -177,9 +189,10 @@ QString CPlaybackWidget::SpeedText(int speed)
 
 void CPlaybackWidget::slot_setBtnCheck(Btn_type_EX btnType, bool bCheck)
 {
-    if (btnType == WND_BTN_RECORD)
+    if (btnType == WND_BTN_RECORD) {
         m_saveButton->setChecked(bCheck);
-    else if (btnType == WND_BTN_PLAY)
+        Surface()->PictureArea()->SetRecording(bCheck);
+    } else if (btnType == WND_BTN_PLAY)
         m_playButton->setChecked(bCheck);
 }
 
@@ -187,6 +200,7 @@ void CPlaybackWidget::slot_resetWnd()
 {
     CVideoWidget::slot_resetWnd();
     m_saveButton->setChecked(false);
+    Surface()->PictureArea()->SetRecording(false);
     m_playButton->setChecked(false);
     m_positionSlider->setValue(0);
     m_speedLabel->clear();

@@ -90,7 +90,7 @@ void CMainWidget::BuildForm()
         QToolButton* button = MakeButton(ShellPages::TabButtonName(tab), tabRow);
         button->setMinimumSize(130, 20);
         button->setMaximumHeight(22);
-        button->setCheckable(tab != MAIN_TAB_PLAYBACK);
+        button->setCheckable(true);
         tabLayout->addWidget(button);
         m_tabButtons[static_cast<size_t>(tab)] = button;
     }
@@ -305,11 +305,16 @@ void CMainWidget::intPlayback(bool)
         MarkCurrentTab(m_currentTab);
         return;
     }
-    // The playback window is a window of its own over the main window.
-    if (QWidget* playback = ShellPages::ShowPlaybackWindow(this))
-        m_pages[MAIN_TAB_PLAYBACK] = playback;
-    else
+    QWidget* playback = ShellPages::PlaybackPage(this);
+    if (!playback) {
         OpenCenterTab(MAIN_TAB_PLAYBACK);
+        return;
+    }
+    // A page of the centre area like the others: the title, clock, tabs and notice bar stay.
+    m_pages[MAIN_TAB_PLAYBACK] = playback;
+    m_optionWidget->hide();
+    ShowCenterPage(playback);
+    MarkCurrentTab(MAIN_TAB_PLAYBACK);
 }
 
 void CMainWidget::intPageRemoteCfg(long deviceId)

@@ -44,6 +44,13 @@ LoginDialog::LoginDialog(const QString& userDir, QWidget* parent)
 {
     setObjectName(QStringLiteral("LoginDialog"));
     setFixedSize(kWidth, kHeight);
+    // The title stands on the background's blue band, everything else on its light part.
+    setStyleSheet(QStringLiteral("QLabel{color:#1f2d3d;} QLabel#m_lbTitle{color:white;font-weight:bold;background:rgba(12,58,115,115);border-radius:3px;}"
+                                 "QToolButton#m_SaveBtn,QToolButton#m_Autobtn{min-width:14px;max-width:14px;"
+                                 "min-height:14px;max-height:14px;border:1px solid #6b7a8c;border-radius:2px;"
+                                 "background:white;}"
+                                 "QToolButton#m_SaveBtn:checked,QToolButton#m_Autobtn:checked{background:#1d4f91;"
+                                 "border-color:#1d4f91;}"));
 
     m_lbTitle = new QLabel(this);
     m_lbTitle->setObjectName(QStringLiteral("m_lbTitle"));
@@ -80,22 +87,28 @@ LoginDialog::LoginDialog(const QString& userDir, QWidget* parent)
     form->addWidget(m_usrCombo, 0, 1, 1, 3);
     form->addWidget(m_lbPassword, 1, 0);
     form->addWidget(m_PswEdit, 1, 1, 1, 3);
-    auto* choices = new QHBoxLayout;
-    choices->addWidget(m_SaveBtn);
-    choices->addWidget(m_lbSavePW);
-    choices->addSpacing(24);
-    choices->addWidget(m_Autobtn);
-    choices->addWidget(m_lbAuto);
-    choices->addStretch();
+    // One choice a row, so that neither reaches the squares of the background's lower right.
+    auto* choices = new QGridLayout;
+    choices->setHorizontalSpacing(6);
+    choices->addWidget(m_SaveBtn, 0, 0);
+    choices->addWidget(m_lbSavePW, 0, 1);
+    choices->addWidget(m_Autobtn, 1, 0);
+    choices->addWidget(m_lbAuto, 1, 1);
+    choices->setColumnStretch(2, 1);
+    form->setColumnMinimumWidth(1, 0);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_OKBtn);
     buttons->addWidget(m_CancelBtn);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 20, 40, 24);
+    // The title sits on the lower, darker part of the background's blue band (y 34 to 60),
+    // where white text reads well.
+    m_lbTitle->setFixedHeight(26);
+    layout->setContentsMargins(40, 34, 40, 24);
     layout->addWidget(m_lbTitle);
     layout->addStretch();
     layout->addLayout(form);
+    layout->addSpacing(6);
     layout->addLayout(choices);
     layout->addStretch();
     layout->addLayout(buttons);
@@ -196,6 +209,9 @@ bool LoginDialog::TryLogin()
     // A stored value that does not decipher (damaged, or plain text) matches nothing.
     if (!stored || QString::fromUtf8(*stored) != typedPassword) {
         Warn("Tip.The password error!");
+        // The next try types over the wrong password.
+        m_PswEdit->setFocus();
+        m_PswEdit->selectAll();
         return false;
     }
 
@@ -276,10 +292,20 @@ void LoginDialog::mouseReleaseEvent(QMouseEvent* event)
 
 void LoginDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Enter)
+    // Either Enter key logs in, as the OK button does; Escape does not close the login.
+    if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) {
         onOkClicked();
-    // Escape does not close the login and Return presses no default button.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return)
+        return;
+    }
+    if (event->key() == Qt::Key_Escape)
         return;
     QWidget::keyPressEvent(event);
+}
+
+QString LoginDialog::ApplicationStyle(const QString& programDir)
+{
+    // The background picture's light part, should the picture be missing.
+    return QStringLiteral("QDialog#LoginDialog{background-image:url(%1/../Resources/loginDlg_back.png);}"
+                          "QDialog#LoginDialog{background-color:#eef1f5;}")
+        .arg(programDir);
 }

@@ -24,12 +24,18 @@ public:
     // 1 when the operator is logged in, otherwise 0.
     int ExecLogin();
 
+    // The application style sheet's rules for the dialog: its background picture, from the
+    // installation's Resources folder beside the program folder.
+    static QString ApplicationStyle(const QString& programDir);
+
     // For tests: the form's fields.
     QComboBox* UserCombo() const { return m_usrCombo; }
     QLineEdit* PasswordEdit() const { return m_PswEdit; }
     QToolButton* SaveButton() const { return m_SaveBtn; }
     QToolButton* AutoButton() const { return m_Autobtn; }
     QToolButton* OkButton() const { return m_OKBtn; }
+    QLabel* SaveLabel() const { return m_lbSavePW; }
+    QLabel* AutoLabel() const { return m_lbAuto; }
 
 public slots:
     void onOkClicked();

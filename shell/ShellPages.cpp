@@ -11,6 +11,7 @@
 #include "core/store/CDataManager.h"
 #include "devices/manage/CDeviceManagePage.h"
 #include "devices/users/CPersonnelManagePage.h"
+#include "devices/remote/CRemoteCfgPage.h"
 #include "devices/remote/CSubRemoteCfg.h"
 #include "devices/tree/CDeviceEvents.h"
 #include "devices/tree/CMyDeviceFilterModel.h"
@@ -59,6 +60,10 @@ CLiveMonitorPage* LivePage(CMainWidget* main)
     return qobject_cast<CLiveMonitorPage*>(main->Page(MAIN_TAB_MONITOR));
 }
 
+// The alarm screens live as long as the main window (its children); kept here for shutdown.
+QPointer<CAlarmNoticeWidget> s_alarmNotices;
+QPointer<CAlarmVideoDlg> s_alarmVideo;
+
 // The one map window, a top-level child of the main window made with its pages: linked alarms
 // blink on it (the live handle's signals come from the reply pump and arrive queued), the live
 // page's more tools and an alarm with the pop-up setting show it over the main window.
@@ -72,6 +77,10 @@ void CreateEmapWindow(CMainWidget* main)
         emap->show();
         emap->raise();
         emap->activateWindow();
+        // The map covers the main window whole; an alarm's video window that is open stays
+        // over it, as the map usually pops up for the same alarm a moment after the video.
+        if (s_alarmVideo && s_alarmVideo->isVisible())
+            s_alarmVideo->raise();
     };
     CRealPlayHandle* live = CRealPlayHandle::Instance();
     QObject::connect(live, &CRealPlayHandle::sig_PostEmapAlarm, emap,
@@ -89,15 +98,12 @@ void CreateEmapWindow(CMainWidget* main)
     }
 }
 
-// The playback window: a window of its own over the main window, made once with it.
+// The playback page, made once with the main window; once shown it lives in the centre area.
 CPlayBackDlg* PlaybackDialog(CMainWidget* main)
 {
-    return main->findChild<CPlayBackDlg*>(QString(), Qt::FindDirectChildrenOnly);
+    return main->findChild<CPlayBackDlg*>();
 }
 
-// The alarm screens live as long as the main window (its children); kept here for shutdown.
-QPointer<CAlarmNoticeWidget> s_alarmNotices;
-QPointer<CAlarmVideoDlg> s_alarmVideo;
 
 // The notice list (hidden until asked for), the status-bar ticker and the alarm video window.
 void PlaceAlarmPages(CMainWidget* main)
@@ -221,21 +227,20 @@ QWidget* CreateOptionPage(CMainWidget* main)
 
 QWidget* CreateRemoteConfigHost(CMainWidget* main)
 {
-    auto* host = new CSubRemoteCfg(main);
+    auto* page = new CRemoteCfgPage(main);
+    CSubRemoteCfg* host = page->Host();
     main->Dispatcher().SetReplyTarget(CMessageDispatcher::Route::RemoteConfigReply,
                                       [host](const PROCESS_MSG& request, const PROCESS_MSG& reply) {
                                           host->OnConfigReply(request.id, reply.result);
                                       });
-    return host;
+    QObject::connect(page, &CRemoteCfgPage::sig_back, main, [main] { main->slot_ChangePage(MAIN_TAB_MONITOR); });
+    return page;
 }
 
 bool ShowRemoteConfig(QWidget* host, long deviceId)
 {
-    auto* remote = qobject_cast<CSubRemoteCfg*>(host);
-    if (!remote)
-        return false;
-    remote->SetDevice(deviceId);
-    return remote->ShowPage(true);
+    auto* page = qobject_cast<CRemoteCfgPage*>(host);
+    return page && page->ShowDevice(deviceId);
 }
 
 void CreateSingletons()
@@ -357,15 +362,11 @@ void ReleaseHandles()
     CMyDeviceListModel::Release();
 }
 
-QWidget* ShowPlaybackWindow(CMainWidget* main)
+QWidget* PlaybackPage(CMainWidget* main)
 {
     CPlayBackDlg* playback = PlaybackDialog(main);
-    if (!playback)
-        return nullptr;
-    playback->setGeometry(main->geometry());
-    playback->show();
-    playback->raise();
-    playback->activateWindow();
+    if (playback && !playback->UsesHostFrame())
+        playback->UseHostFrame();
     return playback;
 }
 

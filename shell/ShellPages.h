@@ -35,9 +35,9 @@ void ConnectMainSignals(CMainWidget* main);
 void StopHandles();
 // Shutdown, after the pump stopped: the handles are released.
 void ReleaseHandles();
-// Shows the playback window over the main window with its geometry; null when it does not
-// exist.
-QWidget* ShowPlaybackWindow(CMainWidget* main);
+// The playback page for the centre area, under the main window's own title, tabs and status
+// bar; null when it does not exist.
+QWidget* PlaybackPage(CMainWidget* main);
 // The live display's window count (screen division): the side panel's when it exists, else the
 // hub's alone.
 void SetLiveWindowCount(CMainWidget* main, int count);

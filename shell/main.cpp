@@ -14,6 +14,7 @@
 
 #include "devices/users/CUserDeviceModel.h"
 #include "shell/CMyApplication.h"
+#include "shell/CScreenshotTour.h"
 #include "shell/CSingleInstance.h"
 #include "shell/LoginDialog.h"
 #include "shell/widgets/CPromptService.h"
@@ -40,7 +41,9 @@ const char* const kUsage =
     "Options:\n"
     "  --screenshot FILE   once the main window shows, save a picture of it to FILE (PNG) and quit;\n"
     "                      without a display the window is drawn off screen\n"
-    "  --settle-ms N       with --screenshot: wait N ms after the window shows (default 3000)\n"
+    "  --screenshots DIR   once the main window shows, save a picture of every tab, of each section\n"
+    "                      of a tab and of the main dialogs into the folder DIR (PNG), then quit\n"
+    "  --settle-ms N       with --screenshot(s): wait N ms after the window shows (default 3000)\n"
     "  --quit-when-shown   quit as soon as the main window shows, printing \"shown after N ms\"\n"
     "  -Auto               started again by a restart (the program passes it itself)\n"
     "  -h, --help          this text\n"
@@ -51,6 +54,7 @@ const char* const kUsage =
 
 struct Options {
     QString screenshot;
+    QString screenshots;
     int settleMs = 3000;
     bool quitWhenShown = false;
 };
@@ -73,6 +77,8 @@ bool ParseOptions(int argc, char** argv, Options* options, int* exitCode)
         }
         if (!std::strcmp(a, "--screenshot") && i + 1 < argc) {
             options->screenshot = QString::fromLocal8Bit(argv[++i]);
+        } else if (!std::strcmp(a, "--screenshots") && i + 1 < argc) {
+            options->screenshots = QString::fromLocal8Bit(argv[++i]);
         } else if (!std::strcmp(a, "--settle-ms") && i + 1 < argc) {
             options->settleMs = std::max(0, std::atoi(argv[++i]));
         } else if (!std::strcmp(a, "--quit-when-shown")) {
@@ -100,8 +106,7 @@ QString StyleSheet()
     QFile file(appDir + QStringLiteral("/../Resources/Style.conf"));
     if (file.open(QIODevice::ReadOnly | QIODevice::Text))
         style = QTextStream(&file).readAll();
-    style += QStringLiteral("QDialog#LoginDialog{background-image:url(%1/../Resources/loginDlg_back.png);}").arg(appDir);
-    style += QStringLiteral("QDialog#LoginDialog{background-color:#1d4f91;} QDialog#LoginDialog QLabel{color:white;}");
+    style += LoginDialog::ApplicationStyle(appDir);
     return style;
 }
 
@@ -116,7 +121,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, &options, &exitCode))
         return exitCode;
     if (!HasDisplay()) {
-        if (options.screenshot.isEmpty() && !options.quitWhenShown) {
+        if (options.screenshot.isEmpty() && options.screenshots.isEmpty() && !options.quitWhenShown) {
             std::fputs("Orvane3: no display (neither DISPLAY nor WAYLAND_DISPLAY is set). Use --screenshot FILE\n"
                        "to draw the window off screen, or run it under xvfb-run.\n", stderr);
             return 1;
@@ -178,6 +183,21 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             w->on_closeBtn_clicked(false);
         });
+    } else if (!options.screenshots.isEmpty()) {
+        // Owned by the main window: it goes with it.
+        auto* tour = new CScreenshotTour(main.get(), options.screenshots, root.userDir, 800, main.get());
+        QObject::connect(tour, &CScreenshotTour::finished, main.get(),
+                         [&result, tour, folder = options.screenshots, w = main.get()](bool ok) {
+            std::printf("saved %lld pictures in %s\n", static_cast<long long>(tour->Saved().size()),
+                        QFile::encodeName(folder).constData());
+            if (!ok) {
+                std::fprintf(stderr, "Orvane3: cannot write %s\n", QFile::encodeName(tour->Failed().join(QStringLiteral(", "))).constData());
+                result = 1;
+            }
+            std::fflush(stdout);
+            w->on_closeBtn_clicked(false);
+        });
+        tour->Start(options.settleMs);
     } else if (!options.screenshot.isEmpty()) {
         QTimer::singleShot(options.settleMs, main.get(), [&result, file = options.screenshot, w = main.get()] {
             if (w->grab().save(file, "PNG")) {

@@ -21,6 +21,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -155,6 +156,19 @@ void CDeviceAddPage::BuildForm()
     buttons->setSpacing(5);
     buttons->setContentsMargins(0, 0, 20, 0);
     buttons->addStretch(1);
+    m_searchBusy = new QWidget(m_btnWidget);
+    m_searchBusy->setObjectName(QStringLiteral("m_searchBusy"));
+    auto* busyLayout = new QHBoxLayout(m_searchBusy);
+    busyLayout->setContentsMargins(0, 0, 0, 0);
+    auto* busyText = new QLabel(Tr("Dev.Searching for devices..."), m_searchBusy);
+    auto* busyBar = new QProgressBar(m_searchBusy);
+    busyBar->setRange(0, 0);  // no known end: the bar moves to and fro
+    busyBar->setTextVisible(false);
+    busyBar->setFixedSize(100, 12);
+    busyLayout->addWidget(busyText);
+    busyLayout->addWidget(busyBar);
+    m_searchBusy->hide();
+    buttons->addWidget(m_searchBusy);
     buttons->addWidget(m_btnsearch = MakeButton(m_btnWidget, "m_btnsearch"));
     buttons->addWidget(m_btnAdd = MakeButton(m_btnWidget, "m_btnAdd"));
     buttons->addWidget(m_btnEdit = MakeButton(m_btnWidget, "m_btnEdit"));
@@ -240,7 +254,7 @@ void CDeviceAddPage::SetPageMode(int mode)
         ShowDevices();
     } else {
         ShowSearchResults(-1);
-        m_btnsearch->setEnabled(true);
+        SetSearching(m_pSearchTimer && m_pSearchTimer->isActive());
     }
 }
 
@@ -252,6 +266,8 @@ void CDeviceAddPage::SetButtonsVisible(int mode)
     m_btnReset->setVisible(!search);
     m_devInfoWidget->setVisible(!search);
     m_btnsearch->setVisible(search);
+    if (!search)
+        m_searchBusy->hide();
     m_btnAdd->setVisible(true);
 }
 

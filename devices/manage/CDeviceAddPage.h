@@ -80,6 +80,8 @@ private:
     void AppendSearchResults(int fac);
     void AppendRow(const DEVICE_INFO& device);
     void AddSearchedDevices();
+    // The search runs (button disabled, busy bar shown) or has ended.
+    void SetSearching(bool searching);
     void Warn(const char* titleKey, const QString& text);
     QString Tr(const char* key) const;
 
@@ -111,6 +113,8 @@ public:
     QToolButton* m_btnEdit = nullptr;
     QToolButton* m_btnDel = nullptr;
     QToolButton* m_btnReset = nullptr;
+    // Shown while a search runs: a moving bar and its text beside the search button.
+    QWidget* m_searchBusy = nullptr;
 
 private:
     QTimer* m_pSearchTimer = nullptr;

@@ -33,13 +33,21 @@ void CDeviceAddPage::slot_Onsearch()
         connect(m_pSearchTimer, &QTimer::timeout, this, &CDeviceAddPage::slot_timerOut);
     }
     m_pSearchTimer->start(kSearchWaitMs);
-    m_btnsearch->setEnabled(false);
+    SetSearching(true);
+}
+
+void CDeviceAddPage::SetSearching(bool searching)
+{
+    m_searchBusy->setVisible(searching);
+    m_btnsearch->setEnabled(!searching);
 }
 
 void CDeviceAddPage::slot_timerOut()
 {
     if (m_nPageMode == DEV_PAGE_SEARCH)
-        m_btnsearch->setEnabled(true);
+        SetSearching(false);
+    else
+        m_searchBusy->hide();
 }
 
 void CDeviceAddPage::slot_searchResult(int result, int fac)
@@ -48,7 +56,7 @@ void CDeviceAddPage::slot_searchResult(int result, int fac)
         return;
     if (m_pSearchTimer && m_pSearchTimer->isActive()) {
         m_pSearchTimer->stop();
-        m_btnsearch->setEnabled(true);
+        SetSearching(false);
     }
     if (result < 0)
         Warn("Dev.Dev manage", Tr("Tip.Search device error!"));

@@ -368,7 +368,8 @@ void CDisplayWidget::OnSnapshotSpaceChecked(int window, int deviceId, int channe
                                               : QStringLiteral("Tip.There is no enough disk space!"));
         return;
     }
-    CRealPlayHandle::Instance()->CapturePicture(window, file, type);
+    if (CRealPlayHandle::Instance()->CapturePicture(window, file, type))
+        m_grid->ShowCaptureSign(window);
 }
 
 void CDisplayWidget::ToggleSound(int window)

@@ -44,6 +44,7 @@ PTZContralWidget::PTZContralWidget(QWidget* parent) : QFrame(parent)
 {
     BuildForm();
     InitControls();
+    SetToolTips();
     m_presetDialog = new CPtzFunctionSetWidget(this);
     m_extendedDialog = new CPtzFuncSetWidgetEx(this);
     m_presetDialog->hide();
@@ -165,6 +166,39 @@ void PTZContralWidget::BuildForm()
     connect(m_speed, &CMySlider::valueChanged, m_speedValue, qOverload<int>(&QLabel::setNum));
     connect(m_presetSelector, &QComboBox::currentIndexChanged, this, &PTZContralWidget::slot_PointValueChange);
     connect(m_cruiseSelector, &QComboBox::currentIndexChanged, this, &PTZContralWidget::slot_CruiseValueChange);
+}
+
+void PTZContralWidget::SetToolTips()
+{
+    const struct {
+        QAbstractButton* button;
+        const char* key;
+    } tips[] = {
+        {m_pad->Button(CPTZButtons::Up), "PTZ.Tip up"},
+        {m_pad->Button(CPTZButtons::Down), "PTZ.Tip down"},
+        {m_pad->Button(CPTZButtons::Left), "PTZ.Tip left"},
+        {m_pad->Button(CPTZButtons::Right), "PTZ.Tip right"},
+        {m_pad->Button(CPTZButtons::UpLeft), "PTZ.Tip up left"},
+        {m_pad->Button(CPTZButtons::UpRight), "PTZ.Tip up right"},
+        {m_pad->Button(CPTZButtons::DownLeft), "PTZ.Tip down left"},
+        {m_pad->Button(CPTZButtons::DownRight), "PTZ.Tip down right"},
+        {m_pad->Centre(), "PTZ.Tip auto pan"},
+        {m_zoomIn, "PTZ.Tip zoom in"},
+        {m_zoomOut, "PTZ.Tip zoom out"},
+        {m_irisIn, "PTZ.Tip iris open"},
+        {m_irisOut, "PTZ.Tip iris close"},
+        {m_focusIn, "PTZ.Tip focus in"},
+        {m_focusOut, "PTZ.Tip focus out"},
+        {m_gotoPreset, "PTZ.Tip go to preset"},
+        {m_config, "PTZ.Tip settings"},
+        {m_cruise, "PTZ.Tip cruise"},
+        {m_scan, "PTZ.Tip scan"},
+        {m_pattern, "PTZ.Tip pattern"},
+        {m_light, "PTZ.Tip light"},
+        {m_wiper, "PTZ.Tip wiper"},
+    };
+    for (const auto& t : tips)
+        t.button->setToolTip(CLiveActions::Tr(t.key));
 }
 
 void PTZContralWidget::InitControls()

@@ -68,6 +68,8 @@ public slots:
 private:
     void BuildForm();
     void InitControls();
+    // Every button that shows a picture or a switch says in its tip what it does.
+    void SetToolTips();
     void SetPresetItemText(const PTZ_PRESET& preset);
     void ResetPresetEntries();
     // Checks the one run toggle the channel's stored run state names and unchecks the others.

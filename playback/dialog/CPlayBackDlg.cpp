@@ -25,6 +25,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QTimerEvent>
@@ -208,10 +209,10 @@ void CPlayBackDlg::BuildForm()
     leftLayout->setContentsMargins(0, 0, 0, 0);
     m_gridLayout->addWidget(m_left, 1, 0);
 
-    auto* statusBar = new QWidget(this);
-    statusBar->setObjectName(QStringLiteral("statusBar"));
-    statusBar->setFixedHeight(25);
-    m_gridLayout->addWidget(statusBar, 2, 0, 1, 2);
+    m_statusBar = new QWidget(this);
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    m_statusBar->setFixedHeight(25);
+    m_gridLayout->addWidget(m_statusBar, 2, 0, 1, 2);
 
     connect(m_maxBtn, &QToolButton::clicked, this, &CPlayBackDlg::on_maxBtn_clicked);
     connect(m_closeBtn, &QToolButton::clicked, this, &CPlayBackDlg::on_closeBtn_clicked);
@@ -257,6 +258,25 @@ void CPlayBackDlg::on_maxBtn_clicked(bool checked)
 }
 
 void CPlayBackDlg::on_closeBtn_clicked() { hide(); }
+
+void CPlayBackDlg::UseHostFrame()
+{
+    m_hostFrame = true;
+    setWindowFlags(Qt::Widget);
+    m_topWiget->hide();
+    m_statusBar->hide();
+    m_gridLayout->setContentsMargins(0, 0, 0, 0);
+}
+
+void CPlayBackDlg::keyPressEvent(QKeyEvent* event)
+{
+    // As a page, Escape would hide the page and leave the host's centre blank.
+    if (m_hostFrame && event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void CPlayBackDlg::on_Minibtn_clicked() {}
 
@@ -486,8 +506,8 @@ void CPlayBackDlg::Capture(int window)
 {
     const int format = CDataManager::Instance()->GetCaptureFormat();
     QString path;
-    if (MakeCaptureFileName(1, window, path, format))
-        CPlayBackHandle::Instance()->Capture(window, path, format);
+    if (MakeCaptureFileName(1, window, path, format) && CPlayBackHandle::Instance()->Capture(window, path, format))
+        m_panelux->ShowCaptureSign(window);
 }
 
 void CPlayBackDlg::ToggleClip(int window)

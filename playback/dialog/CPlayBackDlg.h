@@ -77,6 +77,12 @@ public:
     // Follows the logins: the device record tab lists exactly the logged-in devices.
     void RefreshDeviceLogins();
 
+    // Makes the window a page of a host window that has its own title, tabs and status bar
+    // (the main window's centre area): its own title bar and status bar go, and Escape no
+    // longer hides it.
+    void UseHostFrame();
+    bool UsesHostFrame() const { return m_hostFrame; }
+
     CPanelux* Panelux() const { return m_panelux; }
     CMyToolBox* ToolBox() const { return m_toolBox; }
     CSearchResultFrame* ResultFrame() const { return m_resultFrame; }
@@ -122,6 +128,7 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildForm();
@@ -142,7 +149,9 @@ private:
     QToolButton* m_closeBtn = nullptr;
     std::array<QToolButton*, 6> m_tabs{};
     QWidget* m_left = nullptr;
+    QWidget* m_statusBar = nullptr;
     QGridLayout* m_gridLayout = nullptr;
+    bool m_hostFrame = false;
 
     CDevRecordSearchWidget* m_devSearch = nullptr;
     CLocalRecordSearchWidget* m_localSearch = nullptr;

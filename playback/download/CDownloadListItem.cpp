@@ -4,6 +4,7 @@
 #include "playback/dialog/PlaybackText.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -61,10 +62,12 @@ CDownloadListItem::CDownloadListItem(QWidget* parent) : CMyListItem(parent)
 
     QFont small = font();
     small.setPointSize(9);
+    // A word's room between the texts of a line, whatever the style's spacing.
+    const int gap = QFontMetrics(small).horizontalAdvance(QLatin1Char(' '));
     auto* line2 = new QHBoxLayout();
+    line2->setSpacing(gap);
     m_lbSartTime = new QLabel(this);
     m_lbTo = new QLabel(PbTr("Playback.to"), this);
-    m_lbTo->setMaximumWidth(15);
     m_lbEndTime = new QLabel(this);
     for (QLabel* l : {m_lbSartTime, m_lbTo, m_lbEndTime}) {
         l->setFont(small);
@@ -74,6 +77,7 @@ CDownloadListItem::CDownloadListItem(QWidget* parent) : CMyListItem(parent)
     rows->addLayout(line2);
 
     auto* line3 = new QHBoxLayout();
+    line3->setSpacing(gap);
     m_lbComplete = new QLabel(PbTr("Playback.Completed:"), this);
     m_lbPercentage = new QLabel(this);
     m_lbPercentage->setObjectName(QStringLiteral("m_lbPercentage"));

@@ -81,7 +81,7 @@ void CDevRecordSearchWidget::BuildForm()
     deviceGrid->addWidget(m_checkMulti, 0, 1);
     m_deviceTree = SearchTree::MakeTree(m_gpDevice);
     m_deviceTree->setStyleSheet(QStringLiteral(
-        "QTreeWidget{\nborder:1px solid rgb(200, 200, 200);\nborder-radius:4px;\nbackground:rgba(0,0,0,0)\n}"));
+        "QTreeWidget{\nborder:1px solid rgb(200, 200, 200);\nborder-radius:4px;\nbackground:white\n}"));
     deviceGrid->addWidget(m_deviceTree, 1, 0, 1, 2);
     layout->addWidget(m_gpDevice);
 
@@ -132,8 +132,9 @@ void CDevRecordSearchWidget::InitTexts()
     m_gpDevice->setTitle(PbTr("Playback.Device"));
     m_checkMulti->setText(PbTr("Playback.Multi-Channel"));
     m_group2->setTitle(PbTr("Playback.Parameters"));
-    m_lbDate->setText(PbTr("Playback.Date"));
-    m_lbTime->setText(PbTr("Playback.Time"));
+    // The rows are the beginning and the end of the span, each a date and a time.
+    m_lbDate->setText(PbTr("Playback.From"));
+    m_lbTime->setText(PbTr("Playback.Up to"));
 }
 
 QRadioButton* CDevRecordSearchWidget::KindButton(int index) const
@@ -273,6 +274,14 @@ QString CDevRecordSearchWidget::SpanText() const
 void CDevRecordSearchWidget::slot_btnSearch()
 {
     ClearSearch();
+    // Nothing ticked: the highlighted channel is the one meant, and gets its tick.
+    if (m_chosenChannels.empty()) {
+        QTreeWidgetItem* current = m_deviceTree->currentItem();
+        if (current && current->type() == SearchTree::kChannelType) {
+            current->setCheckState(0, Qt::Checked);
+            slot_OnClickTree(current, 0);
+        }
+    }
     m_multi = m_checkMulti->isChecked();
     if (!(m_multi ? CheckMultiCondition() : CheckSingleCondition()))
         return;

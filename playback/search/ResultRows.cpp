@@ -35,7 +35,8 @@ COpratingCell* Add(QTableWidget* table, const RECORD_FILE_INFO& entry, Owner own
     number->setData(kEntryRole, QByteArray(reinterpret_cast<const char*>(&entry), sizeof entry));
     number->setData(kOwnerRole, static_cast<int>(owner));
     table->setItem(row, 0, number);
-    auto* text = new QTableWidgetItem(QStringLiteral("%1---%2(%3)").arg(Clock(entry.beginTime), Clock(entry.endTime)).arg(entry.fileSize));
+    // The file size is left out: its unit differs from adapter to adapter.
+    auto* text = new QTableWidgetItem(QStringLiteral("%1 - %2").arg(Clock(entry.beginTime), Clock(entry.endTime)));
     text->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     table->setItem(row, 1, text);
     if (withDownload)

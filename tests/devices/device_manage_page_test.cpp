@@ -325,6 +325,7 @@ TEST_F(DeviceManagePageTest, SearchNoticesFillTheTableAndTickedRowsAreAdded)
     EXPECT_EQ(m_sent[0].type, CMD_SEARCH_DEVICES);
     EXPECT_EQ(m_sent[0].kind, MSG_KIND_NOTICE);
     EXPECT_FALSE(m_editor->m_btnsearch->isEnabled());
+    EXPECT_TRUE(m_editor->m_searchBusy->isVisibleTo(m_editor)) << "the search shows that it runs";
     EXPECT_EQ(m_editor->Operate(), DEV_OPERATE_SEARCH);
 
     found("127.0.0.2", 0, 34567);
@@ -334,6 +335,7 @@ TEST_F(DeviceManagePageTest, SearchNoticesFillTheTableAndTickedRowsAreAdded)
     m_page->PostSearchResult(1, 0);  // queued, as from the reply pump
     QTRY_COMPARE_WITH_TIMEOUT(m_editor->m_tableWidget->rowCount(), 2, 10000);
     EXPECT_TRUE(m_editor->m_btnsearch->isEnabled());
+    EXPECT_FALSE(m_editor->m_searchBusy->isVisibleTo(m_editor));
     EXPECT_EQ(m_editor->m_tableWidget->item(1, 1)->text(), "Yutto");
     found("127.0.0.5", 3, 37777);
     m_page->PostSearchResult(0, 3);

@@ -3,6 +3,7 @@
 // opens the camera's live video in the active window.
 #if defined(ORVANE_EMAP_E2E)
 
+#include "alarms/video/CAlarmVideoDlg.h"
 #include "core/cipher/CCipherKey.h"
 #include "core/formats/alarmlink/CAlarmLinkConfig.h"
 #include "core/formats/alarmlink/CAlarmLinkPolicy.h"
@@ -222,6 +223,54 @@ TEST_F(EmapEndToEnd, AlarmBlinksTheCameraOnTheMapWindowAndADoubleClickOpensItsVi
     ASSERT_NE(view->Scene(10001), nullptr);
     EXPECT_TRUE(view->Scene(10001)->Items().isEmpty());
     EXPECT_EQ(window->StructureTree()->topLevelItem(0)->childCount(), 0);
+}
+
+// Which of some windows last came to the top: by being shown or raised.
+class TopRecorder : public QObject {
+public:
+    explicit TopRecorder(std::initializer_list<QWidget*> windows)
+    {
+        for (QWidget* w : windows)
+            w->installEventFilter(this);
+    }
+    QObject* Last() const { return m_last; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange)
+            m_last = watched;
+        return false;
+    }
+
+private:
+    QObject* m_last = nullptr;
+};
+
+TEST_F(EmapEndToEnd, TheMapWindowAnAlarmPopsUpNeverHidesTheAlarmVideoWindow)
+{
+    const int id = PrepareOperator();
+    ASSERT_GT(id, 0);
+    CDataManager::Instance()->m_sysConfig.PopDialog = true;
+    CSdkManager::Adopt(std::make_unique<CSdkManager>(qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/bin")));
+    main = std::make_unique<CMainWidget>(nullptr);
+    main->resize(1200, 800);
+    main->show();
+    auto* map = main->findChild<CEMapDlg*>();
+    auto* video = main->findChild<CAlarmVideoDlg*>();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(video, nullptr);
+    TopRecorder top{map, video};
+
+    CRealPlayHandle::Instance()->LoginDevice(id);
+    ASSERT_TRUE(SpinUntil([&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }));
+    ASSERT_TRUE(simulator.RaiseAlarm(kCamera, devsim::kSimAlarmMotion, 1, true));
+    ASSERT_TRUE(SpinUntil([&] { return map->isVisible() && video->isVisible(); }));
+    // Whatever else the alarm still had queued has run.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(top.Last(), video) << "the map window came over the alarm video window";
+    ASSERT_TRUE(simulator.RaiseAlarm(kCamera, devsim::kSimAlarmMotion, 1, false));
 }
 
 } // namespace

@@ -117,6 +117,21 @@ protected:
     std::unique_ptr<PTZContralWidget> m_panel;
 };
 
+TEST_F(PtzPanelTest, EveryButtonWithoutTextSaysWhatItDoes)
+{
+    const QList<QAbstractButton*> buttons = m_panel->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly) +
+                                            m_panel->findChild<CPTZButtons*>()->findChildren<QAbstractButton*>();
+    int icons = 0;
+    for (const QAbstractButton* button : buttons) {
+        if (!button->text().isEmpty())
+            continue;
+        ++icons;
+        const auto* pushButton = qobject_cast<const CPushButton*>(button);
+        EXPECT_FALSE(button->toolTip().isEmpty()) << "button with id " << (pushButton ? pushButton->Id() : -1);
+    }
+    EXPECT_GE(icons, 13) << "lens, preset, settings and the five switches at least";
+}
+
 TEST_F(PtzPanelTest, FirstOpenReadsPresetsAndCruisesOnceAndTheRepliesFillTheDialog)
 {
     const int dev = AddFactoryDevice(2);

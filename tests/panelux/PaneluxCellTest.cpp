@@ -4,9 +4,12 @@
 #include "PaneluxTestSupport.h"
 
 #include <QEnterEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -190,7 +193,8 @@ TEST(PaneluxCell, PlaybackResetClearsPositionSpeedAndButtons)
     grid.SetShowWndNo(4);
     auto* slider = Cell(grid, 1)->findChild<QSlider*>(QStringLiteral("positionSlider"));
     auto* speed = Cell(grid, 1)->findChild<QLabel*>(QStringLiteral("speedLabel"));
-    EXPECT_EQ(speed->text(), QStringLiteral("1x"));
+    // Written as every other speed is.
+    EXPECT_EQ(speed->text(), QStringLiteral("1X"));
     grid.SetProgressValue(1, 640);
     grid.SetSpeedInfo(1, 2048);
     grid.SetWndBtnState(1, WND_BTN_PLAY, 1);
@@ -315,6 +319,79 @@ TEST(PaneluxCell, MessageIsDrawnOverThePicture)
 
     grid.SetMessage(0, QString());
     EXPECT_EQ(picture->grab().toImage(), idle);
+}
+
+// Pixels of a strong red in a picture: the recording mark.
+int RedPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() > 180 && c.green() < 80 && c.blue() < 80;
+        }
+    return n;
+}
+
+TEST(PaneluxCell, ARecordingWindowShowsARedMarkUntilItStopsOrResets)
+{
+    for (_WND_TYPE kind : {WND_TYPE_LIVE, WND_TYPE_PLAYBACK}) {
+        SCOPED_TRACE(int(kind));
+        CPanelux grid(nullptr, kind, 4);
+        grid.SetShowWndNo(4);
+        ShowAt(grid, 800, 600);
+        QWidget* picture = Picture(grid, 1);
+        EXPECT_EQ(RedPixels(picture->grab().toImage()), 0);
+        grid.SetWndBtnState(1, WND_BTN_RECORD, 1);
+        EXPECT_GT(RedPixels(picture->grab().toImage()), 40) << "the mark shows while recording";
+        EXPECT_EQ(RedPixels(Picture(grid, 0)->grab().toImage()), 0) << "only on its own window";
+        grid.SetWndBtnState(1, WND_BTN_RECORD, 0);
+        EXPECT_EQ(RedPixels(picture->grab().toImage()), 0);
+        grid.SetWndBtnState(1, WND_BTN_RECORD, 1);
+        grid.ResetWnd(1);
+        EXPECT_EQ(RedPixels(picture->grab().toImage()), 0) << "a reset window records nothing";
+    }
+}
+
+TEST(PaneluxCell, ACaptureFlashesItsWindowBriefly)
+{
+    CPanelux grid(nullptr, WND_TYPE_LIVE, 4);
+    grid.SetShowWndNo(4);
+    ShowAt(grid, 800, 600);
+    QWidget* picture = Picture(grid, 2);
+    const QImage idle = picture->grab().toImage();
+    const QImage other = Picture(grid, 0)->grab().toImage();
+    grid.ShowCaptureSign(2);
+    EXPECT_NE(picture->grab().toImage(), idle);
+    EXPECT_EQ(Picture(grid, 0)->grab().toImage(), other) << "only on its own window";
+    // It goes by itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture->grab().toImage() == idle; }, 5000));
+}
+
+TEST(PaneluxCell, EveryToolBarButtonSaysWhatItDoes)
+{
+    CPanelux grid(nullptr, WND_TYPE_LIVE, 4);
+    grid.SetShowWndNo(4);
+    ShowAt(grid, 800, 600);
+    auto* bar = grid.findChild<QFrame*>(QStringLiteral("monitorToolBar"));
+    ASSERT_NE(bar, nullptr);
+    const QList<QToolButton*> buttons = bar->findChildren<QToolButton*>();
+    ASSERT_GE(buttons.size(), 12);
+    for (const QToolButton* button : buttons)
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
+    EXPECT_EQ(ToolBarButton(grid, "captureButton")->toolTip(), ToolBarButton(grid, "captureButton")->text());
+}
+
+TEST(PaneluxCell, EveryPictureButtonOfAPlaybackOrAlarmCellSaysWhatItDoes)
+{
+    for (_WND_TYPE kind : {WND_TYPE_PLAYBACK, WND_TYPE_ALARM}) {
+        CPanelux grid(nullptr, kind, 4);
+        grid.SetShowWndNo(4);
+        const QList<QToolButton*> buttons = Cell(grid, 0)->findChildren<QToolButton*>();
+        ASSERT_FALSE(buttons.isEmpty());
+        for (const QToolButton* button : buttons)
+            EXPECT_FALSE(button->toolTip().isEmpty()) << int(kind) << " " << button->objectName().toStdString();
+    }
 }
 
 } // namespace

@@ -5,9 +5,15 @@
 #include "playback/download/CDownloadListItem.h"
 #include "playback/dialog/PlaybackText.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -94,6 +100,50 @@ TEST_F(DownloadListTest, JobsRunOneAtATimeWithProgressAndFinish)
     ASSERT_EQ(Starts().size(), 2u);
     EXPECT_EQ(State(1), DOWNLOAD_STATE_RUNNING);
     EXPECT_EQ(m_list->RunningRow(), 1);
+}
+
+// The lines of texts a person reads across a row, top to bottom: each label's text in order, a
+// space where at least a space's width stands between two texts, "|" where a text is cut.
+QStringList ReadRow(QWidget* row)
+{
+    std::map<int, std::vector<QLabel*>> lines;
+    for (QLabel* label : row->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            lines[label->geometry().center().y()].push_back(label);
+    QStringList read;
+    for (auto& [y, labels] : lines) {
+        std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+        QString line;
+        int end = -1;
+        for (QLabel* label : labels) {
+            const QFontMetrics metrics = label->fontMetrics();
+            const int width = metrics.horizontalAdvance(label->text());
+            if (end >= 0 && label->x() + label->contentsRect().left() - end >= metrics.horizontalAdvance(QLatin1Char(' ')))
+                line += QLatin1Char(' ');
+            line += label->text();
+            if (width > label->contentsRect().width())
+                line += QLatin1Char('|');
+            end = label->x() + label->contentsRect().left() + width;
+        }
+        read << line;
+    }
+    return read;
+}
+
+TEST_F(DownloadListTest, ARowReadsWithSpacesBetweenItsTexts)
+{
+    m_list->resize(700, 400);
+    m_list->show();
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 0, kHour)));
+    m_list->Tick();
+    m_list->slot_DownLoadPose(static_cast<unsigned long>(Starts()[0].Get(MsgPlayback::TaskId)), 1000);
+    QCoreApplication::processEvents();
+    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    const QStringList read = ReadRow(m_list->Row(0));
+    EXPECT_TRUE(read.contains(QDateTime::fromSecsSinceEpoch(kHour).toString(format) + ' ' + PbTr("Playback.to") + ' ' +
+                              QDateTime::fromSecsSinceEpoch(kHour + 3600).toString(format)))
+        << read.join(" / ").toStdString();
+    EXPECT_TRUE(read.contains(PbTr("Playback.Completed:") + QStringLiteral(" 100%"))) << read.join(" / ").toStdString();
 }
 
 TEST_F(DownloadListTest, RefusedJobsAndJobsThatMustWait)

@@ -16,11 +16,15 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -208,6 +212,74 @@ TEST_F(RecordSearchTest, AStaleReplyIsDroppedSilently)
     Answer(2);
     EXPECT_EQ(Table()->rowCount(), 2);
     EXPECT_TRUE(m_search->SearchButton()->isEnabled());
+}
+
+TEST_F(RecordSearchTest, AHighlightedChannelIsSearchedWhenNoneIsTickedAndRowsReadPlainly)
+{
+    m_dlg->resize(1020, 768);
+    m_dlg->show();
+    m_dlg->ToolBox()->setCurrentItem(PLAYBACK_PAGE_DEVICE);
+    QTreeWidget* tree = m_search->DeviceTree();
+    tree->expandAll();
+    QTreeWidgetItem* channel = tree->topLevelItem(0)->child(3);
+    const QRect row = tree->visualItemRect(channel);
+    // A click on the channel's name, not on its box.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.left() + row.width() / 2, row.center().y()));
+    EXPECT_EQ(tree->currentItem(), channel);
+    EXPECT_FALSE(Ticked(3));
+    Search();
+    EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0) << LastMessage().toStdString();
+    ASSERT_EQ(SentOf(CMD_PB_QUERY).size(), 1u);
+    EXPECT_EQ(m_search->SingleCondition().channel, 3);
+    EXPECT_TRUE(Ticked(3)) << "the tick follows the highlight";
+
+    // A result row says from when to when, and nothing a person cannot read.
+    Answer(1);
+    ASSERT_EQ(Table()->rowCount(), 1);
+    const QString text = Table()->item(0, 1)->text();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d - \\d\\d:\\d\\d:\\d\\d$")).match(text).hasMatch())
+        << text.toStdString();
+
+    // The span's rows are labelled as its beginning and its end.
+    QStringList labels;
+    for (const QLabel* label : m_search->findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(PbTr("Playback.From")));
+    EXPECT_TRUE(labels.contains(PbTr("Playback.Up to")));
+    EXPECT_FALSE(labels.contains(PbTr("Playback.Date")));
+}
+
+TEST_F(RecordSearchTest, ChannelBoxesAreLightAndShowTheirTick)
+{
+    m_dlg->resize(1020, 768);
+    m_dlg->show();
+    m_dlg->ToolBox()->setCurrentItem(PLAYBACK_PAGE_DEVICE);
+    QTreeWidget* tree = m_search->DeviceTree();
+    tree->expandAll();
+    QTreeWidgetItem* off = tree->topLevelItem(0)->child(0);
+    QTreeWidgetItem* on = tree->topLevelItem(0)->child(1);
+    on->setCheckState(0, Qt::Checked);
+    const QImage image = tree->viewport()->grab().toImage();
+    // The box stands at the left of the row, as tall as the row.
+    auto box = [&](QTreeWidgetItem* item) {
+        const QRect row = tree->visualItemRect(item);
+        return image.copy(QRect(row.left(), row.top(), row.height(), row.height()));
+    };
+    auto meanLightness = [](const QImage& part) {
+        double sum = 0;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                sum += part.pixelColor(x, y).lightnessF();
+        return sum / std::max(1, part.width() * part.height());
+    };
+    const QImage empty = box(off);
+    const QImage ticked = box(on);
+    EXPECT_GT(meanLightness(empty), 0.6) << "an empty box is drawn light, not solid dark";
+    int differing = 0;
+    for (int y = 0; y < empty.height(); ++y)
+        for (int x = 0; x < empty.width(); ++x)
+            differing += std::abs(empty.pixelColor(x, y).lightness() - ticked.pixelColor(x, y).lightness()) > 60;
+    EXPECT_GT(differing, 8) << "the tick is seen";
 }
 
 TEST_F(RecordSearchTest, ChannelsPastTheStoredNamesUseTheFallbackName)

@@ -6,7 +6,12 @@
 #include "shell/LoginDialog.h"
 #include "shell/widgets/CScriptedPrompts.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLayout>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QSettings>
@@ -15,6 +20,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -101,6 +109,99 @@ TEST_F(LoginDialogTest, WrongPasswordUnknownUserAndBadNamesAreRefusedBeforeAnyth
     Type(dialog, QStringLiteral("guard"), QString());
     dialog.onOkClicked();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(LoginDialogTest, EnterInThePasswordFieldLogsInAndAWrongPasswordIsSelectedForTheNextTry)
+{
+    LoginDialog dialog(userDir);
+    dialog.show();
+    dialog.UserCombo()->setEditText(QStringLiteral("admin"));
+    QLineEdit* password = dialog.PasswordEdit();
+    password->setFocus();
+    QTest::keyClicks(password, QStringLiteral("wrong"));
+    QTest::keyClick(password, Qt::Key_Return);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(LastWarning(), QStringLiteral("Tip.The password error!"));
+    EXPECT_EQ(password->selectedText(), QStringLiteral("wrong")) << "the wrong password is selected";
+
+    // Typing replaces it; Enter (main keyboard) logs in.
+    QTest::keyClicks(password, QStringLiteral("Secret1"));
+    EXPECT_EQ(password->text(), QStringLiteral("Secret1"));
+    QTest::keyClick(password, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(CDataManager::Instance()->GetCurrentUserName(), QStringLiteral("admin"));
+}
+
+namespace {
+
+double Luminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The program's English text of a key, as the installation's language file has it.
+QString EnglishText(const QString& key)
+{
+    QFile file(qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/Language/English.ini"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return key;
+    const QString prefix = key + QLatin1Char('=');
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed();
+    return key;
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+TEST_F(LoginDialogTest, LabelsAreReadableOnTheBackgroundAndTheChoicesClearItsSquares)
+{
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(LoginDialog::ApplicationStyle(qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/bin")));
+    {
+        LoginDialog dialog(userDir);
+        // With the English texts the person sees.
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            label->setText(EnglishText(label->text()));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.layout()->activate();
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            SCOPED_TRACE(label->objectName().toStdString());
+            const QColor text = label->palette().color(label->foregroundRole());
+            // The background the text stands on: the dialog drawn without the text.
+            const QString saved = label->text();
+            label->setText(QString());
+            const QImage background = dialog.grab().toImage();
+            label->setText(saved);
+            const QRect area = label->geometry() & background.rect();
+            ASSERT_FALSE(area.isEmpty());
+            double worst = 21;
+            for (int y = area.top(); y <= area.bottom(); y += 2)
+                for (int x = area.left(); x <= area.right(); x += 2)
+                    worst = std::min(worst, Contrast(text, background.pixelColor(x, y)));
+            EXPECT_GE(worst, 4.5) << saved.toStdString() << " in " << text.name().toStdString() << " at y " << area.top() << "-" << area.bottom();
+        }
+        // The squares of the background picture's lower right (428 x 308, as the dialog).
+        const QRect squares(276, 181, 140, 116);
+        for (QLabel* label : {dialog.SaveLabel(), dialog.AutoLabel()}) {
+            const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+            EXPECT_LE(textWidth, label->contentsRect().width()) << label->text().toStdString() << " is cut";
+            const QRect textRect(label->geometry().topLeft(), QSize(textWidth, label->height()));
+            EXPECT_FALSE(textRect.intersects(squares)) << label->text().toStdString() << " runs into the squares";
+        }
+    }
+    qApp->setStyleSheet(before);
 }
 
 TEST_F(LoginDialogTest, TheNameFieldTakesOnlyLettersAndDigits)

@@ -1,8 +1,10 @@
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
 #include "core/store/CDataManager.h"
+#include "core/store/FixedText.h"
 #include "engine/sdk/CSdkManager.h"
 #include "shell/CMainWidget.h"
+#include "shell/CScreenshotTour.h"
 #include "core/formats/monitorscheme/XMLMonitorScheme.h"
 #include "shell/widgets/CMyToolButton.h"
 #include "shell/widgets/CScriptedPrompts.h"
@@ -14,6 +16,11 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QWindow>
+#include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QLCDNumber>
+#include <QRegularExpression>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -202,6 +209,120 @@ TEST_F(MainWindowTest, AnAlarmArrivingAfterTheAlarmHandleWasReleasedIsDropped)
     PROCESS_MSG alarm = PROCESS_MSG::Make(NOTICE_ALARM, MSG_KIND_NOTICE);
     main->DispatchMessage(&alarm);
     EXPECT_FALSE(CAlarmHandle::Exists()) << "no new handle, no thread that nothing ends";
+}
+
+TEST_F(MainWindowTest, ThePlaybackTabKeepsTheMainWindowsFrameLikeEveryOtherTab)
+{
+    Open(QStringLiteral("admin"), 0);
+    main->resize(1280, 800);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    QTest::mouseClick(main->TabButton(MAIN_TAB_PLAYBACK), Qt::LeftButton);
+    QWidget* page = main->Page(MAIN_TAB_PLAYBACK);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(main->CurrentCenterWidget(), page);
+    EXPECT_FALSE(page->isWindow()) << "a page of the main window, not a window over it";
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(main->TabButton(MAIN_TAB_PLAYBACK)->isChecked());
+
+    // The frame stays: title with its clock and window buttons, the tabs, Full Screen, the
+    // status bar with the notice bar.
+    QWidget* title = main->TitleArea();
+    std::vector<QWidget*> frame = {title, main->StatusBar(), title->findChild<QLCDNumber*>()};
+    for (const char* name : {"Minibtn", "maxBtn", "closeBtn", "m_btnFullScreen"})
+        frame.push_back(title->findChild<QToolButton*>(QString::fromLatin1(name)));
+    frame.push_back(main->StatusBar()->findChild<QWidget*>(QStringLiteral("m_alarmNoticeBar")));
+    for (int tab = 0; tab < MAIN_TAB_COUNT; ++tab)
+        frame.push_back(main->TabButton(tab));
+    for (QWidget* w : frame) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    }
+    // The page lies between the title area and the status bar, and draws no title or tabs of
+    // its own.
+    const QRect area(page->mapTo(main.get(), QPoint(0, 0)), page->size());
+    EXPECT_GE(area.top(), title->geometry().bottom());
+    EXPECT_LE(area.bottom(), main->StatusBar()->geometry().top());
+    for (const QToolButton* own : page->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^tabpage_"))))
+        EXPECT_FALSE(own->isVisible()) << own->objectName().toStdString();
+
+    // Escape leaves the page where it is; another tab takes its place and gives it back.
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_TRUE(page->isVisible());
+    QTest::mouseClick(main->TabButton(MAIN_TAB_SYSTEM), Qt::LeftButton);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_FALSE(main->TabButton(MAIN_TAB_PLAYBACK)->isChecked());
+    QTest::mouseClick(main->TabButton(MAIN_TAB_PLAYBACK), Qt::LeftButton);
+    EXPECT_EQ(main->CurrentCenterWidget(), page);
+    EXPECT_TRUE(main->OptionArea()->isHidden());
+
+    // Full screen works on it as on every tab.
+    QTest::mouseClick(title->findChild<QToolButton*>(QStringLiteral("m_btnFullScreen")), Qt::LeftButton);
+    EXPECT_TRUE(main->IsFullScreen());
+    EXPECT_TRUE(page->isVisible());
+    main->on_m_btnFullScreen_clicked(false);
+}
+
+TEST_F(MainWindowTest, TheScreenshotTourSavesEveryTabItsSectionsAndTheMainDialogs)
+{
+    Open(QStringLiteral("guard"), 0b10010);  // playback and device management, no users page
+    main->resize(1280, 800);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    const QString folder = dir.filePath(QStringLiteral("pictures"));
+    CScreenshotTour tour(main.get(), folder, dir.filePath(QStringLiteral("User")), 0);
+    QSignalSpy finished(&tour, &CScreenshotTour::finished);
+    tour.Start(0);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool()) << tour.Failed().join(", ").toStdString();
+
+    QStringList names = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(names.size(), tour.Saved().size());
+    for (QString& name : names) {
+        const QImage picture(QDir(folder).filePath(name));
+        EXPECT_FALSE(picture.isNull()) << name.toStdString();
+        name.remove(QRegularExpression(QStringLiteral("^\\d+-|\\.png$")));
+    }
+    // Every tab the operator may open, each section of the playback and device tabs, the dialogs.
+    for (const char* expected : {"monitor", "playback", "devmanage", "businessmanage", "systemmanage", "login",
+                                 "alarm-video", "alarm-notices", "map"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(expected))) << expected << " in " << names.join(" ").toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("personnelmanage"))) << "a tab the operator may not open";
+    EXPECT_GE(names.filter(QRegularExpression(QStringLiteral("^playback-"))).size(), 3);
+    EXPECT_GE(names.filter(QRegularExpression(QStringLiteral("^devmanage-"))).size(), 2);
+    // The pages are left as they were: the monitor tab.
+    EXPECT_EQ(main->CurrentCenterWidget(), main->Page(MAIN_TAB_MONITOR));
+}
+
+TEST_F(MainWindowTest, RemoteConfigurationNamesItsDeviceAndLeadsBackToTheLiveView)
+{
+    Open(QStringLiteral("admin"), 0);
+    DEVICE_INFO d{};
+    CopyFixedText(d.DevName, "gate-dvr");
+    CopyFixedText(d.Adress, "127.0.9.9");
+    CopyFixedText(d.UserName, "admin");
+    d.Port = 37777;
+    d.TotalChannel = 4;
+    d.DevType = DEVICE_TYPE_DVR;
+    const int id = CDataManager::Instance()->AddDevice(&d);
+    ASSERT_GT(id, 0);
+    main->resize(1280, 800);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+
+    main->intPageRemoteCfg(id);  // the device tree's menu entry
+    QWidget* page = main->CurrentCenterWidget();
+    ASSERT_NE(page, nullptr);
+    auto* title = page->findChild<QLabel*>(QStringLiteral("m_lbRemoteCfgTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_TRUE(title->text().contains(QStringLiteral("gate-dvr"))) << title->text().toStdString();
+    auto* back = page->findChild<QToolButton*>(QStringLiteral("m_btnBackToLive"));
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(main->CurrentCenterWidget(), main->Page(MAIN_TAB_MONITOR));
+    EXPECT_TRUE(main->TabButton(MAIN_TAB_MONITOR)->isChecked());
+    EXPECT_FALSE(main->OptionArea()->isHidden());
 }
 
 TEST_F(MainWindowTest, DailyTimeSyncIsDueOncePerDayWhenItsTimeHasPassed)
