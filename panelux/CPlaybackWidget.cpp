@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QSlider>
 #include <QToolButton>
@@ -33,6 +34,21 @@ const char* const kPlayBarStyle =
     "  image: url(:/resources/images/slideBlock.png);"
     "  width: 10px; margin: -4px 0; border-radius: 3px; background: #5b6066;"
     "}";
+
+// A click on the position slider's groove puts the handle where the click was and counts as a
+// press and release there, so it seeks like a drag does; the style's default would only step
+// the handle a page towards the click.
+class JumpClickStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 } // namespace
 
@@ -82,6 +98,10 @@ CPlaybackWidget::CPlaybackWidget(QWidget* parent, int index)
     m_positionSlider->setObjectName(QStringLiteral("positionSlider"));
     m_positionSlider->setRange(0, 1000);
     m_positionSlider->setFocusPolicy(Qt::NoFocus);
+    // Owned by the cell, whose tool bar (and the slider in it) goes before it.
+    auto* jumpStyle = new JumpClickStyle;
+    jumpStyle->setParent(this);
+    m_positionSlider->setStyle(jumpStyle);
     m_spacerLabel = new QLabel(m_playToolBar);
     m_slowButton = makeBarButton(m_playToolBar, QStringLiteral("slowButton"),
                                  QStringLiteral("slow_normal"), QStringLiteral("slow_press"), false);

@@ -98,6 +98,26 @@ void CreateEmapWindow(CMainWidget* main)
     }
 }
 
+// The more tools' timed-recording toggle drives the backup program through the main window and
+// shows the backup state the main window reports, whatever changed it (an answer of the
+// program, its start, or its end on its own).
+void ConnectBackupToggle(CMainWidget* main)
+{
+    auto* tools = main->findChild<CToolsWidget*>();
+    if (!tools)
+        return;
+    auto connectMore = [main](CToolsMoreWidget* more) {
+        QObject::connect(more, &CToolsMoreWidget::sig_startBackup, main, &CMainWidget::StartBackup);
+        QObject::connect(more, &CToolsMoreWidget::sig_pauseBackup, main, &CMainWidget::PauseBackup);
+        QObject::connect(more, &CToolsMoreWidget::sig_resumeBackup, main, &CMainWidget::ResumeBackup);
+        QObject::connect(main, &CMainWidget::sig_BackStatusChange, more, &CToolsMoreWidget::slot_ChangeBackUpBtn);
+        more->slot_ChangeBackUpBtn();
+    };
+    if (tools->MorePage())
+        connectMore(tools->MorePage());
+    QObject::connect(tools, &CToolsWidget::sig_morePageCreated, main, connectMore);
+}
+
 // The playback page, made once with the main window; once shown it lives in the centre area.
 CPlayBackDlg* PlaybackDialog(CMainWidget* main)
 {
@@ -338,7 +358,12 @@ void ConnectMainSignals(CMainWidget* main)
         QObject::connect(events, &CDeviceEvents::sig_DelDevice, playback, [playback](long id, int) { playback->slot_DelDev(id, 1); });
         QObject::connect(events, &CDeviceEvents::sig_UpdateDevice, playback, &CPlayBackDlg::slot_UpDateDevice);
     }
+    // The live handle's tips (a manual recording stopped by a full disk) come from the reply
+    // pump and reach the operator on the GUI thread.
+    QObject::connect(CRealPlayHandle::Instance(), &CRealPlayHandle::sig_ShowTipMessage, main,
+                     &CMainWidget::slot_showTipMessage, Qt::QueuedConnection);
     CreateEmapWindow(main);
+    ConnectBackupToggle(main);
     PlaceAlarmPages(main);
 }
 

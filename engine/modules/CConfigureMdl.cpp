@@ -397,11 +397,17 @@ int CConfigureMdl::PtzOther(const MODULE_MSG& msg, bool afterLogin)
     default:
         break;
     }
-    if (run >= 0) {
+    // The auxiliary switches the panel offers: 1 the wiper, 2 the light; kept beside the mode so
+    // the panel shows them again when it comes back to the channel.
+    const bool auxiliary = (code == PTZ_CODE_AUX_ON || code == PTZ_CODE_AUX_OFF) && (argument == 1 || argument == 2);
+    if (run >= 0 || auxiliary) {
         const QByteArray key = MakeChannelKey(id, channel);
         PTZ_RUN_STATE state{};
         CDataManager::Instance()->GetPtzRunState(key, &state);
-        state.state = run;
+        if (run >= 0)
+            state.state = run;
+        if (auxiliary)
+            (argument == 2 ? state.value1 : state.value2) = code == PTZ_CODE_AUX_ON ? 1 : 0;
         state.value3 = id;
         CDataManager::Instance()->SetPtzRunState(key, state);
     }

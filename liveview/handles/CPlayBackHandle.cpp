@@ -334,6 +334,21 @@ bool CPlayBackHandle::StopDownloadByTime(int taskId)
     return true;
 }
 
+void CPlayBackHandle::FailDownload(int taskId, int kind)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_downloads.find(taskId);
+        if (it == m_downloads.end() || it->second.failed)
+            return;
+        it->second.failed = true;
+    }
+    if (kind == DOWNLOAD_BY_TIME)
+        StopDownloadByTime(taskId);
+    else
+        StopDownloadByFile(taskId);
+}
+
 void CPlayBackHandle::DropDownloadFile(int taskId, bool failed)
 {
     DownloadTarget target;
@@ -345,6 +360,7 @@ void CPlayBackHandle::DropDownloadFile(int taskId, bool failed)
         target = it->second;
         m_downloads.erase(it);
     }
+    failed = failed || target.failed;
     // Only a half-written file that this download created goes: never a file that stood there
     // before, a link, or anything but the plain path the download was started with.
     if (!failed || target.existedBefore)
@@ -362,8 +378,11 @@ void CPlayBackHandle::DropDownloadFile(int taskId, bool failed)
 void CPlayBackHandle::StartMultiPlay(std::vector<TIME_PLAY_TASK>& jobs)
 {
     std::lock_guard lock(m_mutex);
-    for (TIME_PLAY_TASK& job : jobs)
-        StartPlayByTime(&job, job.window != 0);
+    m_multiTasks.clear();
+    for (TIME_PLAY_TASK& job : jobs) {
+        if (StartPlayByTime(&job, job.window != 0))
+            m_multiTasks.push_back(job.taskId);
+    }
     if (!jobs.empty())
         m_multiPlay = true;
 }
@@ -475,12 +494,25 @@ void CPlayBackHandle::StopAll()
     for (int w = 0; w < kWindows; ++w)
         StopWindowLocked(w, 0);
     m_multiPlay = false;
+    m_multiTasks.clear();
 }
 
 bool CPlayBackHandle::IsMultiPlay() const
 {
     std::lock_guard lock(m_mutex);
-    return m_multiPlay;
+    if (!m_multiPlay)
+        return false;
+    // Task ids are never reused, so a window that plays one of them plays the multi play.
+    for (int w = 0; w < kWindows; ++w) {
+        const CPlayWndInfo* record = Record(w);
+        if (!record)
+            continue;
+        const PLAY_WND_STATE s = record->Get();
+        if (s.state != WND_STATE_IDLE &&
+            std::find(m_multiTasks.begin(), m_multiTasks.end(), s.playbackTaskId) != m_multiTasks.end())
+            return true;
+    }
+    return false;
 }
 
 bool CPlayBackHandle::Pause(int window)

@@ -68,6 +68,10 @@ public:
     bool StartDownloadByTime(TIME_PLAY_TASK* job, const QString& fileName);
     bool StopPlayByTime(int taskId, int followTaskId, int followFlag);
     bool StopDownloadByTime(int taskId);
+    // A download that failed on its way (stalled, or its file could not be written): its engine
+    // session is stopped and, once the stop is answered, its job dropped and its half-written
+    // file removed. Nothing when the handle started no such download or already failed it.
+    void FailDownload(int taskId, int kind);
 
     // ---- Window operations --------------------------------------------------------------------
     bool Pause(int window);
@@ -76,6 +80,8 @@ public:
     bool Slow(int window);
     void StopWindow(int window);
     void StopAll();
+    // True while a window still plays a span of the last multi play: it ends with its
+    // playbacks (stopped, played out or failed to start), not only through StopAll.
     bool IsMultiPlay() const;
 
     // ---- Local files --------------------------------------------------------------------------
@@ -116,6 +122,7 @@ private:
     struct DownloadTarget {
         QString path;
         bool existedBefore = false;
+        bool failed = false;  // the stop was sent because the download failed
     };
     struct FileEndToken {
         int taskId = 0;
@@ -137,6 +144,7 @@ private:
 
     mutable std::recursive_mutex m_mutex;
     bool m_multiPlay = false;
+    std::vector<int> m_multiTasks;  // task ids of the last multi play's spans
     std::map<int, DownloadTarget> m_downloads;  // task id -> target this handle asked for
     std::array<FileEndToken, kWindows> m_fileEnd{};
 };

@@ -476,10 +476,12 @@ int CRealPlayHandle::OnStorageLow(const PROCESS_MSG&)
         std::lock_guard lock(m_indexMutex);
         index = m_index;
     }
+    // The recordings fill the recording disk: that is where room is made, whichever disk the
+    // pictures are on.
     if (index.startRecycle)
-        index.startRecycle(true);
+        index.startRecycle(false);
     else
-        CStorageInfoThread::Instance()->StartRecycle(true, false);
+        CStorageInfoThread::Instance()->StartRecycle(false, false);
     return 0;
 }
 

@@ -55,11 +55,35 @@ void CLiveMonitorPage::ConnectPieces(CRTMonitorOption* option, CDisplayWidget* d
     QObject::connect(CConfigureHandle::Instance(), &CConfigureHandle::sig_RefreshChannelName, tree,
             [tree](int device) { tree->slot_RefreshChannelName(device); });
 
+    // The tool bar's volume slider sets the volume of the window it names, only while that
+    // window plays live video with its sound on (the only window that is heard).
+    QObject::connect(display, &CDisplayWidget::sig_SliderMoved, display, [](int window, int volume) {
+        CPlayWndInfo* record = CRuntimeState::Instance()->GetLiveWnd(window);
+        if (!record)
+            return;
+        const PLAY_WND_STATE s = record->Get();
+        if (s.state == WND_STATE_LIVE && s.sound)
+            CRealPlayHandle::Instance()->SetVolume(window, volume);
+    });
+
     // The tool panels (colour, tour plans, more tools) follow the active window; colour notices
     // reach the side panel on the reply pump and arrive here queued.
     auto* tools = new CToolsWidget;
     option->AddSection(QStringLiteral("Right.Tools"), tools, false);
     QObject::connect(display, &CDisplayWidget::sig_activeWnd, tools, &CToolsWidget::RefreshForWindow);
+    // They follow the active window's state too: video that starts there has its colour asked
+    // for, video that stops there leaves neutral values.
+    auto refreshIfActive = [tools](int window) {
+        if (window == CRuntimeState::Instance()->GetActiveLiveWnd())
+            tools->RefreshForWindow(window);
+    };
+    QObject::connect(display, &CDisplayWidget::sig_refreshPanels, tools, refreshIfActive);
+    QObject::connect(live, &CRealPlayHandle::sig_RefreshWndBtnStatus, tools, refreshIfActive);
+    QObject::connect(live, &CRealPlayHandle::sig_FreshRtMonitor, tools, refreshIfActive);
+    QObject::connect(live, &CRealPlayHandle::sig_RefreshWnd, tools, [refreshIfActive](int window, int kind) {
+        if (kind == CRealPlayHandle::REFRESH_LIVE)
+            refreshIfActive(window);
+    });
     QObject::connect(option, &CRTMonitorOption::sig_ColorNotice, tools,
             [tools](const PROCESS_MSG& notice) { tools->OnColorNotice(&notice); });
     QObject::connect(tools, &CToolsWidget::sig_ShowAlarmPanelux, option, &CRTMonitorOption::sig_ShowAlarmPanelux);

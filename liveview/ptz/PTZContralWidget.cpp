@@ -30,6 +30,8 @@ namespace {
 // extended one. Factory 1 cameras have no run functions or auxiliaries.
 constexpr int kListingFactory = 2;
 constexpr int kNoRunFactory = 1;
+// The panel runs any of the device's cruises; the setting dialogs edit only the first eight.
+constexpr int kPanelCruiseMax = 64;
 
 QLabel* Caption(const char* key, int width = 0)
 {
@@ -235,7 +237,7 @@ void PTZContralWidget::InitControls()
         c.button->SetToggleMode(c.toggle);
         connect(c.button, &CPushButton::sig_btnClick, this, &PTZContralWidget::slot_btnClicked);
     }
-    for (int n = kCruiseMin; n <= kCruiseMax; ++n)
+    for (int n = kCruiseMin; n <= kPanelCruiseMax; ++n)
         m_cruiseSelector->addItem(QString::number(n));
     m_cruiseSelector->setCurrentIndex(0);
     for (int n = kPresetMin; n <= kPresetMax; ++n)

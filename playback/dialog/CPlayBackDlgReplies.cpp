@@ -39,6 +39,17 @@ int CPlayBackDlg::OnPlaybackMessage(const PROCESS_MSG& request, const PROCESS_MS
         return result;
     }
     case CMD_PB_SEEK:
+        if (reply.result != 0) {
+            // The engine stops a playback to start it again at the new place; when that start
+            // failed nothing plays any more, so the windows show it stopped.
+            const int id = request.Get(MsgPlayback::TaskId);
+            CPlayBackHandle* handle = CPlayBackHandle::Instance();
+            if (request.Get(MsgPlayback::PlaybackKind) == 1)
+                handle->StopPlayByTime(id, 0, 0);
+            else
+                handle->StopPlayByFile(id, true, -1, 0, 0);
+            return 0;
+        }
         for (int index : {request.Get(MsgWord<48>{}), request.Get(MsgWord<28>{})}) {
             if (CPlayWndInfo* rec = Record(index)) {
                 rec->SetSpeed(CPlayBackHandle::kNormalSpeed);
@@ -104,10 +115,15 @@ int CPlayBackDlg::OnRecordStatusMessage(const PROCESS_MSG& notice)
         CPlayBackHandle* handle = CPlayBackHandle::Instance();
         if (kind == PLAYBACK_BY_FILE || kind == DOWNLOAD_BY_FILE) {
             if (auto task = Tasks()->GetFilePlayTask(id)) {
-                if (kind == PLAYBACK_BY_FILE)
+                if (kind == PLAYBACK_BY_FILE) {
                     handle->StopPlayByFile(task->taskId, true, -1, 0, 0);
-                else
+                } else {
+                    // A failed download is ended like a stopped one: its session closed, its
+                    // job freed and its half-written file removed. The stop goes out before
+                    // the list hears of the failure, so the next job's start follows it.
+                    handle->FailDownload(task->taskId, kind);
                     EmitDownloadStatus(static_cast<unsigned long>(task->taskId), DOWNLOAD_STATE_FAILED, GetErrorMessage(&notice));
+                }
             }
         } else if (kind == PLAYBACK_BY_TIME) {
             if (auto task = Tasks()->GetTimePlayTask(id))

@@ -312,7 +312,9 @@ bool CLocalRecordSearchWidget::IsOpenable(const QString& path)
     const QString real = info.canonicalFilePath();
     STORAGE_CONFIG storage;
     CDataManager::Instance()->GetStorageConfig(&storage);
-    for (const QString& folder : {storage.PicturePath, storage.HandleRecordPath, storage.RemoteRecordPath}) {
+    // Every folder the settings name for recordings and pictures, the backup program's too.
+    for (const QString& folder :
+         {storage.PicturePath, storage.HandleRecordPath, storage.RemoteRecordPath, storage.BackupRecordPath}) {
         if (folder.isEmpty())
             continue;
         const QString root = QFileInfo(folder).canonicalFilePath();

@@ -147,6 +147,8 @@ void CSystemManagePage::LoadConfig()
     m_spbAlarmLogSV->setValue(c.AlarmLogSaveTime);
     m_spbSysLogSV->setValue(c.SystemLogSaveTime);
     m_spTimePackInterval->setValue(s.TimePackInterval);
+    m_loadedTimePack = s.TimePackInterval;
+    m_loadedTimePackShown = m_spTimePackInterval->value();
     m_ckTimeCover->setChecked(s.isTimeCover);
 }
 
@@ -159,9 +161,11 @@ bool CSystemManagePage::SaveConfig(QString* autoStartError)
     // An untouched limit keeps the figure it was stored with.
     const int limitMb = m_spbMiniLimitSpace->value() == m_loadedLimitGb ? m_loadedLimitMb
                                                                         : m_spbMiniLimitSpace->value() * 1024;
+    // Likewise the timed file length: a stored value its box cannot show is no change.
+    const int timePack = m_spTimePackInterval->value() == m_loadedTimePackShown ? m_loadedTimePack
+                                                                                : m_spTimePackInterval->value();
     m_bBackupChanged = m_leBackupRdPath->text() != s.BackupRecordPath || limitMb != s.MiniLimitSpace ||
-                       m_spTimePackInterval->value() != s.TimePackInterval ||
-                       m_ckTimeCover->isChecked() != s.isTimeCover;
+                       timePack != s.TimePackInterval || m_ckTimeCover->isChecked() != s.isTimeCover;
 
     if (m_cmblanguage->currentIndex() >= 0)  // no language files found: the stored name stays
         c.Language = m_cmblanguage->currentText();
@@ -194,7 +198,7 @@ bool CSystemManagePage::SaveConfig(QString* autoStartError)
     s.MiniLimitSpace = limitMb;
     s.HandlePackInterval = m_spbHandPackInterval->value();
     s.isCover = m_ckbCover->isChecked();
-    s.TimePackInterval = m_spTimePackInterval->value();
+    s.TimePackInterval = timePack;
     s.isTimeCover = m_ckTimeCover->isChecked();
     c.AlarmLogSaveTime = m_spbAlarmLogSV->value();
     c.SystemLogSaveTime = m_spbSysLogSV->value();
@@ -202,6 +206,8 @@ bool CSystemManagePage::SaveConfig(QString* autoStartError)
     store->SetCaptureFormat(m_radioJPEG->isChecked() ? 0 : 1);
     m_loadedLimitMb = limitMb;
     m_loadedLimitGb = m_spbMiniLimitSpace->value();
+    m_loadedTimePack = timePack;
+    m_loadedTimePackShown = m_spTimePackInterval->value();
 
     m_bLanguageChanged = false;
     m_nLanguageIndex = m_cmblanguage->currentIndex();

@@ -110,16 +110,43 @@ bool CPromptService::OpenUrl(const QUrl& url)
 
 void CPromptService::PlaySound(const QString& file, bool loop)
 {
-    if (!m_sound)
-        m_sound = new QSoundEffect(QCoreApplication::instance());
-    m_sound->stop();
-    m_sound->setSource(QUrl::fromLocalFile(file));
-    m_sound->setLoopCount(loop ? QSoundEffect::Infinite : 1);
-    m_sound->play();
+    if (loop) {
+        if (!m_sound)
+            m_sound = new QSoundEffect(QCoreApplication::instance());
+        m_sound->stop();
+        m_sound->setSource(QUrl::fromLocalFile(file));
+        m_sound->setLoopCount(QSoundEffect::Infinite);
+        m_sound->play();
+        return;
+    }
+    auto* effect = new QSoundEffect(QCoreApplication::instance());
+    // Gone once it has played or could not play; never cut off by the next one.
+    auto release = [effect] {
+        const bool failed = effect->status() == QSoundEffect::Error;
+        const bool ended = effect->property("orvaneStarted").toBool() && !effect->isPlaying();
+        if (effect->isPlaying())
+            effect->setProperty("orvaneStarted", true);
+        if (failed || ended)
+            effect->deleteLater();
+    };
+    QObject::connect(effect, &QSoundEffect::playingChanged, effect, release);
+    QObject::connect(effect, &QSoundEffect::statusChanged, effect, release);
+    effect->setSource(QUrl::fromLocalFile(file));
+    effect->setLoopCount(1);
+    m_onceSounds.removeAll(nullptr);
+    m_onceSounds.append(effect);
+    effect->play();
 }
 
 void CPromptService::StopSound()
 {
     if (m_sound)
         m_sound->stop();
+    for (const QPointer<QSoundEffect>& effect : std::as_const(m_onceSounds)) {
+        if (effect) {
+            effect->stop();
+            effect->deleteLater();
+        }
+    }
+    m_onceSounds.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -57,13 +58,16 @@ public:
     virtual void ShowTip(QWidget* anchor, const QString& text);
     // Hands the address to the desktop's opener; false when none took it.
     virtual bool OpenUrl(const QUrl& url);
-    // Plays a sound file once or looping, replacing the one playing; silent without an audio
-    // device.
+    // Plays a sound file once or looping; silent without an audio device. A sound played once
+    // plays to its end beside any other (two alarms are both heard); a looping one replaces the
+    // looping one before it. StopSound stops them all.
     virtual void PlaySound(const QString& file, bool loop);
     virtual void StopSound();
 
 private:
-    // Owned by the application object, so it never outlives the audio back end; the real
-    // service itself lives until the program's static objects go.
+    // Owned by the application object, so they never outlive the audio back end; the real
+    // service itself lives until the program's static objects go. A sound played once goes
+    // when it ends or fails.
     QPointer<QSoundEffect> m_sound;
+    QList<QPointer<QSoundEffect>> m_onceSounds;
 };

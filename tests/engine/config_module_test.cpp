@@ -38,11 +38,12 @@ protected:
         return m;
     }
     QByteArray Key(int channel) const { return MakeChannelKey(m_id, channel); }
-    int RunState(int channel) const
+    int RunState(int channel) const { return Run(channel).state; }
+    PTZ_RUN_STATE Run(int channel) const
     {
         PTZ_RUN_STATE s{};
         m_store->GetPtzRunState(Key(channel), &s);
-        return s.state;
+        return s;
     }
     int m_id = 0;
 };
@@ -141,6 +142,7 @@ TEST_F(ConfigModuleTest, PresetsAndCruisesStayInStepWithTheStore)
 TEST_F(ConfigModuleTest, RunStatesFollowThePtzCommands)
 {
     StartAndLogIn();
+    // The light (auxiliary 2) and the wiper (auxiliary 1) are kept beside the mode.
     struct Case {
         int code;
         int argument;
@@ -148,17 +150,23 @@ TEST_F(ConfigModuleTest, RunStatesFollowThePtzCommands)
         int runState;
         int param1;
         int param2;
+        int light;
+        int wiper;
     } cases[] = {
-        {PTZ_CODE_LINE_SCAN_START, 0, false, PTZ_RUN_LINE_SCAN, 0, 0},
-        {PTZ_CODE_LINE_SCAN_STOP, 0, false, PTZ_RUN_NONE, 0, 0},
-        {PTZ_CODE_CRUISE, 3, false, PTZ_RUN_CRUISE, 3, 0},
-        {PTZ_CODE_GOTO_PRESET, 4, false, PTZ_RUN_CRUISE, 0, 4},  // leaves it
-        {PTZ_CODE_CRUISE, 3, true, PTZ_RUN_NONE, 3, 0},
-        {PTZ_CODE_PAN_CRUISE_START, 0, false, PTZ_RUN_PAN_CRUISE, 0, 0},
-        {PTZ_CODE_PAN_CRUISE_STOP, 0, false, PTZ_RUN_NONE, 0, 0},
-        {PTZ_CODE_PATTERN_RUN_START, 2, false, PTZ_RUN_PATTERN, 2, 0},
-        {PTZ_CODE_PATTERN_RUN_STOP, 2, false, PTZ_RUN_NONE, 2, 0},
-        {PTZ_CODE_AUX_ON, 1, false, PTZ_RUN_NONE, 1, 0},
+        {PTZ_CODE_LINE_SCAN_START, 0, false, PTZ_RUN_LINE_SCAN, 0, 0, 0, 0},
+        {PTZ_CODE_LINE_SCAN_STOP, 0, false, PTZ_RUN_NONE, 0, 0, 0, 0},
+        {PTZ_CODE_CRUISE, 3, false, PTZ_RUN_CRUISE, 3, 0, 0, 0},
+        {PTZ_CODE_AUX_ON, 2, false, PTZ_RUN_CRUISE, 2, 0, 1, 0},  // the light leaves the mode
+        {PTZ_CODE_GOTO_PRESET, 4, false, PTZ_RUN_CRUISE, 0, 4, 1, 0},  // leaves it
+        {PTZ_CODE_CRUISE, 3, true, PTZ_RUN_NONE, 3, 0, 1, 0},
+        {PTZ_CODE_PAN_CRUISE_START, 0, false, PTZ_RUN_PAN_CRUISE, 0, 0, 1, 0},
+        {PTZ_CODE_PAN_CRUISE_STOP, 0, false, PTZ_RUN_NONE, 0, 0, 1, 0},
+        {PTZ_CODE_PATTERN_RUN_START, 2, false, PTZ_RUN_PATTERN, 2, 0, 1, 0},
+        {PTZ_CODE_PATTERN_RUN_STOP, 2, false, PTZ_RUN_NONE, 2, 0, 1, 0},
+        {PTZ_CODE_AUX_ON, 1, false, PTZ_RUN_NONE, 1, 0, 1, 1},
+        {PTZ_CODE_AUX_OFF, 2, false, PTZ_RUN_NONE, 2, 0, 0, 1},
+        {PTZ_CODE_AUX_OFF, 1, false, PTZ_RUN_NONE, 1, 0, 0, 0},
+        {PTZ_CODE_AUX_ON, 3, false, PTZ_RUN_NONE, 3, 0, 0, 0},  // no switch of the panel's
     };
     for (const Case& k : cases) {
         PROCESS_MSG m = Ptz(261, m_id, 1);
@@ -167,6 +175,8 @@ TEST_F(ConfigModuleTest, RunStatesFollowThePtzCommands)
         m.Set(MsgPtzControl::Stop, k.stop);
         ASSERT_EQ(Send(m)->reply.result, 0) << k.code;
         EXPECT_EQ(RunState(1), k.runState) << k.code;
+        EXPECT_EQ(Run(1).value1, k.light) << k.code << " " << k.argument;
+        EXPECT_EQ(Run(1).value2, k.wiper) << k.code << " " << k.argument;
         const auto call = m_sdk.PtzCalls().back();
         EXPECT_EQ(call.code, k.code);
         EXPECT_EQ(call.extended, 0);
@@ -179,6 +189,11 @@ TEST_F(ConfigModuleTest, RunStatesFollowThePtzCommands)
     m.Set(MsgPtzControl::PtzCode, PTZ_CODE_LINE_SCAN_START);
     EXPECT_EQ(Send(m)->reply.result, -1);
     EXPECT_EQ(RunState(1), PTZ_RUN_NONE);
+    PROCESS_MSG light = Ptz(261, m_id, 1);
+    light.Set(MsgPtzControl::PtzCode, PTZ_CODE_AUX_ON);
+    light.Set(MsgPtzControl::SpeedOrArgument, 2);
+    EXPECT_EQ(Send(light)->reply.result, -1);
+    EXPECT_EQ(Run(1).value1, 0) << "a light the device refused shows off";
 }
 
 TEST_F(ConfigModuleTest, MovementAndLensWords)

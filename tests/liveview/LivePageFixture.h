@@ -111,6 +111,8 @@ protected:
     }
     void OnNotice(const PROCESS_MSG& notice)
     {
+        if (notice.type == NOTICE_VOLUME)
+            m_lastVolume.store(notice.Get(MsgVolume::Level));
         CRealPlayHandle::Instance()->OnMessage(notice);
         if (CLiveMonitorPage* page = m_pageForPump.load())
             page->OnLiveNotice(notice);
@@ -243,6 +245,7 @@ protected:
     std::unique_ptr<CTestShell> m_shell;
     std::unique_ptr<CLiveMonitorPage> m_page;
     std::atomic<CLiveMonitorPage*> m_pageForPump{nullptr};
+    std::atomic<int> m_lastVolume{-1};  // the level of the newest volume answer (notice 12)
     CScriptedPrompts m_prompts;
     int m_devices = 0;
     size_t m_baseKeys = 0;

@@ -6,10 +6,14 @@
 #include "core/store/CDataManager.h"
 #include "engine/render/CWndInfo.h"
 #include "engine/render/NewPlayer.h"
+#include "liveview/tools/CColorControlWidget.h"
+#include "liveview/tools/CToolsWidget.h"
+#include "shell/widgets/CMySlider.h"
 
 #include <QDirIterator>
 #include <QImageReader>
 #include <QMenu>
+#include <QSlider>
 
 namespace {
 
@@ -196,6 +200,77 @@ TEST_F(LivePageDevsimTest, SoundIsExclusiveToOneWindow)
     ClickButton(1, "audioButton");
     EXPECT_FALSE(Window(1).sound);
     CRuntimeState::Instance()->SetTalkingDevice(0);
+}
+
+TEST_F(LivePageDevsimTest, VolumeSliderSetsTheVolumeOfTheActiveWindowWithSound)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenThree());
+    Display()->slot_setActiveWnd(1);
+    ClickButton(-1, "audioButton");
+    ASSERT_TRUE(Window(1).sound);
+    // Sound on asks for the window's volume; its answer comes first.
+    ASSERT_TRUE(WaitUntil([&] { return m_lastVolume.load() >= 0; }));
+    auto* volume = Display()->Grid()->findChild<QToolButton*>("volumeButton");
+    ASSERT_NE(volume, nullptr);
+    ASSERT_TRUE(volume->isEnabled()) << "the volume button stays off while Audio is on";
+    auto* slider = volume->menu()->findChild<QSlider*>("voiceSlider");
+    ASSERT_NE(slider, nullptr);
+    // What the engine plays the window's sound at, asked the way the display asks it.
+    auto engineLevel = [&] {
+        m_lastVolume.store(-1);
+        CRealPlayHandle::Instance()->QueryVolume(1);
+        EXPECT_TRUE(WaitUntil([&] { return m_lastVolume.load() >= 0; })) << "no volume answer";
+        return m_lastVolume.load();
+    };
+    for (int level : {3, 8}) {
+        slider->setSliderDown(true);
+        slider->setValue(level);
+        slider->setSliderDown(false);
+        EXPECT_EQ(engineLevel(), level);
+    }
+
+    // Without sound the slider reaches nothing: the level stays, as sound on again reports.
+    ClickButton(-1, "audioButton");
+    ASSERT_FALSE(Window(1).sound);
+    slider->setValue(2);
+    m_lastVolume.store(-1);
+    ClickButton(-1, "audioButton");
+    ASSERT_TRUE(WaitUntil([&] { return m_lastVolume.load() >= 0; }));
+    EXPECT_EQ(m_lastVolume.load(), 8);
+}
+
+TEST_F(LivePageDevsimTest, ColourPanelFollowsVideoStartingAndStoppingInTheActiveWindow)
+{
+    m_device = AddSimDevice("dvr1", 4);
+    MakePage();
+    ASSERT_NO_FATAL_FAILURE(LogInFromTree(m_device));
+    ASSERT_NO_FATAL_FAILURE(OpenFromTree(m_device, 0));
+    ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(Cell(0)); }));
+    auto* tools = m_page->findChild<CToolsWidget*>();
+    ASSERT_NE(tools, nullptr);
+    CColorControlWidget* colour = tools->ColorPage();
+    ASSERT_NE(colour, nullptr);
+    // The operator turns window 0's hue up to 70: the channel's video takes it.
+    Display()->slot_setActiveWnd(0);
+    ASSERT_TRUE(WaitUntil([&] { return colour->HueSlider()->Value() == 64; }));
+    for (int i = 0; i < 6; ++i)
+        colour->HueSlider()->PlusButton()->click();
+    ASSERT_EQ(colour->HueSlider()->Value(), 70);
+
+    // An empty active window shows neutral values; the channel starting there (as a saved
+    // layout or the tour opens it, the active window staying) brings its values.
+    Display()->slot_setActiveWnd(1);
+    ASSERT_EQ(colour->HueSlider()->Value(), 64);
+    CRealPlayHandle::Instance()->StartRealPlay(m_device, 0, 1, 1, WND_OPEN_OPERATOR, true);
+    EXPECT_TRUE(WaitUntil([&] { return colour->HueSlider()->Value() == 70; }))
+        << "the colour of the video that started in the active window was not asked for";
+    EXPECT_EQ(colour->ValueText(1), 70);
+
+    // The video stops there: the panel goes back to neutral.
+    ClickButton(1, "stopButton");
+    ASSERT_EQ(Window(1).state, WND_STATE_IDLE);
+    EXPECT_TRUE(WaitUntil([&] { return colour->HueSlider()->Value() == 64; })) << "the panel kept the closed video's values";
+    EXPECT_EQ(colour->ValueText(1), 64);
 }
 
 TEST_F(LivePageDevsimTest, PtzSimulationSteersTheCameraOfTheWindow)

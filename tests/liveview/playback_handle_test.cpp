@@ -234,6 +234,32 @@ TEST_F(PlaybackHandleTest, MultiPlaySendsOneStartPerSpanFlaggedForWindowsAfterTh
         EXPECT_EQ(Wnd(i)->GetState(), WND_STATE_IDLE);
 }
 
+TEST_F(PlaybackHandleTest, AMultiPlayWhoseSpansFailedToStartIsOver)
+{
+    std::vector<TIME_PLAY_TASK> jobs(2);
+    jobs[0].window = 0;
+    jobs[1].window = 1;
+    Handle()->StartMultiPlay(jobs);
+    const auto starts = Sent(CMD_PB_START);
+    ASSERT_EQ(starts.size(), 2u);
+    auto fail = [&](const PROCESS_MSG& request) {
+        PROCESS_MSG reply = request;
+        reply.kind = MSG_KIND_REPLY;
+        reply.result = -1;
+        Handle()->OnResult(request, reply);
+    };
+    fail(starts[0]);
+    EXPECT_TRUE(Handle()->IsMultiPlay()) << "window 1 still plays its span";
+    fail(starts[1]);
+    EXPECT_EQ(Wnd(1)->GetState(), WND_STATE_IDLE);
+    EXPECT_FALSE(Handle()->IsMultiPlay()) << "the playback window stays in multi play";
+    // A single play of the same span afterwards is no multi play either.
+    TIME_PLAY_TASK single;
+    single.window = 0;
+    ASSERT_TRUE(Handle()->StartPlayByTime(&single, false));
+    EXPECT_FALSE(Handle()->IsMultiPlay());
+}
+
 TEST_F(PlaybackHandleTest, LocalJobOfThreeFilesChainsInTheSameWindowsOnTheGuiThread)
 {
     QSignalSpy resets(Handle(), &CPlayBackHandle::sig_ResetWndBtnStatus);
@@ -311,6 +337,36 @@ TEST_F(PlaybackHandleTest, FailedDownloadStartShowsFailedAndRemovesOnlyItsOwnFil
     EXPECT_FALSE(Handle()->StartDownloadByTime(&job, QStringLiteral("relative.dav")));
     EXPECT_FALSE(Handle()->StartDownloadByTime(&job, dir.filePath("a/../../b.dav")));
     EXPECT_FALSE(Handle()->StartDownloadByTime(&job, "/" + QString(600, 'x')));
+}
+
+TEST_F(PlaybackHandleTest, ADownloadThatFailsOnItsWayIsStoppedOnceAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("failing.dav"));
+    FILE_PLAY_TASK job;
+    job.files.resize(1);
+    ASSERT_TRUE(Handle()->StartDownloadByFile(&job, path));
+    {
+        QFile f(path);  // what the engine wrote before it failed
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half");
+    }
+    Handle()->FailDownload(job.taskId, DOWNLOAD_BY_FILE);
+    Handle()->FailDownload(job.taskId, DOWNLOAD_BY_FILE);  // a second report of the same failure
+    const auto stops = Sent(CMD_PB_STOP);
+    ASSERT_EQ(stops.size(), 1u) << "the engine's session is stopped once";
+    EXPECT_EQ(stops[0].Get(MsgPlayback::TaskId), job.taskId);
+    EXPECT_EQ(stops[0].Get(MsgPlayback::PlaybackKind), DOWNLOAD_BY_FILE);
+    PROCESS_MSG reply = stops[0];
+    reply.kind = MSG_KIND_REPLY;
+    Handle()->OnResult(stops[0], reply);
+    EXPECT_FALSE(QFile::exists(path)) << "the half-written file keeps its final name";
+    EXPECT_FALSE(CTaskParamManager::Instance()->GetFilePlayTask(job.taskId));
+    // A download the handle did not start (or already ended) is left alone.
+    Handle()->FailDownload(job.taskId, DOWNLOAD_BY_FILE);
+    Handle()->FailDownload(424242, DOWNLOAD_BY_FILE);
+    EXPECT_EQ(Sent(CMD_PB_STOP).size(), 1u);
 }
 
 TEST_F(PlaybackHandleTest, TwoWindowSvacOnTheLastWindowPairsItWithTheFirstAndSplitsAgain)

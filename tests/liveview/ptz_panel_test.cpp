@@ -461,6 +461,12 @@ TEST_F(PtzPanelTest, PressAndReleaseSendStartAndStopAndTogglesOneCodePerClick)
     EXPECT_EQ(sent[1].Get(MsgPtzControl::Stop), 1);
     EXPECT_EQ(sent[2].Get(MsgPtzControl::PtzCode), 52);
     EXPECT_EQ(sent[2].Get(MsgPtzControl::SpeedOrArgument), 2);
+    // The last cruise the panel offers goes out as its number.
+    m_panel->CruiseSelector()->setCurrentIndex(63);
+    QTest::mouseClick(m_panel->CruiseToggle(), Qt::LeftButton);
+    sent = m_sink.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Get(MsgPtzControl::SpeedOrArgument), 64);
 
     // The dialogs' scan and pattern buttons reach the handle through the panel.
     QTest::mouseClick(m_panel->ConfigButton(), Qt::LeftButton);
@@ -475,12 +481,15 @@ TEST_F(PtzPanelTest, PressAndReleaseSendStartAndStopAndTogglesOneCodePerClick)
 
 TEST_F(PtzPanelTest, NumbersNamesAndFieldsStayInTheirRanges)
 {
-    // Selectors take no typed text and share the dialogs' ranges: presets 1-255, cruises 1-8.
+    // Selectors take no typed text: presets 1-255; the panel runs cruises 1-64, while the
+    // dialogs edit cruises 1-8.
     EXPECT_FALSE(m_panel->PresetSelector()->isEditable());
     EXPECT_FALSE(m_panel->CruiseSelector()->isEditable());
     EXPECT_EQ(m_panel->PresetSelector()->count(), 255);
     EXPECT_EQ(m_panel->PresetSelector()->itemData(254).toInt(), 255);
-    EXPECT_EQ(m_panel->CruiseSelector()->count(), Dlg()->m_spinTrace->maximum());
+    EXPECT_EQ(m_panel->CruiseSelector()->count(), 64);
+    EXPECT_EQ(m_panel->CruiseSelector()->itemText(63), "64");
+    EXPECT_EQ(Dlg()->m_spinTrace->maximum(), 8);
     EXPECT_EQ(Ex()->m_spinTrace->maximum(), Dlg()->m_spinTrace->maximum());
     EXPECT_EQ(m_hub->GetSelectedPreset(), 1);
     EXPECT_EQ(m_hub->GetSelectedCruise(), 1);

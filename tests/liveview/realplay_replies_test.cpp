@@ -448,7 +448,7 @@ TEST_F(RealPlayRepliesTest, SavedPicturesAreIndexedAndAFullDiskStartsTheRecycle)
     EXPECT_EQ(QString::fromUtf8(m_indexed[0].filePath), picture);
 
     m_handle->OnMessage(PROCESS_MSG::Make(NOTICE_DISK_FULL, MSG_KIND_NOTICE));
-    EXPECT_EQ(m_recycles, std::vector<bool>{true});
+    EXPECT_EQ(m_recycles, std::vector<bool>{false}) << "the recording disk is freed, not the picture disk";
 }
 
 }  // namespace

@@ -139,10 +139,15 @@ TEST_F(LocalSearchTest, PlaysOnlyFilesInsideTheStorageFolders)
 {
     const QString inside = Index(Folder("records") + "/a.dav", 4, 0, 8);
     const QString outside = Index(QDir(m_root.path()).absoluteFilePath("elsewhere/b.dav"), 4, 0, 9);
+    // The backup program's folder (../BackRecord unless the settings name another).
+    STORAGE_CONFIG storage;
+    m_store->GetStorageConfig(&storage);
+    ASSERT_TRUE(storage.BackupRecordPath.endsWith("/BackRecord"));
+    const QString backup = Index(storage.BackupRecordPath + "/c.dav", 4, 0, 10);
     Tick(0);
     m_local->ManualButton()->click();
     Search();
-    ASSERT_EQ(Table()->rowCount(), 2);
+    ASSERT_EQ(Table()->rowCount(), 3);
     m_local->SetActiveWindow(1);
 
     Table()->item(1, 0)->setCheckState(Qt::Checked);
@@ -156,6 +161,12 @@ TEST_F(LocalSearchTest, PlaysOnlyFilesInsideTheStorageFolders)
     EXPECT_EQ(m_channels.channels[1].opened[0], inside);
     EXPECT_EQ(CRuntimeState::Instance()->GetPlaybackWnd(1)->GetState(), WND_STATE_LOCAL_FILE);
 
+    Table()->item(0, 0)->setCheckState(Qt::Unchecked);
+    Table()->item(2, 0)->setCheckState(Qt::Checked);
+    m_local->slot_btnPlay(-1);
+    ASSERT_EQ(m_channels.channels[1].opened.size(), 2u) << "a recording of the backup program was refused";
+    EXPECT_EQ(m_channels.channels[1].opened[1], backup);
+
     // During multi play nothing local is played.
     std::vector<TIME_PLAY_TASK> tasks(1);
     tasks[0].deviceId = m_device;
@@ -163,7 +174,7 @@ TEST_F(LocalSearchTest, PlaysOnlyFilesInsideTheStorageFolders)
     CPlayBackHandle::Instance()->StartMultiPlay(tasks);
     m_local->slot_btnPlay(0);
     EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, PbTr("Tip.Multi playing now,please first close multi play!"));
-    EXPECT_EQ(m_channels.channels[1].opened.size(), 1u);
+    EXPECT_EQ(m_channels.channels[1].opened.size(), 2u);
     (void)outside;
 }
 

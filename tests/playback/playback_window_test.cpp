@@ -232,6 +232,42 @@ TEST_F(PlaybackWindowTest, PositionEventsChainFilesAndEndPlaybacks)
     EXPECT_EQ(Wnd(1)->GetState(), WND_STATE_IDLE);
 }
 
+TEST_F(PlaybackWindowTest, ASeekWhoseRestartFailedShowsThePlaybackStopped)
+{
+    for (int kind : {PLAYBACK_BY_TIME, PLAYBACK_BY_FILE}) {
+        SCOPED_TRACE(kind);
+        int task = 0;
+        if (kind == PLAYBACK_BY_TIME) {
+            TIME_PLAY_TASK job;
+            job.deviceId = m_device;
+            job.window = 2;
+            ASSERT_TRUE(CPlayBackHandle::Instance()->StartPlayByTime(&job, true));
+            task = job.taskId;
+        } else {
+            task = PlayByFile(2);
+        }
+        ASSERT_EQ(Wnd(2)->GetState(), WND_STATE_PLAYBACK);
+        Take();
+        // A seek that the engine restarted: the window plays on.
+        m_dlg->slot_SliderMoved(2, 400);
+        auto seeks = SentOf(CMD_PB_SEEK);
+        ASSERT_EQ(seeks.size(), 1u);
+        m_dlg->OnPlaybackMessage(seeks[0], Reply(seeks[0], 0));
+        EXPECT_EQ(Wnd(2)->GetState(), WND_STATE_PLAYBACK);
+        EXPECT_TRUE(SentOf(CMD_PB_STOP).empty());
+        // One whose restart failed: nothing plays any more, and the window says so.
+        Take();
+        m_dlg->slot_SliderMoved(2, 600);
+        seeks = SentOf(CMD_PB_SEEK);
+        ASSERT_EQ(seeks.size(), 1u);
+        m_dlg->OnPlaybackMessage(seeks[0], Reply(seeks[0], -1));
+        EXPECT_EQ(Wnd(2)->GetState(), WND_STATE_IDLE) << "the window still says it plays";
+        const auto stops = SentOf(CMD_PB_STOP);
+        ASSERT_EQ(stops.size(), 1u) << "the stopped session is not closed";
+        EXPECT_EQ(stops[0].Get(MsgPlayback::TaskId), task);
+    }
+}
+
 TEST_F(PlaybackWindowTest, DownloadEventsReachTheListAndDecodePasswordsTheCells)
 {
     QSignalSpy statuses(m_dlg.get(), &CPlayBackDlg::sig_FlushDownLoadStatus);

@@ -183,6 +183,30 @@ TEST_F(SystemPageTest, LimitKeepsItsUnitUnlessTheOperatorChangesIt)
     EXPECT_TRUE(OperatorValue("Storage/isTimeCover").toBool());
 }
 
+TEST_F(SystemPageTest, ManualRecordingChangesDoNotAskToRestartTheBackupProgram)
+{
+    // A new operator's settings: no timed file length stored yet (its box shows the least, 5).
+    Open("", "[Storage]\nMiniLimitSpace=1\n");
+    QSignalSpy backup(m_page.get(), &CSystemManagePage::sig_sendBackProgressInfo);
+    ASSERT_EQ(m_page->TimePackSpin()->value(), 5);
+    // The operator changes the manual recordings' folder and file length only.
+    m_page->HandleRecordPathEdit()->setText(m_root.filePath("manual"));
+    m_page->HandlePackSpin()->setValue(30);
+    ClickOk();
+    EXPECT_EQ(Messages("restart the backup progress"), 0) << qPrintable(Dump());
+    EXPECT_EQ(backup.count(), 0);
+    EXPECT_EQ(OperatorValue("Storage/HandleRecordPath").toString(), m_root.filePath("manual"));
+    EXPECT_EQ(OperatorValue("Storage/HandlePackInterval").toInt(), 30);
+    EXPECT_EQ(OperatorValue("Storage/TimePackInterval").toInt(), 0) << "an untouched setting keeps its figure";
+
+    // Changing the timed file length is a change of the backup program's.
+    m_page->TimePackSpin()->setValue(20);
+    m_prompts->AnswerMessage(QMessageBox::Cancel);
+    ClickOk();
+    EXPECT_EQ(Messages("restart the backup progress"), 1);
+    EXPECT_EQ(OperatorValue("Storage/TimePackInterval").toInt(), 20);
+}
+
 TEST_F(SystemPageTest, LanguageChangeOffersTheRestartOnce)
 {
     Open("[Basic]\nLanguage=English\n", "");

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSoundEffect>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -194,4 +195,27 @@ TEST(PromptService, RealSoundWithoutAFileOrDeviceStaysSilent)
     CPromptService::Instance().StopSound();
     CPromptService::Instance().PlaySound(QStringLiteral("/nonexistent/other.wav"), false);
     CPromptService::Instance().StopSound();
+}
+
+TEST(PromptService, ASecondSoundPlaysBesideTheFirstAndStopEndsBoth)
+{
+    ASSERT_EQ(CPromptService::Installed(), nullptr);
+    CPromptService& real = CPromptService::Instance();
+    // Sound effects other tests left behind are not this test's.
+    const QList<QSoundEffect*> before = QCoreApplication::instance()->findChildren<QSoundEffect*>(Qt::FindDirectChildrenOnly);
+    auto effects = [&before] {
+        QStringList sources;
+        for (QSoundEffect* e : QCoreApplication::instance()->findChildren<QSoundEffect*>(Qt::FindDirectChildrenOnly))
+            if (!before.contains(e) && !e->source().isEmpty())
+                sources << e->source().fileName();
+        sources.sort();
+        return sources;
+    };
+    // Two alarms one after the other: the first one's sound is not cut off by the second's.
+    real.PlaySound(QStringLiteral("/nonexistent/motion.wav"), false);
+    real.PlaySound(QStringLiteral("/nonexistent/lost.wav"), false);
+    EXPECT_EQ(effects(), (QStringList{QStringLiteral("lost.wav"), QStringLiteral("motion.wav")}));
+    real.StopSound();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(effects().isEmpty());
 }

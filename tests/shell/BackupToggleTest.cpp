@@ -1,0 +1,145 @@
+// The live page's "Time record" toggle in the main window against the real backup program: a
+// click starts, pauses or resumes it, and the toggle shows the program's own state, also after
+// the program ended by itself.
+
+#include "core/hub/CRuntimeState.h"
+#include "core/lang/CInitLanguage.h"
+#include "core/store/CDataManager.h"
+#include "engine/sdk/CSdkManager.h"
+#include "liveview/tools/CToolsMoreWidget.h"
+#include "liveview/tools/CToolsWidget.h"
+#include "shell/CMainWidget.h"
+#include "shell/widgets/CScriptedPrompts.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 20000;  // only a failing test waits this long
+
+bool SpinUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(kWaitMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+bool Listening(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    const bool ok = probe.waitForConnected(1000);
+    probe.abort();
+    return ok;
+}
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class BackupToggleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("bin/SDK"));
+        QDir(dir.path()).mkpath(QStringLiteral("User/admin"));
+        CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
+        CSdkManager::Adopt(std::make_unique<CSdkManager>(dir.filePath(QStringLiteral("bin"))));
+        CDataManager* store = CDataManager::Instance();
+        store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
+        ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
+        store->LoadDevices();
+        // The window starts its backup program beside the test, where there is none; the toggle
+        // then finds it stopped and starts the real one.
+        main = std::make_unique<CMainWidget>(nullptr);
+        main->BackupClient().SetProgram(QStringLiteral(VAULTRY3_PROGRAM));
+        port = FreePort();
+        main->BackupClient().SetPort(port);
+        prompts.ClearPrompts();
+        main->resize(1200, 800);
+        main->show();
+        auto* tools = main->findChild<CToolsWidget*>();
+        ASSERT_NE(tools, nullptr);
+        QTest::mouseClick(tools->MoreTab(), Qt::LeftButton);
+        ASSERT_NE(tools->MorePage(), nullptr);
+        toggle = tools->MorePage()->StoragePlanButton();
+        ASSERT_TRUE(toggle->isEnabled());
+    }
+    void TearDown() override
+    {
+        main.reset();
+        CSdkManager::SetWarningPresenter(nullptr);
+    }
+    static int State() { return CRuntimeState::Instance()->GetBackupState(); }
+    int Breakdowns() const
+    {
+        const QString text = CInitLanguage::Instance()->Translate(QStringLiteral("Tip.The backup progress brake down!"));
+        int n = 0;
+        for (const auto& p : prompts.Prompts())
+            n += p.kind == CScriptedPrompts::Kind::Message && p.text == text;
+        return n;
+    }
+
+    QTemporaryDir dir;
+    CScriptedPrompts prompts;
+    std::unique_ptr<CMainWidget> main;
+    QToolButton* toggle = nullptr;
+    quint16 port = 0;
+};
+
+TEST_F(BackupToggleTest, ClicksDriveTheBackupProgramAndTheToggleShowsItsState)
+{
+    ASSERT_EQ(State(), BACKUP_STATE_STOPPED);
+    EXPECT_FALSE(toggle->isChecked());
+
+    // Stopped: a click starts it with timed recording on.
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(main->BackupClient().IsRunning()) << "the backup program was not started";
+    EXPECT_EQ(State(), BACKUP_STATE_RUNNING);
+    EXPECT_TRUE(toggle->isChecked());
+    ASSERT_TRUE(SpinUntil([this] { return Listening(port); })) << "the program never listened";
+
+    // Running: a click pauses it; the toggle goes off once the program answered.
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([] { return State() == BACKUP_STATE_PAUSED; })) << "the program was not paused";
+    EXPECT_TRUE(SpinUntil([&] { return !toggle->isChecked(); }));
+
+    // Paused: a click resumes it.
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([] { return State() == BACKUP_STATE_RUNNING; })) << "the program was not resumed";
+    EXPECT_TRUE(SpinUntil([&] { return toggle->isChecked(); }));
+
+    // The program ends on its own: the toggle goes off with the state, and the operator is told.
+    const qint64 pid = main->BackupClient().ProcessId();
+    ASSERT_GT(pid, 0);
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(SpinUntil([&] { return !main->BackupClient().IsRunning(); }));
+    EXPECT_EQ(State(), BACKUP_STATE_STOPPED);
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(Breakdowns(), 1);
+
+    // And a click starts it again.
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(main->BackupClient().IsRunning());
+    EXPECT_TRUE(toggle->isChecked());
+}
+
+}  // namespace
