@@ -206,7 +206,9 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAndAddedDevicesLogIn)
     CDeviceAddPage* editor = page.Editor();
     QTest::mouseClick(editor->m_btnsearch, Qt::LeftButton);
     // Each adapter listens up to 3 s; the rows come with their adapters' answers.
-    QTRY_COMPARE_WITH_TIMEOUT(editor->m_tableWidget->rowCount(), 5, 60000);
+    // A failed QTest comparison would only return from the test; gtest must see it.
+    (void)QTest::qWaitFor([&] { return editor->m_tableWidget->rowCount() >= 5; }, 60000);
+    ASSERT_EQ(editor->m_tableWidget->rowCount(), 5);
     for (const char* variable : variables)
         ::unsetenv(variable);
 
@@ -305,7 +307,9 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort)
     page.ToolBox()->setCurrentItem(2);
     CDeviceAddPage* editor = page.Editor();
     QTest::mouseClick(editor->m_btnsearch, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(editor->m_tableWidget->rowCount(), 3, 60000);
+    // A failed QTest comparison would only return from the test; gtest must see it.
+    (void)QTest::qWaitFor([&] { return editor->m_tableWidget->rowCount() >= 3; }, 60000);
+    ASSERT_EQ(editor->m_tableWidget->rowCount(), 3);
     std::map<QString, int> factoryByAddress;
     for (int row = 0; row < editor->m_tableWidget->rowCount(); ++row)
         factoryByAddress[editor->m_tableWidget->item(row, 3)->text()] =
