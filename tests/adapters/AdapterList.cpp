@@ -33,8 +33,10 @@ std::vector<AdapterUnderTest> AdaptersUnderTest()
     adapters.push_back(yutto);
 #endif
 #ifdef BRENNSDK_LIBRARY
-    // The LAN search and disk alarms as for Qarnsdk; downloads end by the stream watchdog, and
-    // the dravonet simulator does not log playbacks.
+    // The LAN search and disk alarms as for Qarnsdk. Playbacks report no positions and take no
+    // speed; a seek goes to the device as it is (a period's in seconds); a file plays its own
+    // channel; snapshots come back with type 0; a download's progress rests at its total, where
+    // the engine's watchdog takes it as done.
     AdapterUnderTest brenn;
     brenn.name = "Brennsdk";
     brenn.libraryPath = BRENNSDK_LIBRARY;
@@ -45,6 +47,16 @@ std::vector<AdapterUnderTest> AdaptersUnderTest()
     brenn.discoveryPortVariable = "DRAVONET_DISCOVERY_PORT";
     brenn.foundDeviceType = 1;
     brenn.reportsDiskAlarms = true;
+    brenn.searchesPictures = true;
+    brenn.picturesKeepAskedType = false;
+    brenn.controlsPlayback = true;
+    brenn.controlsSpeed = false;
+    brenn.seekNeedsMinusOne = false;
+    brenn.seekUnitsPerSecond = 1;
+    brenn.reportsPlaybackProgress = false;
+    brenn.filePlaybackTakesChannel = false;
+    brenn.downloadsWhole = true;
+    brenn.downloadEndsWithMinusOne = false;
     adapters.push_back(brenn);
 #endif
     return adapters;

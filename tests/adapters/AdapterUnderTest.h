@@ -19,8 +19,15 @@ struct AdapterUnderTest {
 
     // Optional parts the later suites check; an adapter opts in once devsim serves them for it.
     bool searchesPictures = false;      // record types above 10 find snapshots
-    bool controlsPlayback = false;      // pause, seek and speed show in devsim's playback log
-    bool downloadsWhole = false;        // a download ends with position -1 once every byte is written
+    bool picturesKeepAskedType = true;  // a snapshot's entry carries the type asked for (else 0)
+    bool controlsPlayback = false;      // pause and seek (and speed, below) show in devsim's playback log
+    bool controlsSpeed = true;          // faster and slower reach the device
+    bool seekNeedsMinusOne = true;      // a seek with neither position -1 sends nothing and fails
+    int seekUnitsPerSecond = 64;        // a by-time playback's seek position per second of recording
+    bool reportsPlaybackProgress = true;  // a playback reports positions, and -1 at its end
+    bool filePlaybackTakesChannel = true; // a file's playback plays the channel argument (else the file's)
+    bool downloadsWhole = false;        // a download arrives whole and its progress reaches the end
+    bool downloadEndsWithMinusOne = true; // ... and then reports -1 (else it rests at the total)
     std::string discoveryPortVariable;  // environment variable naming the discovery port; empty: no LAN search
     int foundDeviceType = 1;            // DEVICE_TYPE a LAN search reports for the suite's device
     bool reportsDiskAlarms = false;     // disk full and disk error reach the message callback

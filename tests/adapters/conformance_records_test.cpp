@@ -55,6 +55,18 @@ struct MediaSink {
     {
         return !positions.empty() && positions.back() < 0;
     }
+    // The video frames that came, each by its first bytes: an adapter may hand a frame's header
+    // and payload over in one call or in two, and audio frames in between.
+    std::vector<std::vector<uint8_t>> VideoFrames() const
+    {
+        std::vector<std::vector<uint8_t>> frames;
+        for (const auto& head : heads) {
+            if (head.size() >= 4 && head[0] == 0 && head[1] == 0 && head[2] == 1 && (head[3] == 0xFD || head[3] == 0xFC)) {
+                frames.push_back(head);
+            }
+        }
+        return frames;
+    }
 };
 
 int32_t OnPlayData(int32_t, int32_t, char* data, int32_t length, void* user)
@@ -246,7 +258,7 @@ TEST_P(AdapterRecords, SearchByTypeAndForPictures)
     }
     for (const auto& item : pictures.items) {
         EXPECT_EQ(item.picture, 1);
-        EXPECT_EQ(item.recordType, pictureType);
+        EXPECT_EQ(item.recordType, GetParam().picturesKeepAskedType ? pictureType : 0);
         EXPECT_EQ(item.channel, 2);
         EXPECT_EQ(item.deviceId, 42);
         EXPECT_EQ(item.beginTime, item.endTime);
@@ -261,6 +273,7 @@ TEST_P(AdapterRecords, PlaybackByTimeObeysPauseSeekAndSpeed)
     }
     constexpr int kSeconds = 20;
     constexpr int kSeekSecond = 10;
+    const int units = GetParam().seekUnitsPerSecond;
     const int fps = Device().Spec().fps;
     const std::time_t begin = (Device().Now() / 3600 - 3) * 3600 + 120;
     MediaSink sink;
@@ -268,7 +281,7 @@ TEST_P(AdapterRecords, PlaybackByTimeObeysPauseSeekAndSpeed)
                                                      static_cast<int32_t>(begin + kSeconds),
                                                      &OnPosition, &OnPlayData, &sink);
     ASSERT_NE(handle, 0);
-    ASSERT_TRUE(sink.WaitUntil([&] { return sink.heads.size() >= 3; }));
+    ASSERT_TRUE(sink.WaitUntil([&] { return sink.VideoFrames().size() >= 3; }));
 
     // Paused, the device sends nothing more: every frame it sent before is counted.
     ASSERT_TRUE(m_lib.Qarn_PausePlayback(handle, 0, 0, true));
@@ -279,52 +292,75 @@ TEST_P(AdapterRecords, PlaybackByTimeObeysPauseSeekAndSpeed)
     const int64_t sentBeforePause = paused.nextFrame;
 
     // Seek while paused; the engine passes -1 first and the scaled position second.
-    EXPECT_FALSE(m_lib.Qarn_SeekPlayBack(handle, 5, 7, 0, 0));  // neither is -1: nothing is sent
-    ASSERT_TRUE(m_lib.Qarn_SeekPlayBack(handle, -1, kSeekSecond * kKbPerSecond, 0, 0));
-    // Faster five times (the device stops at 16x), slower once, faster again.
-    for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(m_lib.Qarn_PlaybackControl(handle, 1, 1));
+    if (GetParam().seekNeedsMinusOne) {
+        EXPECT_FALSE(m_lib.Qarn_SeekPlayBack(handle, 5, 7, 0, 0));  // neither is -1: nothing is sent
     }
-    ASSERT_TRUE(m_lib.Qarn_PlaybackControl(handle, 2, 2));
-    ASSERT_TRUE(m_lib.Qarn_PlaybackControl(handle, 1, 1));
-    ASSERT_TRUE(WaitForControls(9));
+    ASSERT_TRUE(m_lib.Qarn_SeekPlayBack(handle, -1, kSeekSecond * units, 0, 0));
+    size_t controls = 2;
+    if (GetParam().controlsSpeed) {
+        // Faster five times (the device stops at 16x), slower once, faster again.
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_TRUE(m_lib.Qarn_PlaybackControl(handle, 1, 1));
+        }
+        ASSERT_TRUE(m_lib.Qarn_PlaybackControl(handle, 2, 2));
+        ASSERT_TRUE(m_lib.Qarn_PlaybackControl(handle, 1, 1));
+        controls += 7;
+    } else {
+        // Refused, not reported as done: the device plays on at its own pace.
+        EXPECT_FALSE(m_lib.Qarn_PlaybackControl(handle, 1, 1));
+    }
+    ASSERT_TRUE(WaitForControls(controls));
     {
         const auto events = NewestPlayback();
         const auto& seek = events[2];
         EXPECT_EQ(seek.control, 2);
-        EXPECT_EQ(seek.value, kSeekSecond * kKbPerSecond);
+        EXPECT_EQ(seek.value, kSeekSecond * units);
         EXPECT_EQ(seek.nextFrame, static_cast<int64_t>(kSeekSecond) * fps);
         EXPECT_TRUE(seek.paused);
-        const double speeds[] = {2, 4, 8, 16, 16, 8, 16};
-        for (size_t i = 0; i < std::size(speeds); ++i) {
-            EXPECT_EQ(events[3 + i].speed, speeds[i]) << i;
+        if (GetParam().controlsSpeed) {
+            const double speeds[] = {2, 4, 8, 16, 16, 8, 16};
+            for (size_t i = 0; i < std::size(speeds); ++i) {
+                EXPECT_EQ(events[3 + i].speed, speeds[i]) << i;
+            }
+            EXPECT_EQ(events[8].control, 4);  // command 2 of the contract is slower
+            EXPECT_EQ(events[9].control, 3);
         }
-        EXPECT_EQ(events[8].control, 4);  // command 2 of the contract is slower
-        EXPECT_EQ(events[9].control, 3);
+        EXPECT_EQ(events.size(), controls + 1);
         EXPECT_EQ(events.front().channel, 1);
         EXPECT_EQ(events.front().begin, begin);
         EXPECT_EQ(events.front().end, begin + kSeconds);
     }
 
     ASSERT_TRUE(m_lib.Qarn_PausePlayback(handle, 0, 0, false));
-    ASSERT_TRUE(sink.WaitUntil([&] { return sink.Ended(); }));
+    // What arrives: the frames before the pause, then the rest from the sought second on.
+    const int64_t afterSeek = static_cast<int64_t>(kSeconds - kSeekSecond) * fps;
+    if (GetParam().reportsPlaybackProgress) {
+        ASSERT_TRUE(sink.WaitUntil([&] { return sink.Ended(); }));
+    } else {
+        ASSERT_TRUE(sink.WaitUntil([&] {
+            return static_cast<int64_t>(sink.VideoFrames().size()) >= sentBeforePause + afterSeek;
+        }));
+    }
     {
         std::lock_guard lock(sink.mutex);
-        // What arrived: the frames before the pause, then the rest from the sought second on.
-        const int64_t afterSeek = static_cast<int64_t>(kSeconds - kSeekSecond) * fps;
-        ASSERT_EQ(static_cast<int64_t>(sink.heads.size()), sentBeforePause + afterSeek);
+        const auto frames = sink.VideoFrames();
+        ASSERT_EQ(static_cast<int64_t>(frames.size()), sentBeforePause + afterSeek);
         for (int64_t i = 0; i < sentBeforePause; ++i) {
-            EXPECT_EQ(IsKeyFrame(sink.heads[static_cast<size_t>(i)]), i % fps == 0) << i;
+            EXPECT_EQ(IsKeyFrame(frames[static_cast<size_t>(i)]), i % fps == 0) << i;
         }
-        EXPECT_EQ(FrameTime(sink.heads[0]), devsim::PackFrameTime(begin));
-        const auto& resumed = sink.heads[static_cast<size_t>(sentBeforePause)];
+        EXPECT_EQ(FrameTime(frames[0]), devsim::PackFrameTime(begin));
+        const auto& resumed = frames[static_cast<size_t>(sentBeforePause)];
         ASSERT_TRUE(IsKeyFrame(resumed));
         EXPECT_EQ(FrameTime(resumed), devsim::PackFrameTime(begin + kSeekSecond));
-        // Positions in the device's unit; the last before the end is the whole.
-        EXPECT_EQ(sink.total, kSeconds * kKbPerSecond);
-        ASSERT_GE(sink.positions.size(), 2u);
-        EXPECT_EQ(sink.positions.back(), -1);
-        EXPECT_EQ(sink.positions[sink.positions.size() - 2], kSeconds * kKbPerSecond);
+        if (GetParam().reportsPlaybackProgress) {
+            // Positions in the device's unit; the last before the end is the whole.
+            EXPECT_EQ(sink.total, kSeconds * kKbPerSecond);
+            ASSERT_GE(sink.positions.size(), 2u);
+            EXPECT_EQ(sink.positions.back(), -1);
+            EXPECT_EQ(sink.positions[sink.positions.size() - 2], kSeconds * kKbPerSecond);
+        } else {
+            EXPECT_TRUE(sink.positions.empty());
+        }
     }
     EXPECT_TRUE(m_lib.Qarn_StopPlayback(handle, 0, 0));
     EXPECT_FALSE(m_lib.Qarn_StopPlayback(handle, 0, 0));
@@ -341,21 +377,24 @@ TEST_P(AdapterRecords, PlaybackByFilePlaysTheAskedChannelForTheFilesTimes)
     MediaSink sink;
     const int32_t handle = m_lib.Qarn_PlaybackByRecordFile(m_login, 2, &file, &OnPosition, &OnPlayData, &sink);
     ASSERT_NE(handle, 0);
-    ASSERT_TRUE(sink.WaitUntil([&] { return !sink.heads.empty(); }));
+    ASSERT_TRUE(sink.WaitUntil([&] { return !sink.VideoFrames().empty(); }));
     const auto opened = NewestPlayback().front();
     EXPECT_EQ(opened.control, -1);
-    EXPECT_EQ(opened.channel, 2);
+    EXPECT_EQ(opened.channel, GetParam().filePlaybackTakesChannel ? 2 : 1);
     EXPECT_EQ(opened.begin, file.beginTime);
     EXPECT_EQ(opened.end, file.endTime);
     {
         std::lock_guard lock(sink.mutex);
-        ASSERT_TRUE(IsKeyFrame(sink.heads.front()));
-        EXPECT_EQ(FrameTime(sink.heads.front()), devsim::PackFrameTime(file.beginTime));
+        const auto frames = sink.VideoFrames();
+        ASSERT_TRUE(IsKeyFrame(frames.front()));
+        EXPECT_EQ(FrameTime(frames.front()), devsim::PackFrameTime(file.beginTime));
     }
     EXPECT_TRUE(m_lib.Qarn_StopPlayback(handle, 0, 0));
 
     // Nothing is played for a channel the device lacks, a login it does not know or no file.
-    EXPECT_EQ(m_lib.Qarn_PlaybackByRecordFile(m_login, 9, &file, &OnPosition, &OnPlayData, &sink), 0);
+    if (GetParam().filePlaybackTakesChannel) {
+        EXPECT_EQ(m_lib.Qarn_PlaybackByRecordFile(m_login, 9, &file, &OnPosition, &OnPlayData, &sink), 0);
+    }
     EXPECT_EQ(m_lib.Qarn_PlaybackByRecordFile(0x5EED, 1, &file, &OnPosition, &OnPlayData, &sink), 0);
     EXPECT_EQ(m_lib.Qarn_PlaybackByRecordFile(m_login, 1, nullptr, &OnPosition, &OnPlayData, &sink), 0);
     EXPECT_FALSE(m_lib.Qarn_PlaybackControl(0x5EED, 1, 1));
@@ -364,7 +403,7 @@ TEST_P(AdapterRecords, PlaybackByFilePlaysTheAskedChannelForTheFilesTimes)
 TEST_P(AdapterRecords, DownloadArrivesWholeWithProgressToTheEnd)
 {
     if (!GetParam().downloadsWhole) {
-        GTEST_SKIP() << "this adapter's downloads end by a watchdog on the clock (its own tests)";
+        GTEST_SKIP() << "devsim does not keep this adapter's downloads";
     }
     const RECORD_FILE_INFO file = OneFile(1);
     ASSERT_NE(file.filePath[0], '\0');
@@ -373,22 +412,31 @@ TEST_P(AdapterRecords, DownloadArrivesWholeWithProgressToTheEnd)
     MediaSink sink;
     const int32_t handle = m_lib.Qarn_DownLoadByRecordFile(m_login, 1, &file, path.c_str(), &OnPosition, &sink);
     ASSERT_NE(handle, 0);
-    ASSERT_TRUE(sink.WaitUntil([&] { return sink.Ended(); }));
+    if (GetParam().downloadEndsWithMinusOne) {
+        ASSERT_TRUE(sink.WaitUntil([&] { return sink.Ended(); }));
+    } else {
+        ASSERT_TRUE(sink.WaitUntil([&] { return sink.total > 0 && !sink.positions.empty() && sink.positions.back() == sink.total; }));
+    }
+    // The device keeps what it served once the last bytes are out.
+    ASSERT_TRUE(EventuallyTrue([&] { return !Device().Downloads().empty(); }));
     EXPECT_TRUE(m_lib.Qarn_StopDownLoad(handle, 0, 0));
 
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
     const auto served = Device().Downloads();
-    ASSERT_FALSE(served.empty());
     ASSERT_EQ(bytes.size(), served.back().size());
     EXPECT_TRUE(bytes == served.back()) << "the file differs from what the device sent";
     {
         std::lock_guard lock(sink.mutex);
-        EXPECT_EQ(sink.positions.back(), -1);
         ASSERT_GE(sink.positions.size(), 2u);
-        EXPECT_EQ(sink.positions[sink.positions.size() - 2], sink.total);
-        EXPECT_EQ(static_cast<size_t>(sink.total), bytes.size());
-        for (size_t i = 1; i + 1 < sink.positions.size(); ++i) {
+        const size_t last = GetParam().downloadEndsWithMinusOne ? sink.positions.size() - 2 : sink.positions.size() - 1;
+        if (GetParam().downloadEndsWithMinusOne) {
+            EXPECT_EQ(sink.positions.back(), -1);
+            // Progress counts the file's bytes.
+            EXPECT_EQ(static_cast<size_t>(sink.total), bytes.size());
+        }
+        EXPECT_EQ(sink.positions[last], sink.total);
+        for (size_t i = 1; i <= last; ++i) {
             ASSERT_LE(sink.positions[i - 1], sink.positions[i]) << "progress goes forward";
         }
     }

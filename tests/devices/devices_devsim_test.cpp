@@ -7,6 +7,7 @@
 #if defined(ORVANE_DEVICES_E2E)
 
 #include "core/hub/ProcessCmd.h"
+#include "core/lang/CInitLanguage.h"
 #include "devices/manage/CDeviceAddPage.h"
 #include "devices/manage/CDeviceManagePage.h"
 #include "devices/remote/CSubRemoteCfg.h"
@@ -16,16 +17,23 @@
 #include "platform/korvanet/wire/KorvanetConfig.h"
 #include "platform/setrix/CSetrixWidget.h"
 #include "platform/setrix/setrix.h"
+#include "tools/devsim/core/DiscoveryPorts.h"
 
 #include <QLineEdit>
 #include <QSettings>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
+#include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +100,62 @@ TEST_F(DevicesDevsimTest, RemoteConfigurationWritesABlockTheDeviceKeeps)
     EXPECT_FALSE(host.SetDevice(id));
 }
 
+TEST_F(DevicesDevsimTest, RemoteConfigurationShowsTheDeviceAsItIsAndKeepsARename)
+{
+    const int id = AddDevice("dvr1");
+    ASSERT_EQ(Request(CMD_LOGIN_DEVICE, id)->reply.result, 0);
+    CSubRemoteCfg host;
+    m_shell->SetReplyHandler([&host](const PROCESS_MSG& reply, const PROCESS_MSG& request) {
+        if (request.type == CMD_CFG_GET || request.type == CMD_CFG_SET)
+            host.OnConfigReply(request.id, reply.result);
+    });
+    host.resize(600, 400);
+    ASSERT_TRUE(host.SetDevice(id));
+    ASSERT_TRUE(host.ShowPage(true));
+    auto* pages = static_cast<setrix::CSetrixWidget*>(Setrix_Widget());
+    ASSERT_NE(pages, nullptr);
+    auto* tabs = pages->findChild<QTabWidget*>("SetrixTabs");
+    auto show = [&](const char* page) {
+        tabs->setCurrentWidget(pages->findChild<QWidget*>(page));
+        EXPECT_EQ(pages->StatusKey(), "Setrix.Read") << page;
+    };
+    auto text = [&](const char* field) { return pages->findChild<QLineEdit*>(field)->text(); };
+    auto number = [&](const char* field) { return pages->findChild<QSpinBox*>(field)->value(); };
+
+    // Where the device is and how it sends channel 1's main stream.
+    show("Setrix.Network");
+    EXPECT_EQ(text("Setrix.IP address"), "127.0.0.1");
+    EXPECT_EQ(text("Setrix.Subnet mask"), "255.0.0.0");
+    EXPECT_EQ(text("Setrix.Gateway"), "127.0.0.1");
+    EXPECT_EQ(number("Setrix.Port"), m_port);
+    EXPECT_EQ(number("Setrix.MTU"), 1500);
+    show("Setrix.Encoding");
+    EXPECT_EQ(number("Setrix.Frame rate"), 25);
+    EXPECT_EQ(number("Setrix.Key frame interval"), 25);
+    EXPECT_EQ(number("Setrix.Bit rate"), 1024);
+
+    // Channel 2 renamed on its page, saved, and read back from the device.
+    show("Setrix.Channel name");
+    auto* channel = pages->findChild<QSpinBox*>("SetrixChannel");
+    QTest::keyClick(channel, Qt::Key_Up);
+    ASSERT_EQ(channel->value(), 2);
+    auto* name = pages->findChild<QLineEdit*>("Setrix.Name");
+    EXPECT_EQ(name->text(), "CH02");
+    name->selectAll();
+    QTest::keyClicks(name, "Gate east");
+    QTest::mouseClick(pages->findChild<QPushButton*>("SetrixSave"), Qt::LeftButton);
+    EXPECT_EQ(pages->StatusKey(), "Setrix.Saved");
+    ASSERT_TRUE(host.SetDevice(id));
+    show("Setrix.Channel name");
+    QTest::keyClick(channel, Qt::Key_Up);
+    EXPECT_EQ(pages->findChild<QLineEdit*>("Setrix.Name")->text(), "Gate east");
+    // The device's own list names it so too.
+    CHANNEL_NAME_LIST names{};
+    ASSERT_TRUE(m_registry->GetNetSdk(kQarnFactory)->GetDevConfig(m_store->GetDevice(id)->LoginHandle,
+                                                                   DEV_CONFIG_CHANNEL_NAME, -1, &names, 1000, 0, false));
+    EXPECT_STREQ(names.channels[1].name, "Gate east");
+}
+
 TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAndAddedDevicesLogIn)
 {
     // One device of each family, each on an address of its own.
@@ -106,6 +170,20 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAndAddedDevicesLogIn)
     };
     add("ipc3", "rtsp", "127.0.0.2", "secret");
     add("nvr4", "dravonet", "127.0.0.3", "");
+    {
+        devsim::DeviceSpec decoder;
+        decoder.name = "dec5";
+        decoder.kind = devsim::DeviceKind::Decoder;
+        decoder.host = "127.0.0.5";
+        std::string error;
+        ASSERT_TRUE(m_simulator->AddDevice(decoder, error)) << error;
+        devsim::DeviceSpec nvr;
+        nvr.name = "nvr6";
+        nvr.family = "dravonet";
+        nvr.kind = devsim::DeviceKind::Nvr;
+        nvr.host = "127.0.0.6";
+        ASSERT_TRUE(m_simulator->AddDevice(nvr, error)) << error;
+    }
     {
         // The shared password of the IP-camera family's devices.
         QSettings ini(m_root.filePath("User/Config.ini"), QSettings::IniFormat);
@@ -128,19 +206,37 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAndAddedDevicesLogIn)
     CDeviceAddPage* editor = page.Editor();
     QTest::mouseClick(editor->m_btnsearch, Qt::LeftButton);
     // Each adapter listens up to 3 s; the rows come with their adapters' answers.
-    QTRY_COMPARE_WITH_TIMEOUT(editor->m_tableWidget->rowCount(), 3, 60000);
+    // A failed QTest comparison would only return from the test; gtest must see it.
+    (void)QTest::qWaitFor([&] { return editor->m_tableWidget->rowCount() >= 5; }, 60000);
+    ASSERT_EQ(editor->m_tableWidget->rowCount(), 5);
     for (const char* variable : variables)
         ::unsetenv(variable);
 
+    // Each device under its family's factory and with its kind: a decoder as a decoder, an NVR
+    // (which the contract counts among the DVRs) as a DVR, the camera as an IPC.
     QTableWidget* table = editor->m_tableWidget;
-    std::map<int, QString> addressByFactory;
+    const auto kind = [](const char* key) { return CInitLanguage::Instance()->Translate(QString::fromLatin1(key)); };
+    std::map<QString, std::pair<int, QString>> found;
     for (int row = 0; row < table->rowCount(); ++row) {
         const int fac = table->item(row, 0)->data(Qt::UserRole).toInt();
-        addressByFactory[fac] = table->item(row, 3)->text();
-        if (fac != kQarnFactory)
+        const QString address = table->item(row, 3)->text();
+        found[address] = {fac, table->item(row, 2)->text()};
+        if (address == "127.0.0.2" || address == "127.0.0.3")
             table->item(row, 0)->setCheckState(Qt::Checked);
     }
-    EXPECT_EQ(addressByFactory, (std::map<int, QString>{{0, "127.0.0.1"}, {3, "127.0.0.3"}, {6, "127.0.0.2"}}));
+    EXPECT_EQ(found, (std::map<QString, std::pair<int, QString>>{
+                         {"127.0.0.1", {0, kind("Dev.DVR")}},
+                         {"127.0.0.2", {6, kind("Dev.IPC")}},
+                         {"127.0.0.3", {3, kind("Dev.DVR")}},
+                         {"127.0.0.5", {0, kind("Dev.NVR")}},
+                         {"127.0.0.6", {3, kind("Dev.DVR")}},
+                     }));
+    DEVICE_INFO searched{};
+    int decoders = 0;
+    for (int r = m_store->FirstSearchedDevice(&searched, kQarnFactory); r == 0;
+         r = m_store->NextSearchedDevice(&searched, kQarnFactory))
+        decoders += searched.DevType == DEVICE_TYPE_DECODER && std::string(searched.Adress) == "127.0.0.5";
+    EXPECT_EQ(decoders, 1);
     QTest::mouseClick(editor->m_btnAdd, Qt::LeftButton);
     EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 0);
 
@@ -154,6 +250,72 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAndAddedDevicesLogIn)
         EXPECT_EQ(State(device->ID), DEVICE_STATE_LOGGED_IN) << address;
     }
     EXPECT_FALSE(m_store->GetDeviceByAddress("127.0.0.1"));
+}
+
+// Holds the lock that every test serving the families' default discovery ports takes, so that
+// two such tests (of this tree or another) never run at once.
+class CDefaultPortsLock {
+public:
+    CDefaultPortsLock() : m_fd(::open("/tmp/orvane-default-discovery-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~CDefaultPortsLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CDefaultPortsLock(const CDefaultPortsLock&) = delete;
+    CDefaultPortsLock& operator=(const CDefaultPortsLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort)
+{
+    devsim::DeviceSpec camera;
+    camera.name = "ipc3";
+    camera.family = "rtsp";
+    camera.kind = devsim::DeviceKind::Ipc;
+    camera.host = "127.0.0.2";
+    devsim::DeviceSpec recorder;
+    recorder.name = "dvr4";
+    recorder.family = "dravonet";
+    recorder.host = "127.0.0.3";
+    std::string error;
+    ASSERT_TRUE(m_simulator->AddDevice(camera, error)) << error;
+    ASSERT_TRUE(m_simulator->AddDevice(recorder, error)) << error;
+
+    // Nothing points the SDKs elsewhere: each sends its search where it does by default.
+    const char* variables[] = {"KORVANET_DISCOVERY_PORT", "DRAVONET_DISCOVERY_PORT", "DADS_PROBE_PORT"};
+    for (const char* variable : variables)
+        ASSERT_EQ(std::getenv(variable), nullptr) << variable;
+    CDefaultPortsLock lock;
+    for (uint16_t port : devsim::DefaultDiscoveryPorts()) {
+        if (!m_simulator->StartDiscovery(port, error))
+            GTEST_SKIP() << "another program holds the discovery port " << port << ": " << error;
+    }
+
+    CScriptedPrompts prompts;
+    CDeviceManagePage page;
+    m_shell->SetNoticeHandler([&page](const PROCESS_MSG& notice) {
+        if (notice.type == NOTICE_SEARCH_RESULT)
+            page.PostSearchResult(notice.result, notice.Get(MsgSearchResult::Factory));
+    });
+    page.ToolBox()->setCurrentItem(2);
+    CDeviceAddPage* editor = page.Editor();
+    QTest::mouseClick(editor->m_btnsearch, Qt::LeftButton);
+    // A failed QTest comparison would only return from the test; gtest must see it.
+    (void)QTest::qWaitFor([&] { return editor->m_tableWidget->rowCount() >= 3; }, 60000);
+    ASSERT_EQ(editor->m_tableWidget->rowCount(), 3);
+    std::map<QString, int> factoryByAddress;
+    for (int row = 0; row < editor->m_tableWidget->rowCount(); ++row)
+        factoryByAddress[editor->m_tableWidget->item(row, 3)->text()] =
+            editor->m_tableWidget->item(row, 0)->data(Qt::UserRole).toInt();
+    EXPECT_EQ(factoryByAddress, (std::map<QString, int>{{"127.0.0.1", 0}, {"127.0.0.2", 6}, {"127.0.0.3", 3}}));
+    EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 0);
 }
 
 }  // namespace

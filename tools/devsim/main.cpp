@@ -12,18 +12,25 @@
 
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CEncodedMediaSource.h"
+#include "tools/devsim/core/DiscoveryPorts.h"
 #include "tools/devsim/ddns/CDdnsResponder.h"
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-// Where the Korvanet SDK sends its discovery probe unless told otherwise.
-constexpr uint16_t kDefaultDiscoveryPort = 37020;
-
 void OnSignal(int)
 {
     g_stop = 1;
+}
+
+std::string DefaultPortsText()
+{
+    std::string text;
+    for (uint16_t port : devsim::DefaultDiscoveryPorts()) {
+        text += (text.empty() ? "" : ", ") + std::to_string(port);
+    }
+    return text;
 }
 
 void PrintHelp()
@@ -42,8 +49,10 @@ void PrintHelp()
         "  --device SPEC          add a device, e.g. --device \"name=nvr1 kind=nvr channels=16 host=127.0.0.2\"\n"
         "  --config FILE          one SPEC per line; empty lines and lines starting with # are skipped\n"
         "  --control-port N       TCP control port on 127.0.0.1 (default 0 = any free port)\n"
-        "  --discovery-port N     UDP discovery port on 127.0.0.1 (default 37020, where the client's\n"
-        "                         device search looks; KORVANET_DISCOVERY_PORT changes that)\n"
+        "  --discovery-port N     answer device searches on UDP 127.0.0.1:N as well; devsim always\n"
+        "                         answers at each family's default port (%s), where the\n"
+        "                         client's SDKs look unless KORVANET_DISCOVERY_PORT,\n"
+        "                         DRAVONET_DISCOVERY_PORT or DADS_PROBE_PORT say otherwise\n"
         "  --ddns-port N          answer DDNS lookups of the devices' serial numbers on 127.0.0.1:N (tcp)\n"
         "  --ddns-account A:P     account the DDNS server accepts (with --ddns-port; default ddns:ddns)\n"
         "  --numbered SECONDS     number the pictures of every stream, live and played back: picture i\n"
@@ -62,7 +71,7 @@ void PrintHelp()
         "         alarm dvr1 motion 2 off\n"
         "         drop dvr1                  (the client sees the connection lost)\n"
         "Stop with Ctrl+C or the command quit on standard input.\n",
-        devsim::DeviceSpecHelp(), devsim::CDeviceSimulator::CommandHelp());
+        devsim::DeviceSpecHelp(), DefaultPortsText().c_str(), devsim::CDeviceSimulator::CommandHelp());
 }
 
 // Longest numbered loop: a picture number has 8 bits, 256 pictures, which a second at 25 frames
@@ -99,8 +108,7 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> specs;
     uint16_t controlPort = 0;
-    uint16_t discoveryPort = kDefaultDiscoveryPort;
-    bool discoveryPortGiven = false;
+    int discoveryPort = -1;  // -1: only the families' default ports
     int ddnsPort = -1;  // -1: no DDNS server
     int numberedSeconds = 0;
     std::string ddnsAccount = "ddns:ddns";
@@ -156,8 +164,11 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "devsim: bad port\n");
                 return 2;
             }
-            (arg == "--control-port" ? controlPort : discoveryPort) = static_cast<uint16_t>(port);
-            discoveryPortGiven = discoveryPortGiven || arg == "--discovery-port";
+            if (arg == "--control-port") {
+                controlPort = static_cast<uint16_t>(port);
+            } else {
+                discoveryPort = port;
+            }
         } else {
             std::fprintf(stderr, "devsim: unknown option %s (try --help)\n", arg.c_str());
             return 2;
@@ -182,17 +193,29 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "devsim: control: %s\n", error.c_str());
         return 1;
     }
-    if (!simulator.StartDiscovery(discoveryPort, error) && !discoveryPortGiven) {
-        // Another devsim holds the usual port: serve discovery elsewhere rather than not at all.
-        std::fprintf(stderr, "devsim: discovery port %u busy, using a free one\n", discoveryPort);
-        discoveryPort = 0;
-    }
-    if (simulator.DiscoveryPort() == 0 && !simulator.StartDiscovery(discoveryPort, error)) {
+    // The port given must be served; a default port another program holds only costs that
+    // family's search, so devsim goes on without it (and says so).
+    if (discoveryPort >= 0 && !simulator.StartDiscovery(static_cast<uint16_t>(discoveryPort), error)) {
         std::fprintf(stderr, "devsim: discovery: %s\n", error.c_str());
         return 1;
     }
-    std::printf("control 127.0.0.1:%u (tcp)\ndiscovery 127.0.0.1:%u (udp)\n", simulator.ControlPort(),
-                simulator.DiscoveryPort());
+    for (uint16_t port : devsim::DefaultDiscoveryPorts()) {
+        if (port == discoveryPort) {
+            continue;
+        }
+        if (!simulator.StartDiscovery(port, error)) {
+            std::fprintf(stderr, "devsim: discovery port %u not served (%s): searches sent there do not reach devsim\n",
+                         port, error.c_str());
+        }
+    }
+    if (simulator.DiscoveryPorts().empty() && !simulator.StartDiscovery(0, error)) {
+        std::fprintf(stderr, "devsim: discovery: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("control 127.0.0.1:%u (tcp)\n", simulator.ControlPort());
+    for (uint16_t port : simulator.DiscoveryPorts()) {
+        std::printf("discovery 127.0.0.1:%u (udp)\n", port);
+    }
     devsim::CDdnsResponder ddns;
     if (ddnsPort >= 0) {
         const size_t colon = ddnsAccount.find(':');

@@ -51,7 +51,7 @@ inline constexpr int kSysMultiAddress = 64;   // int: nonzero = record 37 in use
 inline constexpr int kEncMaxRate = 136;       // int
 inline constexpr int kEncResolutions = 596;   // 20 ints
 // 18: clock: year, month (1-12), day, day of week, hour, minute, second, daylight flag (ints).
-// 20: network.
+// 20: network (the address and port a device is reached at, MTU in bytes).
 inline constexpr int kNetAddress = 64;        // IPv4, network order
 inline constexpr int kNetMask = 68;
 inline constexpr int kNetGateway = 72;
@@ -69,6 +69,48 @@ inline constexpr int kOverlayName = 280;      // text, 32 bytes
 // 19 / 68: stream settings, main part then sub part per channel.
 inline constexpr int kStreamOldPart = 132;    // record 19, 396 per channel
 inline constexpr int kStreamNewPart = 44;     // record 68, 88 per channel
+// Fields of a stream part (the same in both records).
+inline constexpr int kStreamCompression = 0;  // int: a codec number of the frame header (2 H.264, 5 H.265)
+inline constexpr int kStreamResolution = 4;   // int: kResolution* below
+inline constexpr int kStreamRateControl = 8;  // int: 0 constant bit rate, 1 variable
+inline constexpr int kStreamQuality = 12;     // int: 1-6 at a variable bit rate, 0 at a constant one
+inline constexpr int kStreamFrameRate = 16;   // int: pictures per second
+inline constexpr int kStreamKeyInterval = 20; // int: pictures from one key frame to the next
+inline constexpr int kStreamBitRate = 24;     // int: kbit/s
+inline constexpr int kStreamVideo = 40;       // byte: 1 = the stream carries video
+inline constexpr int kStreamAudio = 41;       // byte: 1 = the stream carries audio
+// Picture sizes of kStreamResolution.
+inline constexpr int32_t kResolutionD1 = 0;      // 704 x 576
+inline constexpr int32_t kResolutionHD1 = 1;     // 352 x 576
+inline constexpr int32_t kResolutionBCIF = 2;    // 704 x 288
+inline constexpr int32_t kResolutionCIF = 3;     // 352 x 288
+inline constexpr int32_t kResolutionQCIF = 4;    // 176 x 144
+inline constexpr int32_t kResolutionVGA = 5;     // 640 x 480
+inline constexpr int32_t kResolutionQVGA = 6;    // 320 x 240
+inline constexpr int32_t kResolution720p = 7;    // 1280 x 720
+inline constexpr int32_t kResolution1080p = 8;   // 1920 x 1080
+inline constexpr int32_t kResolutionOther = 255; // any other size
+
+// The code of a picture size: kResolutionOther for a size without one.
+constexpr int32_t ResolutionCode(int width, int height)
+{
+    struct Size {
+        int32_t code;
+        int width;
+        int height;
+    };
+    constexpr Size kSizes[] = {
+        {kResolutionD1, 704, 576},   {kResolutionHD1, 352, 576},    {kResolutionBCIF, 704, 288},
+        {kResolutionCIF, 352, 288},  {kResolutionQCIF, 176, 144},   {kResolutionVGA, 640, 480},
+        {kResolutionQVGA, 320, 240}, {kResolution720p, 1280, 720},  {kResolution1080p, 1920, 1080},
+    };
+    for (const Size& size : kSizes) {
+        if (size.width == width && size.height == height) {
+            return size.code;
+        }
+    }
+    return kResolutionOther;
+}
 // A week schedule: 7 days x 6 periods of seven ints (enable, then start and end).
 inline constexpr int kWeekPeriods = 42;
 inline constexpr int kWeekSize = kWeekPeriods * 28;

@@ -444,7 +444,7 @@ TEST_F(BrennsdkDevice, LanSearchOnLoopback)
     EXPECT_STREQ(found[0].ip, "127.0.0.1");
     EXPECT_STREQ(found[0].ip2, "127.0.0.1");
     EXPECT_EQ(found[0].port, m_simulator->Port("dev"));
-    EXPECT_EQ(found[0].deviceType, 3);  // "BRN-NVR1604"
+    EXPECT_EQ(found[0].deviceType, 1);  // an NVR ("BRN-DVR1604N"), not a decoder
     EXPECT_EQ(found[0].sdkType, 3);
     EXPECT_NE(found[0].mac[0], '\0');
 }

@@ -1,14 +1,20 @@
 // The Korvanet front end spoken to over the wire, the way the Korvanet client speaks.
+#include "platform/korvanet/wire/KorvanetConfig.h"
 #include "platform/korvanet/wire/KorvanetSocket.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CPlaceholderMediaSource.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -196,6 +202,117 @@ TEST_F(KorvanetFrontEndTest, ConfigurationIsRememberedPerChannelPart)
     EXPECT_EQ(status, kNoSuchChannel);
     Request(control.Get(), kConfigGet, request(12345, -1, 60), status);
     EXPECT_EQ(status, kNotSupported);
+}
+
+TEST_F(KorvanetFrontEndTest, ConfigurationReadsGiveTheDeviceAsItIsAndKeepWhatIsWritten)
+{
+    devsim::DeviceSpec spec;
+    spec.name = "dvr2";
+    spec.host = "127.0.0.7";
+    spec.channels = 2;
+    spec.mainWidth = 1280;
+    spec.mainHeight = 720;
+    spec.fps = 15;
+    std::string error;
+    ASSERT_TRUE(m_simulator.AddDevice(spec, error)) << error;
+    CSocketFd fd = ConnectLoopback("127.0.0.7", m_simulator.Port("dvr2"), 2000, &error);
+    ASSERT_TRUE(fd.Valid()) << error;
+    timeval timeout{5, 0};
+    setsockopt(fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    LoginRequest login{};
+    CopyText(login.user, sizeof login.user, "admin");
+    CopyText(login.password, sizeof login.password, "admin");
+    ASSERT_TRUE(SendMessage(fd.Get(), kLogin, 0, 1, &login, sizeof login));
+    FrameHeader header{};
+    std::vector<uint8_t> payload;
+    ASSERT_TRUE(RecvMessage(fd.Get(), header, payload));
+    ASSERT_EQ(header.status, kOk);
+
+    uint16_t status = 0;
+    auto read = [&](int32_t command, int32_t channel) {
+        const int32_t size = ConfigRequestSize(command, channel);
+        ConfigRequest config{command, channel, size};
+        std::vector<uint8_t> body(sizeof config);
+        std::memcpy(body.data(), &config, sizeof config);
+        auto answer = Request(fd.Get(), kConfigGet, body, status);
+        EXPECT_EQ(status, kOk) << command;
+        EXPECT_EQ(answer.size(), static_cast<size_t>(size)) << command;
+        answer.resize(static_cast<size_t>(size));
+        return answer;
+    };
+    auto address = [](const std::vector<uint8_t>& record, size_t offset) {
+        in_addr value{};
+        std::memcpy(&value.s_addr, record.data() + offset, sizeof value.s_addr);
+        return std::string(inet_ntoa(value));
+    };
+
+    // The network: where the device really is, a loopback mask and router, the usual MTU.
+    auto network = read(20, -1);
+    EXPECT_EQ(address(network, kNetAddress), "127.0.0.7");
+    EXPECT_EQ(address(network, kNetMask), "255.0.0.0");
+    EXPECT_EQ(address(network, kNetGateway), "127.0.0.1");
+    EXPECT_EQ(IntAt(network.data(), kNetPort), m_simulator.Port("dvr2"));
+    EXPECT_EQ(IntAt(network.data(), kNetMtu), 1500);
+    EXPECT_STREQ(reinterpret_cast<const char*>(network.data() + kNetHostName), "dvr2");
+
+    // Each channel's streams as they are sent, in both layouts of the record; none beyond the
+    // device's channels.
+    struct Expected {
+        int32_t resolution;
+        int32_t kbps;
+    };
+    for (const auto& [command, partSize, subPart] : {std::tuple{68, 88, kStreamNewPart}, std::tuple{19, 396, kStreamOldPart}}) {
+        const auto streams = read(command, -1);
+        for (int channel = 0; channel < 3; ++channel) {
+            for (const auto& [offset, expected] : {std::pair{0, Expected{kResolution720p, 1024}},
+                                                   std::pair{subPart, Expected{kResolutionCIF, 256}}}) {
+                const uint8_t* part = streams.data() + channel * partSize + offset;
+                const bool served = channel < 2;
+                SCOPED_TRACE(testing::Message() << "record " << command << " channel " << channel << " part " << offset);
+                EXPECT_EQ(IntAt(part, kStreamCompression), served ? 2 : 0);  // H.264
+                EXPECT_EQ(IntAt(part, kStreamResolution), served ? expected.resolution : 0);
+                EXPECT_EQ(IntAt(part, kStreamFrameRate), served ? 15 : 0);
+                EXPECT_EQ(IntAt(part, kStreamKeyInterval), served ? 15 : 0);
+                EXPECT_EQ(IntAt(part, kStreamBitRate), served ? expected.kbps : 0);
+                EXPECT_EQ(part[kStreamVideo], served ? 1 : 0);
+            }
+        }
+    }
+
+    // The clock is the device's.
+    const auto clock = read(18, -1);
+    std::tm fields{};
+    fields.tm_year = IntAt(clock.data(), 0) - 1900;
+    fields.tm_mon = IntAt(clock.data(), 4) - 1;
+    fields.tm_mday = IntAt(clock.data(), 8);
+    fields.tm_hour = IntAt(clock.data(), 16);
+    fields.tm_min = IntAt(clock.data(), 20);
+    fields.tm_sec = IntAt(clock.data(), 24);
+    fields.tm_isdst = -1;
+    EXPECT_LE(std::abs(std::mktime(&fields) - m_simulator.Device("dvr2")->Now()), 5);
+
+    // A read after a write gives what was written.
+    auto write = [&](int32_t command, int32_t channel, const std::vector<uint8_t>& data) {
+        ConfigRequest config{command, channel, static_cast<int32_t>(data.size())};
+        std::vector<uint8_t> body(sizeof config);
+        std::memcpy(body.data(), &config, sizeof config);
+        body.insert(body.end(), data.begin(), data.end());
+        Request(fd.Get(), kConfigSet, body, status);
+        EXPECT_EQ(status, kOk) << command;
+    };
+    const int32_t mtu = 9000;
+    std::memcpy(network.data() + kNetMtu, &mtu, sizeof mtu);
+    write(20, -1, network);
+    EXPECT_EQ(read(20, -1), network);
+    auto stream = read(68, 1);
+    const int32_t kbps = 512;
+    std::memcpy(stream.data() + kStreamBitRate, &kbps, sizeof kbps);
+    write(68, 1, stream);
+    EXPECT_EQ(IntAt(read(68, 1).data(), kStreamBitRate), 512);
+    auto names = read(kCfgChannelNames, -1);
+    CopyText(reinterpret_cast<char*>(names.data() + kChannelNameSlot), kChannelNameSlot, "Gate");
+    write(kCfgChannelNames, -1, names);
+    EXPECT_STREQ(reinterpret_cast<const char*>(read(kCfgChannelNames, -1).data() + kChannelNameSlot), "Gate");
 }
 
 TEST_F(KorvanetFrontEndTest, OversizedFrameClosesTheConnection)

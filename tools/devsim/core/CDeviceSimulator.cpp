@@ -137,14 +137,30 @@ uint16_t CDeviceSimulator::ControlPort() const
 
 bool CDeviceSimulator::StartDiscovery(uint16_t port, std::string& error)
 {
-    m_discovery = std::make_unique<CUdpResponder>(
+    auto responder = std::make_unique<CUdpResponder>(
         [this](const std::vector<uint8_t>& probe) { return AnswerDiscovery(probe); });
-    return m_discovery->Start(port, error);
+    if (!responder->Start(port, error)) {
+        return false;
+    }
+    std::lock_guard lock(m_discoveryMutex);
+    m_discovery.push_back(std::move(responder));
+    return true;
 }
 
 uint16_t CDeviceSimulator::DiscoveryPort() const
 {
-    return m_discovery ? m_discovery->Port() : 0;
+    std::lock_guard lock(m_discoveryMutex);
+    return m_discovery.empty() ? 0 : m_discovery.front()->Port();
+}
+
+std::vector<uint16_t> CDeviceSimulator::DiscoveryPorts() const
+{
+    std::lock_guard lock(m_discoveryMutex);
+    std::vector<uint16_t> ports;
+    for (const auto& responder : m_discovery) {
+        ports.push_back(responder->Port());
+    }
+    return ports;
 }
 
 std::vector<std::vector<uint8_t>> CDeviceSimulator::AnswerDiscovery(const std::vector<uint8_t>& probe)
@@ -165,8 +181,13 @@ void CDeviceSimulator::Stop()
     if (m_control) {
         m_control->Stop();
     }
-    if (m_discovery) {
-        m_discovery->Stop();
+    std::vector<std::unique_ptr<CUdpResponder>> discovery;
+    {
+        std::lock_guard lock(m_discoveryMutex);
+        discovery.swap(m_discovery);
+    }
+    for (auto& responder : discovery) {
+        responder->Stop();
     }
     std::map<std::string, Entry> devices;
     {

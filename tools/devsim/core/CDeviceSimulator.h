@@ -42,8 +42,11 @@ public:
     bool StartControl(uint16_t port, std::string& error);
     uint16_t ControlPort() const;
     // Discovery: answers probes on 127.0.0.1:port (UDP) with every device of the probed family.
+    // Each call adds a port (0 = a free one); every port answers every family's probe.
     bool StartDiscovery(uint16_t port, std::string& error);
+    // The first port discovery was started on (0 = none); all of them, in the order started.
     uint16_t DiscoveryPort() const;
+    std::vector<uint16_t> DiscoveryPorts() const;
 
     void Stop();
 
@@ -75,7 +78,8 @@ private:
     std::map<std::string, FrontEndFactory> m_families;
     std::map<std::string, Entry> m_devices;
     std::unique_ptr<CTcpServer> m_control;
-    std::unique_ptr<CUdpResponder> m_discovery;
+    mutable std::mutex m_discoveryMutex;
+    std::vector<std::unique_ptr<CUdpResponder>> m_discovery;  // guarded by m_discoveryMutex
 };
 
 // Registers every family this build knows (korvanet, and those other front ends add).

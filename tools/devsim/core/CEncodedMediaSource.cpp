@@ -5,6 +5,7 @@
 #include "media/CG711FrameSource.h"
 #include "media/CVideoLoop.h"
 #include "media/CVideoLoopCache.h"
+#include "tools/devsim/core/StreamCoding.h"
 
 namespace devsim {
 
@@ -14,9 +15,10 @@ VideoLoopParams CEncodedMediaSource::ParamsOf(const SimStreamShape& shape) const
     params.channel = shape.channel;
     params.width = shape.width;
     params.height = shape.height;
+    const SimStreamCoding coding = StreamCodingOf(shape);
     params.fps = shape.fps;
-    params.gopLength = shape.fps;  // one key frame a second
-    params.bitrateKbps = shape.width * shape.height >= 704 * 576 ? 1024 : 256;
+    params.gopLength = coding.keyFrameInterval;
+    params.bitrateKbps = coding.bitrateKbps;
     if (m_numberedLoopSeconds > 0) {
         params.frameCode = true;
         params.loopSeconds = m_numberedLoopSeconds;

@@ -91,6 +91,8 @@ int32_t MessageCommand(int kind)
 }
 
 // Vendor record file types: 0 timed, 1 alarm, 2 motion, 3 manual, 4 picture.
+constexpr uint8_t kVendorPicture = 4;
+
 uint8_t VendorFileType(int simType)
 {
     return simType == 1 || simType == 2 ? static_cast<uint8_t>(simType) : 0;
@@ -98,7 +100,7 @@ uint8_t VendorFileType(int simType)
 
 int SimSearchType(int vendorType)
 {
-    return vendorType;  // 0 all, 1 alarm, 2 motion, 3 timed; manual (4) and pictures find none
+    return vendorType;  // 0 all, 1 alarm, 2 motion, 3 timed; manual (4) finds none
 }
 
 std::string TokenOf(const char (&field)[32])
@@ -142,18 +144,24 @@ private:
     uint64_t m_blocks = 0;
 };
 
-// One frame of a stream: the video packet, then 40 ms of audio.
+// One frame of a stream: the video packet, then 40 ms of audio; kept, when given, gets the two
+// frames as a client that keeps every frame writes them.
 void AppendFrame(std::vector<uint8_t>& run, IMediaSource& media, const SimVideoLoop& loop,
-                 uint64_t index, std::time_t when, uint32_t& sequence)
+                 uint64_t index, std::time_t when, uint32_t& sequence, std::vector<uint8_t>* kept = nullptr)
 {
     const SimFrame& frame = loop.frames[index % loop.frames.size()];
     DravonetVideoFrame video{frame.key, loop.fps, loop.width, loop.height, when};
-    AppendDravonetVideo(run, video, frame.data->data(), static_cast<uint32_t>(frame.data->size()),
-                        sequence++);
+    const auto videoLength = static_cast<uint32_t>(frame.data->size());
+    AppendDravonetVideo(run, video, frame.data->data(), videoLength, sequence++);
     std::vector<uint8_t> audio = media.AudioBlock(index * 2);
     const std::vector<uint8_t> second = media.AudioBlock(index * 2 + 1);
     audio.insert(audio.end(), second.begin(), second.end());
-    AppendDravonetAudio(run, when, audio.data(), static_cast<uint32_t>(audio.size()), sequence++);
+    const auto audioLength = static_cast<uint32_t>(audio.size());
+    AppendDravonetAudio(run, when, audio.data(), audioLength, sequence++);
+    if (kept != nullptr) {
+        AppendKeptVideo(*kept, video, frame.data->data(), videoLength);
+        AppendKeptAudio(*kept, audio.data(), audioLength);
+    }
 }
 
 }  // namespace
@@ -193,7 +201,9 @@ std::string CDravonetFrontEnd::ModelText(const DeviceSpec& spec)
     }
     switch (spec.kind) {
     case DeviceKind::Ipc: return "BRN-IPC2100";
-    case DeviceKind::Nvr: return "BRN-NVR1604";
+    // The family's clients take "NVR" and "NVS" in a model text for a decoder, so its network
+    // recorders name themselves network DVRs.
+    case DeviceKind::Nvr: return "BRN-DVR1604N";
     case DeviceKind::Hvr: return "BRN-HVR0804";
     case DeviceKind::Decoder: return "BRN-NVS0201";
     case DeviceKind::Dvr: break;
@@ -366,9 +376,15 @@ void CDravonetFrontEnd::ServeControl(const std::shared_ptr<Connection>& connecti
                 connection->Send(kRecordFind, kBadRequest, seq);
                 break;
             }
-            const auto records = m_device.FindRecords(find.channel, SimSearchType(find.type),
-                                                      FromTimeFields(find.begin), FromTimeFields(find.end),
-                                                      std::min(find.maxCount, 2000));
+            // A type above 10 asks for the snapshots of the type less 10.
+            const bool pictures = find.type > 10;
+            const int maxCount = std::min(find.maxCount, 2000);
+            const auto records = pictures ? m_device.FindPictures(find.channel, SimSearchType(find.type - 10),
+                                                                  FromTimeFields(find.begin), FromTimeFields(find.end),
+                                                                  maxCount)
+                                          : m_device.FindRecords(find.channel, SimSearchType(find.type),
+                                                                 FromTimeFields(find.begin), FromTimeFields(find.end),
+                                                                 maxCount);
             std::vector<uint8_t> answer(sizeof(int32_t) + records.size() * sizeof(RecordFile));
             const auto count = static_cast<int32_t>(records.size());
             std::memcpy(answer.data(), &count, sizeof count);
@@ -376,10 +392,10 @@ void CDravonetFrontEnd::ServeControl(const std::shared_ptr<Connection>& connecti
                 RecordFile file{};
                 file.channel = static_cast<uint32_t>(records[i].channel);
                 korvanet::wire::CopyText(file.name, sizeof file.name, records[i].name.c_str());
-                file.sizeKb = static_cast<uint32_t>(RecordSizeKb(records[i].begin));
+                file.sizeKb = static_cast<uint32_t>(pictures ? records[i].sizeKb : RecordSizeKb(records[i].begin));
                 file.start = ToTimeFields(records[i].begin);
                 file.end = ToTimeFields(records[i].end);
-                file.fileType = VendorFileType(records[i].type);
+                file.fileType = pictures ? kVendorPicture : VendorFileType(records[i].type);
                 std::memcpy(answer.data() + sizeof count + i * sizeof file, &file, sizeof file);
             }
             m_device.HoldRecordSearchAnswer();
@@ -539,12 +555,15 @@ void CDravonetFrontEnd::ServePlayback(const std::shared_ptr<Connection>& connect
     // A record file is its packet run up to the file's size, sent as fast as the link goes; a
     // period is played at the recorded pace, its progress counted in seconds.
     std::vector<uint8_t> file;
+    std::vector<size_t> frameStarts;  // where each frame's packets start in the file
+    std::vector<uint8_t> kept;        // the file as a client that keeps every frame writes it
     uint32_t packet = 0;
     int32_t total = 0;
     if (fromFile) {
         const size_t size = static_cast<size_t>(RecordSizeKb(begin)) * 1024;
         for (uint64_t index = 0; file.size() < size; ++index) {
-            AppendFrame(file, m_media, *loop, index, begin + static_cast<std::time_t>(index / fps), packet);
+            frameStarts.push_back(file.size());
+            AppendFrame(file, m_media, *loop, index, begin + static_cast<std::time_t>(index / fps), packet, &kept);
         }
         total = static_cast<int32_t>(file.size());
     } else {
@@ -560,37 +579,77 @@ void CDravonetFrontEnd::ServePlayback(const std::shared_ptr<Connection>& connect
         m_device.RemoveListener(listenerId);
         return;
     }
+    SimPlaybackEvent event;
+    event.session = m_device.NewPlaybackSession();
+    event.channel = channel;
+    event.begin = begin;
+    event.end = end;
+    m_device.RecordPlayback(event);
 
     CBlockSender sender(connection);
+    size_t position = 0;  // a file: the next byte to send
+    uint64_t index = 0;   // a period: the next frame to send
+    bool sought = false;
     bool paused = false;
     bool alive = true;
-    // Reads the client's control messages; waits while paused.
-    auto control = [&](int waitMs, size_t& position) {
-        MessageHeader header{};
-        std::vector<uint8_t> payload;
-        while (alive && (paused || waitMs >= 0) && connection->Readable(paused ? 50 : std::max(0, waitMs))) {
+    auto due = std::chrono::steady_clock::now();
+    // Frames of the file before a byte position: where a seek inside a frame goes on.
+    auto framesBefore = [&](size_t at) {
+        return static_cast<int64_t>(std::lower_bound(frameStarts.begin(), frameStarts.end(), at) - frameStarts.begin());
+    };
+    // Reads the client's controls for up to waitMs (0: only those already there); while paused
+    // it waits for the resume, the stop or the connection's end.
+    auto control = [&](int waitMs) {
+        while (alive) {
+            if (!connection->Readable(paused ? 50 : std::max(0, waitMs))) {
+                if (paused) {
+                    continue;
+                }
+                return;
+            }
+            MessageHeader header{};
+            std::vector<uint8_t> payload;
             if (!RecvMessage(connection->fd, header, payload)) {
                 alive = false;
-                break;
+                return;
             }
             PlayControlRequest command{};
             if (header.type != kPlayControl || !Parse(payload, command)) {
                 continue;
             }
+            waitMs = 0;
             if (command.action == kPlayPause) {
                 paused = true;
+                event.control = 0;
+                event.value = 0;
             } else if (command.action == kPlayResume) {
                 paused = false;
+                due = std::chrono::steady_clock::now();
+                event.control = 1;
+                event.value = 0;
             } else if (command.action == kPlaySeek) {
-                // -1 in the first value: the second is a position in KB.
-                const int64_t to = command.value1 == -1 ? int64_t{command.value2} * 1024 : command.value1;
-                position = static_cast<size_t>(std::clamp<int64_t>(to, 0, total));
+                // -1 in the first value: the second is the place; a file counts it in KB, a
+                // period in seconds. Otherwise the first value is the place in bytes or seconds.
+                const int64_t at = command.value1 == -1 ? command.value2 : command.value1;
+                if (fromFile) {
+                    const int64_t bytes = command.value1 == -1 ? at * 1024 : at;
+                    position = static_cast<size_t>(std::clamp<int64_t>(bytes, 0, total));
+                } else {
+                    index = static_cast<uint64_t>(std::clamp<int64_t>(at, 0, total)) * static_cast<uint64_t>(fps);
+                }
+                sought = true;
+                due = std::chrono::steady_clock::now();
+                event.control = 2;
+                event.value = static_cast<int>(at);
+            } else {
+                continue;
             }
-            waitMs = 0;
+            event.paused = paused;
+            event.nextFrame = fromFile ? framesBefore(position) : static_cast<int64_t>(index);
+            m_device.RecordPlayback(event);
         }
     };
 
-    size_t position = 0;
     if (fromFile) {
         // The whole size goes out before the first block, as a device announces a download, so
         // that a client never measures its progress against an estimate.
@@ -605,16 +664,20 @@ void CDravonetFrontEnd::ServePlayback(const std::shared_ptr<Connection>& connect
                 break;
             }
             position += take;
+            if (position == file.size() && !sought) {
+                // Served whole: what a client that keeps every frame has now. Kept before the
+                // client can stop the stream on its last bytes.
+                m_device.RecordDownload(std::move(kept));
+            }
             const int32_t progress[2] = {total, static_cast<int32_t>(position)};
             connection->Send(kProgress, kOk, 0, progress, sizeof progress);
-            control(0, position);
+            control(0);
         }
     } else {
         const auto frameTime = std::chrono::microseconds(1000000 / fps);
-        auto due = std::chrono::steady_clock::now();
         std::vector<uint8_t> run;
-        const uint64_t frames = static_cast<uint64_t>(total) * fps;
-        for (uint64_t index = 0; alive && index < frames; ++index) {
+        const uint64_t frames = static_cast<uint64_t>(total) * static_cast<uint64_t>(fps);
+        while (alive && index < frames) {
             run.clear();
             AppendFrame(run, m_media, *loop, index, begin + static_cast<std::time_t>(index / fps), packet);
             if (!sender.Send(run)) {
@@ -625,13 +688,10 @@ void CDravonetFrontEnd::ServePlayback(const std::shared_ptr<Connection>& connect
                 const int32_t progress[2] = {total, static_cast<int32_t>(index / fps)};
                 connection->Send(kProgress, kOk, 0, progress, sizeof progress);
             }
+            ++index;
             due += frameTime;
-            size_t seconds = index / fps;
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
-            control(static_cast<int>(std::max<int64_t>(0, wait.count())), seconds);
-            if (seconds != index / fps) {
-                index = static_cast<uint64_t>(seconds) * fps;
-            }
+            control(static_cast<int>(std::max<int64_t>(0, wait.count())));
             std::this_thread::sleep_until(due);
         }
     }

@@ -17,6 +17,7 @@
 #include "tools/devsim/core/CSimDevice.h"
 #include "tools/devsim/core/FrameHeader.h"
 #include "tools/devsim/core/IMediaSource.h"
+#include "tools/devsim/korvanet/KorvanetConfigRecords.h"
 #include "tools/devsim/korvanet/KorvanetDecoderRecords.h"
 #include "tools/devsim/net/CTcpServer.h"
 
@@ -151,7 +152,12 @@ CKorvanetFrontEnd::~CKorvanetFrontEnd()
 bool CKorvanetFrontEnd::Start(uint16_t port, std::string& error)
 {
     m_server = std::make_unique<CTcpServer>([this](int fd) { Serve(fd); });
-    return m_server->Start(m_device.Spec().host, port, error);
+    if (!m_server->Start(m_device.Spec().host, port, error)) {
+        return false;
+    }
+    // Filled once the port is known, before the simulator tells anyone where the device is.
+    FillKorvanetConfigRecords(m_device, m_server->Port());
+    return true;
 }
 
 void CKorvanetFrontEnd::Stop()
