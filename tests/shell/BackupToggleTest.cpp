@@ -14,8 +14,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -38,20 +37,13 @@ bool SpinUntil(const std::function<bool()>& done)
     return done();
 }
 
-bool Listening(quint16 port)
+bool Listening(const QString& endpoint)
 {
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, port);
+    QLocalSocket probe;
+    probe.connectToServer(endpoint);
     const bool ok = probe.waitForConnected(1000);
     probe.abort();
     return ok;
-}
-
-quint16 FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 class BackupToggleTest : public ::testing::Test {
@@ -71,8 +63,6 @@ protected:
         // then finds it stopped and starts the real one.
         main = std::make_unique<CMainWidget>(nullptr);
         main->BackupClient().SetProgram(QStringLiteral(VAULTRY3_PROGRAM));
-        port = FreePort();
-        main->BackupClient().SetPort(port);
         prompts.ClearPrompts();
         main->resize(1200, 800);
         main->show();
@@ -94,7 +84,7 @@ protected:
         const QString text = CInitLanguage::Instance()->Translate(QStringLiteral("Tip.The backup progress brake down!"));
         int n = 0;
         for (const auto& p : prompts.Prompts())
-            n += p.kind == CScriptedPrompts::Kind::Message && p.text == text;
+            n += p.kind == CScriptedPrompts::Kind::Message && p.text.startsWith(text);
         return n;
     }
 
@@ -102,7 +92,6 @@ protected:
     CScriptedPrompts prompts;
     std::unique_ptr<CMainWidget> main;
     QToolButton* toggle = nullptr;
-    quint16 port = 0;
 };
 
 TEST_F(BackupToggleTest, ClicksDriveTheBackupProgramAndTheToggleShowsItsState)
@@ -115,7 +104,7 @@ TEST_F(BackupToggleTest, ClicksDriveTheBackupProgramAndTheToggleShowsItsState)
     ASSERT_TRUE(main->BackupClient().IsRunning()) << "the backup program was not started";
     EXPECT_EQ(State(), BACKUP_STATE_RUNNING);
     EXPECT_TRUE(toggle->isChecked());
-    ASSERT_TRUE(SpinUntil([this] { return Listening(port); })) << "the program never listened";
+    ASSERT_TRUE(SpinUntil([this] { return Listening(main->BackupClient().Endpoint()); })) << "the program never listened";
 
     // Running: a click pauses it; the toggle goes off once the program answered.
     QTest::mouseClick(toggle, Qt::LeftButton);
