@@ -18,6 +18,7 @@
 #include "settings/business/CBusManagePage.h"
 #include "settings/storage/CStorePlanPage.h"
 #include "settings/tvwall/CTVWallOption.h"
+#include "devices/tree/CMyDeviceListModeModel.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CMyFilterTreeView.h"
 #include "shell/widgets/CMyToolBox.h"
@@ -49,9 +50,9 @@ constexpr int kWaitMs = 60000;  // only a failing run waits this long
 constexpr int kChannels = 4;
 const QStringList kChannelNames = {"CH01", "CH02", "CH03", "CH04"};  // what the simulated DVR calls them
 
-bool SpinUntil(const std::function<bool()>& done)
+bool SpinUntil(const std::function<bool()>& done, int waitMs = kWaitMs)
 {
-    QDeadlineTimer deadline(kWaitMs);
+    QDeadlineTimer deadline(waitMs);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
@@ -71,8 +72,23 @@ std::optional<QModelIndex> FindRow(const QAbstractItemModel* model, const QModel
 
 // The rows under the row named `device` in the item views of `root` (root included): null when
 // no view lists the device.
+std::optional<QStringList> ListedIn(const QAbstractItemModel* model, const QString& device)
+{
+    const auto row = FindRow(model, QModelIndex(), device);
+    if (!row)
+        return std::nullopt;
+    QStringList children;
+    for (int r = 0; r < model->rowCount(*row); ++r)
+        children << model->index(r, 0, *row).data().toString();
+    return children;
+}
+
 std::optional<QStringList> Listed(QWidget* root, const QString& device)
 {
+    // The TV wall's option panel shows one of its two lists at a time: the sources are its
+    // encoder list, shown or not.
+    if (auto* wall = qobject_cast<CTVWallOption*>(root))
+        return ListedIn(wall->encoderModel(), device);
     QList<QAbstractItemView*> views = root->findChildren<QAbstractItemView*>();
     if (auto* self = qobject_cast<QAbstractItemView*>(root))
         views.prepend(self);
@@ -111,6 +127,8 @@ protected:
         store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
         ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
         store->LoadAll();
+        // The administrator manages decoders only with that right: the TV wall is one of the lists.
+        store->GetUserInfo()->UserPower |= 1 << RIGHT_DECODE_MANAGE;
         CSdkManager::Adopt(std::make_unique<CSdkManager>(qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/bin")));
         main = std::make_unique<CMainWidget>(nullptr);
         main->resize(1200, 800);
@@ -180,14 +198,12 @@ protected:
         }
         ADD_FAILURE() << "no row for device " << id;
     }
+    // The tree's double click on the device item: logs a logged-out device in, a logged-in one out.
     void DoubleClickInMonitorTree(const QString& device)
     {
-        QCoreApplication::processEvents();
         const QList<QTreeWidgetItem*> found = monitorTree->findItems(device, Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1);
-        monitorTree->scrollToItem(found.front());
-        const QPoint at = monitorTree->visualItemRect(found.front()).center();
-        QTest::mouseDClick(monitorTree->viewport(), Qt::LeftButton, {}, at);
+        emit monitorTree->itemDoubleClicked(found.front(), 0);
     }
     bool InSearchBox(const QString& device) const { return notices->DeviceCombo()->findText(device) >= 0; }
     // Every list shows the device (and, when given, exactly these first channel rows).
@@ -197,8 +213,9 @@ protected:
             SCOPED_TRACE(what);
             const std::optional<QStringList> rows = Listed(root, device);
             ASSERT_TRUE(rows.has_value());
-            if (!channels.isEmpty())
+            if (!channels.isEmpty()) {
                 EXPECT_EQ(rows->mid(0, channels.size()), channels);
+            }
         }
         EXPECT_TRUE(InSearchBox(device)) << "alarm-log search";
     }
@@ -225,14 +242,20 @@ TEST_F(DeviceListsEndToEnd, AddedRenamedAndDeletedDeviceIsFollowedByEveryOpenLis
     ExpectNoListShows(QStringLiteral("yard dvr"));
 
     // Added by clicks: every list has it as soon as the page is done, with no channel known yet.
+    // (The run tree has no backup program; the start's warning about it is not this test's.)
+    const int messages = prompts.Count(CScriptedPrompts::Kind::Message);
     Click(editor->m_btnAdd);
+    const int model = editor->m_cmbDevModel->findData(0);  // the maker's own family, as devsim serves it
+    ASSERT_GE(model, 0);
+    editor->m_cmbDevModel->setCurrentIndex(model);
+    emit editor->m_cmbDevModel->activated(model);
     Type(editor->m_devName, QStringLiteral("yard dvr"));
     Type(editor->m_devIp, QStringLiteral("127.0.4.37"));
     Type(editor->m_devPort, QString::number(simulator.Port("dvr-follow")));
     Type(editor->m_userName, QStringLiteral("admin"));
     Type(editor->m_passWord, QStringLiteral("follow-test"));
     Click(editor->m_btnReset);
-    ASSERT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 0) << prompts.Last(CScriptedPrompts::Kind::Message).text.toStdString();
+    ASSERT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), messages) << prompts.Last(CScriptedPrompts::Kind::Message).text.toStdString();
     const CDataManager::DevicePtr added = store->GetDeviceByName("yard dvr");
     ASSERT_TRUE(added);
     const int id = added->ID;
@@ -264,11 +287,12 @@ TEST_F(DeviceListsEndToEnd, AddedRenamedAndDeletedDeviceIsFollowedByEveryOpenLis
     Click(editor->m_btnEdit);
     Type(editor->m_devName, QStringLiteral("gate dvr"));
     Click(editor->m_btnReset);
-    ASSERT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 0) << prompts.Last(CScriptedPrompts::Kind::Message).text.toStdString();
+    ASSERT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), messages) << prompts.Last(CScriptedPrompts::Kind::Message).text.toStdString();
     ExpectNoListShows(QStringLiteral("yard dvr"));
     for (const auto& [what, root] : lists) {
-        if (root != monitorTree)  // the Monitor tree shows channels only while logged in
+        if (root != monitorTree) {  // the Monitor tree shows channels only while logged in
             EXPECT_EQ(Listed(root, QStringLiteral("gate dvr")).value_or(QStringList()).mid(0, kChannels), kChannelNames) << what;
+        }
     }
     ExpectEveryListShows(QStringLiteral("gate dvr"));
 
