@@ -13,7 +13,7 @@
 #include "devices/users/CPersonnelManagePage.h"
 #include "devices/remote/CRemoteCfgPage.h"
 #include "devices/remote/CSubRemoteCfg.h"
-#include "devices/tree/CDeviceEvents.h"
+#include "core/store/CDeviceEvents.h"
 #include "devices/tree/CMyDeviceFilterModel.h"
 #include "devices/tree/CMyDeviceListModel.h"
 #include "emap/edit/CEMapEditPage.h"
@@ -338,11 +338,12 @@ void ConnectDispatcher(CMainWidget* main, CMessageDispatcher& dispatcher)
 
 void ConnectMainSignals(CMainWidget* main)
 {
-    // Device lists follow the devices the main window announces.
+    // The main window's device signals pass on the store's announcements, so pages wired to
+    // the main window hear every change wherever it was made.
     CDeviceEvents* events = CDeviceEvents::Instance();
-    QObject::connect(main, &CMainWidget::sig_AddDevice, events, &CDeviceEvents::sig_AddDevice);
-    QObject::connect(main, &CMainWidget::sig_DelDevice, events, &CDeviceEvents::sig_DelDevice);
-    QObject::connect(main, &CMainWidget::sig_UpdateDevice, events, &CDeviceEvents::sig_UpdateDevice);
+    QObject::connect(events, &CDeviceEvents::sig_AddDevice, main, &CMainWidget::sig_AddDevice);
+    QObject::connect(events, &CDeviceEvents::sig_DelDevice, main, &CMainWidget::sig_DelDevice);
+    QObject::connect(events, &CDeviceEvents::sig_UpdateDevice, main, &CMainWidget::sig_UpdateDevice);
     if (CLiveMonitorPage* live = LivePage(main)) {
         CDisplayWidget* display = live->Display();
         QObject::connect(main, &CMainWidget::sig_SetAudioVoice, display, &CDisplayWidget::SetVoiceValue);
@@ -357,6 +358,7 @@ void ConnectMainSignals(CMainWidget* main)
         QObject::connect(events, &CDeviceEvents::sig_AddDevice, playback, [playback](long id) { playback->slot_InsertDev(id, 1); });
         QObject::connect(events, &CDeviceEvents::sig_DelDevice, playback, [playback](long id, int) { playback->slot_DelDev(id, 1); });
         QObject::connect(events, &CDeviceEvents::sig_UpdateDevice, playback, &CPlayBackDlg::slot_UpDateDevice);
+        QObject::connect(events, &CDeviceEvents::sig_RefreshChannelName, playback, &CPlayBackDlg::slot_UpDateDevice);
     }
     // The live handle's tips (a manual recording stopped by a full disk) come from the reply
     // pump and reach the operator on the GUI thread.

@@ -1,6 +1,7 @@
 #include "core/store/CDataManager.h"
 
 #include "core/hub/CPlayWndInfo.h"
+#include "core/store/CDeviceEvents.h"
 #include "core/store/FixedText.h"
 
 #include <QLoggingCategory>
@@ -137,15 +138,25 @@ CDataManager::DevicePtr CDataManager::NextDevice()
 
 bool CDataManager::ModifyDevice(int id, const std::function<void(DEVICE_INFO&)>& edit)
 {
-    std::lock_guard lock(m_deviceMutex);
-    const auto it = m_devices.find(id);
-    if (it == m_devices.end())
-        return false;
-    // Copy, change, swap: snapshots already handed out stay as they were.
-    auto changed = std::make_shared<DEVICE_INFO>(*it->second);
-    edit(*changed);
-    changed->ID = id;
-    it->second = std::move(changed);
+    bool shownChanged = false;
+    {
+        std::lock_guard lock(m_deviceMutex);
+        const auto it = m_devices.find(id);
+        if (it == m_devices.end())
+            return false;
+        // Copy, change, swap: snapshots already handed out stay as they were.
+        auto changed = std::make_shared<DEVICE_INFO>(*it->second);
+        edit(*changed);
+        changed->ID = id;
+        // A new login handle alone is no change the lists show (the login state is announced
+        // on its own); anything else is, such as the channel counts a login learned.
+        DEVICE_INFO before = *it->second;
+        before.LoginHandle = changed->LoginHandle;
+        shownChanged = std::memcmp(&before, changed.get(), sizeof before) != 0;
+        it->second = std::move(changed);
+    }
+    if (shownChanged)
+        CDeviceEvents::Instance()->AnnounceUpdate(id);
     return true;
 }
 
@@ -184,6 +195,8 @@ int CDataManager::AddDevice(DEVICE_INFO* device)
         m_devices.emplace(id, std::make_shared<const DEVICE_INFO>(record));
     }
     device->ID = id;
+    m_deviceFile.RequestSave();
+    CDeviceEvents::Instance()->AnnounceAdd(id);
     return id;
 }
 
@@ -197,13 +210,19 @@ int CDataManager::UpdateDevice(int id, const DEVICE_INFO* device)
     const DevicePtr named = GetDeviceByName(record.DevName);
     if (named && named->ID != id)
         return -1;
+    bool stored = false;
     {
         std::lock_guard lock(m_deviceMutex);
         const auto it = m_devices.find(id);
-        if (it != m_devices.end())
+        if (it != m_devices.end()) {
             it->second = std::make_shared<const DEVICE_INFO>(record);
+            stored = true;
+        }
     }
     m_deviceFile.UpdateDevice(id, &record);
+    m_deviceFile.RequestSave();
+    if (stored)
+        CDeviceEvents::Instance()->AnnounceUpdate(id);
     return 0;
 }
 
@@ -215,16 +234,35 @@ void CDataManager::SaveDevice(int id)
 
 void CDataManager::RemoveDeviceRecord(int id)
 {
+    DevicePtr removed;
     {
         std::lock_guard lock(m_deviceMutex);
-        m_devices.erase(id);
+        const auto it = m_devices.find(id);
+        if (it != m_devices.end()) {
+            removed = it->second;
+            m_devices.erase(it);
+        }
     }
-    m_deviceFile.DelDevice(id);
+    if (m_deviceFile.DelDevice(id) == 0)
+        m_deviceFile.RequestSave();
+    if (removed)
+        CDeviceEvents::Instance()->AnnounceDelete(id, removed->DevType);
 }
 
 void CDataManager::DeleteDevice(int id)
 {
-    RemoveDeviceRecord(id);
+    // The lists hear of the delete once the device's states, names and statuses are gone too.
+    DevicePtr removed;
+    {
+        std::lock_guard lock(m_deviceMutex);
+        const auto it = m_devices.find(id);
+        if (it != m_devices.end()) {
+            removed = it->second;
+            m_devices.erase(it);
+        }
+    }
+    if (m_deviceFile.DelDevice(id) == 0)
+        m_deviceFile.RequestSave();
     RemoveDeviceState(id);
     {
         std::lock_guard lock(m_talkMutex);
@@ -234,13 +272,17 @@ void CDataManager::DeleteDevice(int id)
         std::lock_guard lock(m_nameMutex);
         m_channelNames.erase(id);
     }
-    std::lock_guard lock(m_statusMutex);
-    for (auto it = m_channelStatus.begin(); it != m_channelStatus.end();) {
-        if (ChannelKeyBelongsTo(it->first, id))
-            it = m_channelStatus.erase(it);
-        else
-            ++it;
+    {
+        std::lock_guard lock(m_statusMutex);
+        for (auto it = m_channelStatus.begin(); it != m_channelStatus.end();) {
+            if (ChannelKeyBelongsTo(it->first, id))
+                it = m_channelStatus.erase(it);
+            else
+                ++it;
+        }
     }
+    if (removed)
+        CDeviceEvents::Instance()->AnnounceDelete(id, removed->DevType);
 }
 
 int CDataManager::SaveDeviceFile()
@@ -284,8 +326,15 @@ int CDataManager::GetDeviceState(int id) const
 
 void CDataManager::SetDeviceState(int id, int state)
 {
-    std::lock_guard lock(m_stateMutex);
-    m_states[id] = state;
+    {
+        std::lock_guard lock(m_stateMutex);
+        const auto it = m_states.find(id);
+        const int before = it == m_states.end() ? DEVICE_STATE_LOGGED_OUT : it->second;
+        m_states[id] = state;
+        if (before == state)
+            return;
+    }
+    CDeviceEvents::Instance()->AnnounceState(id);
 }
 
 void CDataManager::RemoveDeviceState(int id)

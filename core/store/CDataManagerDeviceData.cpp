@@ -2,6 +2,8 @@
 // devices, SVAC settings, factory descriptions and decoder screens.
 #include "core/store/CDataManager.h"
 
+#include "core/store/CDeviceEvents.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -45,8 +47,17 @@ int CDataManager::SetChannelNames(int id, const CHANNEL_NAME_LIST* list)
     CHANNEL_NAME_LIST copy = *list;
     for (CHANNEL_NAME_INFO& entry : copy.channels)
         entry.name[sizeof entry.name - 1] = '\0'; // a device may fill all 32 bytes
-    std::lock_guard lock(m_nameMutex);
-    m_channelNames[id] = copy;
+    bool changed = true;
+    {
+        std::lock_guard lock(m_nameMutex);
+        const auto it = m_channelNames.find(id);
+        if (it != m_channelNames.end())
+            changed = std::memcmp(&it->second, &copy, sizeof copy) != 0;
+        m_channelNames[id] = copy;
+    }
+    // Every login reads the names again; the lists redraw only when they differ.
+    if (changed)
+        CDeviceEvents::Instance()->AnnounceChannelNames(id);
     return 0;
 }
 

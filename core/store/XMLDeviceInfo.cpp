@@ -246,9 +246,22 @@ bool XMLDeviceInfo::IsRunning() const
 int XMLDeviceInfo::SaveLoop(void* self)
 {
     auto* model = static_cast<XMLDeviceInfo*>(self);
+    // The loop looks for a save request every slice and ticks every kTickMs: a change the
+    // operator confirmed is written within a slice (changes made meanwhile ride along), while
+    // changes nobody asked to save wait for the 30th tick as ever.
+    constexpr int kSliceMs = 100;
+    constexpr int kSlicesPerTick = kTickMs / kSliceMs;
+    int slice = 0;
     while (!model->m_stop && !CMyThread::IsStopRequested()) {
-        model->AutoSaveTick();
-        CMyThread::MSleep(kTickMs);
+        bool requested = false;
+        {
+            std::lock_guard lock(model->m_mutex);
+            requested = model->m_saveNow;
+        }
+        if (slice == 0 || requested)
+            model->AutoSaveTick();
+        slice = (slice + 1) % kSlicesPerTick;
+        CMyThread::MSleep(kSliceMs);
     }
     return 0;
 }

@@ -4,7 +4,6 @@
 #include "core/hub/ProcessCmd.h"
 #include "core/lang/CInitLanguage.h"
 #include "core/store/CDataManager.h"
-#include "devices/tree/CDeviceEvents.h"
 
 #include <QDateTime>
 
@@ -15,7 +14,6 @@ int CDeviceOperations::AddDevice(DEVICE_INFO device, int* newId)
         return -1;
     if (newId)
         *newId = id;
-    emit CDeviceEvents::Instance()->sig_AddDevice(id);
     return 0;
 }
 
@@ -24,16 +22,12 @@ int CDeviceOperations::UpdateDevice(DEVICE_INFO device)
     CDataManager* store = CDataManager::Instance();
     if (!store->GetDevice(device.ID))
         return -1;
-    const int result = store->UpdateDevice(device.ID, &device);
-    if (result == 0)
-        emit CDeviceEvents::Instance()->sig_UpdateDevice(device.ID);
-    return result;
+    return store->UpdateDevice(device.ID, &device);
 }
 
 void CDeviceOperations::DeleteDevice(DEVICE_INFO device)
 {
     CDataManager::Instance()->DeleteDevice(device.ID);
-    emit CDeviceEvents::Instance()->sig_DelDevice(device.ID, device.DevType);
 }
 
 void CDeviceOperations::PostOperationLog(const QString& key, const QString& detail, qint64 time)

@@ -4,11 +4,10 @@
 
 #include <QString>
 
-// The device changes of the device pages: each one changes the data store and then announces
-// the change through CDeviceEvents, so every device list follows. The main window forwards those
-// announcements to its own signals (playback window, other pages).
+// The device changes of the device pages: each one changes the data store, which announces the
+// change through CDeviceEvents, so every device list follows.
 //
-// Threads: GUI thread (the announcements reach GUI-thread lists directly).
+// Threads: GUI thread (the announcements reach GUI-thread lists before the call returns).
 class CDeviceOperations {
 public:
     // Stores a new device; the store assigns its id (written into *newId when given).

@@ -2,7 +2,7 @@
 
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
-#include "devices/tree/CDeviceEvents.h"
+#include "core/store/CDeviceEvents.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ CMyDeviceListModeModel::CMyDeviceListModeModel(ListMode mode, QObject* parent)
 {
     CDeviceEvents* events = CDeviceEvents::Instance();
     connect(events, &CDeviceEvents::sig_RefreshChannelName, this, &CMyDeviceListModeModel::slot_RefreshChannelName);
-    connect(events, &CDeviceEvents::sig_deviceLogined, this, &CMyDeviceListModeModel::slot_UpDateDevice);
+    connect(events, &CDeviceEvents::sig_DeviceStateChanged, this, &CMyDeviceListModeModel::slot_UpDateDevice);
     connect(events, &CDeviceEvents::sig_AddDevice, this, &CMyDeviceListModeModel::slot_AddDevice);
     connect(events, &CDeviceEvents::sig_DelDevice, this, &CMyDeviceListModeModel::slot_DelDevice);
     connect(events, &CDeviceEvents::sig_UpdateDevice, this, &CMyDeviceListModeModel::slot_UpDateDevice);

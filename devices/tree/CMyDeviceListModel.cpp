@@ -2,7 +2,7 @@
 
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
-#include "devices/tree/CDeviceEvents.h"
+#include "core/store/CDeviceEvents.h"
 
 #include <algorithm>
 #include <memory>

@@ -3,8 +3,8 @@
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
 #include "core/store/CDataManager.h"
+#include "core/store/CDeviceEvents.h"
 #include "liveview/display/CDisplayWidget.h"
-#include "liveview/handles/CConfigureHandle.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/option/CRTMonitorOption.h"
 #include "liveview/tools/CToolsWidget.h"
@@ -52,8 +52,12 @@ void CLiveMonitorPage::ConnectPieces(CRTMonitorOption* option, CDisplayWidget* d
     QObject::connect(live, &CRealPlayHandle::sig_RefreshWndBtnStatus, display, &CDisplayWidget::refreshWndStatus);
     QObject::connect(live, &CRealPlayHandle::sig_SetWndMessage, display, &CDisplayWidget::slot_SetMessage);
     QObject::connect(live, &CRealPlayHandle::sig_StartReconnectTimer, display, &CDisplayWidget::slot_startReconnectTimer);
-    QObject::connect(CConfigureHandle::Instance(), &CConfigureHandle::sig_RefreshChannelName, tree,
-            [tree](int device) { tree->slot_RefreshChannelName(device); });
+    // The tree follows the devices as the store announces them, whichever page changed them.
+    CDeviceEvents* events = CDeviceEvents::Instance();
+    QObject::connect(events, &CDeviceEvents::sig_AddDevice, tree, &CDeviceTreeWidget::slot_AddDevice);
+    QObject::connect(events, &CDeviceEvents::sig_DelDevice, tree, [tree](long device) { tree->slot_DeleteDevice(device); });
+    QObject::connect(events, &CDeviceEvents::sig_UpdateDevice, tree, &CDeviceTreeWidget::slot_UpdateDevice);
+    QObject::connect(events, &CDeviceEvents::sig_RefreshChannelName, tree, &CDeviceTreeWidget::slot_RefreshChannelName);
 
     // The tool bar's volume slider sets the volume of the window it names, only while that
     // window plays live video with its sound on (the only window that is heard).

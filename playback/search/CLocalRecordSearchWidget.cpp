@@ -165,6 +165,8 @@ void CLocalRecordSearchWidget::slot_refreshChannel(QTreeWidgetItem* item)
     for (QTreeWidgetItem* channel : channels) {
         if (kept < wanted) {
             channel->setData(0, SearchTree::kRoleDevice, deviceId);
+            // The device's channel names may have been read since the item was made.
+            channel->setText(0, SearchTree::ChannelName(deviceId, channel->data(0, SearchTree::kRoleId).toInt()));
             item->addChild(channel);
             ++kept;
         } else {

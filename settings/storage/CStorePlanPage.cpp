@@ -5,7 +5,7 @@
 #include "core/lang/CInitLanguage.h"
 #include "core/store/CDataManager.h"
 #include "core/util/CClock.h"
-#include "devices/tree/CDeviceEvents.h"
+#include "core/store/CDeviceEvents.h"
 #include "devices/tree/CMyDeviceListModel.h"
 #include "devices/tree/Tree_Item_Node.h"
 #include "settings/storage/CCameraItem.h"

@@ -3,7 +3,7 @@
 #include "DevicesFixture.h"
 
 #include "adapters/contract/QarnRecords.h"
-#include "devices/tree/CDeviceEvents.h"
+#include "core/store/CDeviceEvents.h"
 #include "devices/tree/CMyDeviceFilterModel.h"
 #include "devices/tree/CMyDeviceListModel.h"
 #include "devices/tree/CMyDeviceListModeModel.h"

@@ -8,7 +8,7 @@
 #include "core/formats/users/CUserListXml.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
-#include "devices/tree/CDeviceEvents.h"
+#include "core/store/CDeviceEvents.h"
 #include "devices/users/CPersonnelManagePage.h"
 #include "devices/users/CUserDeviceModel.h"
 #include "devices/users/CUserInfoWidget.h"

@@ -2,7 +2,7 @@
 
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
-#include "devices/tree/CDeviceEvents.h"
+#include "core/store/CDeviceEvents.h"
 #include "devices/tree/CMyDeviceListModel.h"
 #include "devices/tree/Tree_Item_Node.h"
 #include "settings/storage/CCameraItem.h"
