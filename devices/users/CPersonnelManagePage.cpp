@@ -601,7 +601,9 @@ void CPersonnelManagePage::SaveModifiedOperator()
             // written and the device list (shared with the edit card) as its file still has it.
             m_pActiveCard->SetUserInfo(record);
             const std::shared_ptr<XMLDeviceInfo>& list = m_pEditCard->DeviceList();
-            list->LoadFile(list->Path());
+            // A list file that cannot be read holds no device the operator could use.
+            if (list->LoadFile(list->Path()) != 0)
+                list->Clear();
             m_pActiveCard->Refresh();
         }
         Warn(Tr("Tip.Save user failed!"));

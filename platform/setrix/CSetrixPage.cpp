@@ -1,6 +1,7 @@
 #include "platform/setrix/CSetrixPage.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -58,6 +59,14 @@ CSetrixPage::CSetrixPage(const Block& block, const Translator& tr, QWidget* pare
         case FieldType::IntFlag:
             editor.widget = new QCheckBox(this);
             break;
+        case FieldType::Choice: {
+            auto* combo = new QComboBox(this);
+            if (field.choices)
+                for (const Choice& choice : *field.choices)
+                    combo->addItem(m_tr(choice.key), choice.value);
+            editor.widget = combo;
+            break;
+        }
         case FieldType::Flags: {
             auto* row = new QWidget(this);
             auto* layout = new QHBoxLayout(row);
@@ -113,6 +122,18 @@ void CSetrixPage::Load(const QByteArray& bytes, int channel, int videoCount, int
         case FieldType::Int:
             static_cast<QSpinBox*>(editor.widget)->setValue(std::clamp(ReadInt(bytes, at), f.min, f.max));
             break;
+        case FieldType::Choice: {
+            // A code without a name is shown as its number and written back unchanged.
+            auto* combo = static_cast<QComboBox*>(editor.widget);
+            const int value = ReadInt(bytes, at);
+            int index = combo->findData(value);
+            if (index < 0) {
+                combo->addItem(QString::number(value), value);
+                index = combo->count() - 1;
+            }
+            combo->setCurrentIndex(index);
+            break;
+        }
         case FieldType::Flag:
             static_cast<QCheckBox*>(editor.widget)->setChecked(bytes[at] != 0);
             break;
@@ -153,6 +174,12 @@ bool CSetrixPage::Store(QByteArray& bytes, int channel, const char** errorKey) c
         case FieldType::Int:
             WriteInt(out, at, static_cast<QSpinBox*>(editor.widget)->value());
             break;
+        case FieldType::Choice: {
+            const QVariant value = static_cast<QComboBox*>(editor.widget)->currentData();
+            if (value.isValid())
+                WriteInt(out, at, value.toInt());
+            break;
+        }
         case FieldType::Flag:
             out[at] = static_cast<QCheckBox*>(editor.widget)->isChecked() ? 1 : 0;
             break;
@@ -179,6 +206,8 @@ void CSetrixPage::Clear()
             spin->setValue(spin->minimum());
         else if (auto* box = qobject_cast<QCheckBox*>(editor.widget))
             box->setChecked(false);
+        else if (auto* combo = qobject_cast<QComboBox*>(editor.widget))
+            combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
         for (QCheckBox* box : editor.boxes)
             box->setChecked(false);
     }

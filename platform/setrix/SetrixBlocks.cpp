@@ -7,6 +7,16 @@ namespace {
 // Linkage fields of a channel's schedule entry start here (the entry is 1340 bytes).
 constexpr int kLinkage = 1184;
 
+// The stream codes the adapters hand over: codecs by their frame-header numbers, picture sizes by
+// the DVRs' size codes, and the bit-rate mode.
+const std::vector<Choice> kCompressions = {{2, "Setrix.H.264"}, {5, "Setrix.H.265"}};
+const std::vector<Choice> kResolutions = {
+    {0, "Setrix.D1 (704 x 576)"},    {1, "Setrix.HD1 (352 x 576)"},   {2, "Setrix.BCIF (704 x 288)"},
+    {3, "Setrix.CIF (352 x 288)"},   {4, "Setrix.QCIF (176 x 144)"},  {5, "Setrix.VGA (640 x 480)"},
+    {6, "Setrix.QVGA (320 x 240)"},  {7, "Setrix.720p (1280 x 720)"}, {8, "Setrix.1080p (1920 x 1080)"},
+    {255, "Setrix.Other size"}};
+const std::vector<Choice> kRateControls = {{0, "Setrix.Constant"}, {1, "Setrix.Variable"}};
+
 }  // namespace
 
 const std::vector<Block>& Blocks()
@@ -27,9 +37,9 @@ const std::vector<Block>& Blocks()
          }},
         {"Setrix.Encoding", 7, 11268, true, 4, 176, true,
          {
-             {"Setrix.Compression", FieldType::Int, 0, 4, 0, 255},
-             {"Setrix.Resolution", FieldType::Int, 8, 4, 0, 255},
-             {"Setrix.Bit rate control", FieldType::Int, 12, 4, 0, 255},
+             {"Setrix.Compression", FieldType::Choice, 0, 4, 0, 255, FlagCount::None, &kCompressions},
+             {"Setrix.Resolution", FieldType::Choice, 8, 4, 0, 255, FlagCount::None, &kResolutions},
+             {"Setrix.Bit rate control", FieldType::Choice, 12, 4, 0, 255, FlagCount::None, &kRateControls},
              {"Setrix.Quality", FieldType::Int, 16, 4, 0, 255},
              {"Setrix.Frame rate", FieldType::Int, 20, 4, 0, 255},
              {"Setrix.Key frame interval", FieldType::Int, 24, 4, 0, 65535},

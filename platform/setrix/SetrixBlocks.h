@@ -12,6 +12,13 @@ enum class FieldType {
     Flag,    // one byte, 0 or 1
     IntFlag, // 32-bit integer, 0 or 1
     Flags,   // `size` bytes of 0/1, one per channel or output (count from the device summary)
+    Choice,  // 32-bit integer code, shown by the name of its code (a code without one as its number)
+};
+
+// One named code of a Choice field.
+struct Choice {
+    int value;
+    const char* key;  // language key of its name
 };
 
 // Which count of the device summary sizes a Flags field.
@@ -25,6 +32,7 @@ struct Field {
     int min = 0;
     int max = 0x7fffffff;
     FlagCount count = FlagCount::None;
+    const std::vector<Choice>* choices = nullptr;  // Choice: the named codes
 };
 
 struct Block {

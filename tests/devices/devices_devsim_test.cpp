@@ -19,6 +19,7 @@
 #include "platform/setrix/setrix.h"
 #include "tools/devsim/core/DiscoveryPorts.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTableWidget>
@@ -133,6 +134,13 @@ TEST_F(DevicesDevsimTest, RemoteConfigurationShowsTheDeviceAsItIsAndKeepsARename
     EXPECT_EQ(number("Setrix.Frame rate"), 25);
     EXPECT_EQ(number("Setrix.Key frame interval"), 25);
     EXPECT_EQ(number("Setrix.Bit rate"), 1024);
+    // Coded fields read as names, not as bare numbers.
+    auto code = [&](const char* field) { return pages->findChild<QComboBox*>(field)->currentData().toInt(); };
+    auto named = [&](const char* field) { return pages->findChild<QComboBox*>(field)->currentText(); };
+    EXPECT_EQ(code("Setrix.Compression"), 2);
+    EXPECT_TRUE(named("Setrix.Compression").endsWith("H.264"));
+    EXPECT_EQ(code("Setrix.Bit rate control"), 0);
+    EXPECT_TRUE(named("Setrix.Resolution").contains(" x ")) << named("Setrix.Resolution").toStdString();
 
     // Channel 2 renamed on its page, saved, and read back from the device.
     show("Setrix.Channel name");

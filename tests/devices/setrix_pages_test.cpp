@@ -4,6 +4,7 @@
 #include "platform/setrix/setrix.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -116,6 +117,40 @@ TEST_F(SetrixPagesTest, EditsAFieldAndWritesTheWholeBlockBack)
     EXPECT_STREQ(reinterpret_cast<const char*>(written.data()), "127.0.0.1");
     EXPECT_EQ(written[104], 9);  // untouched by the form
     EXPECT_EQ(m_pages->StatusKey(), "Setrix.Saved");
+}
+
+TEST_F(SetrixPagesTest, CodedStreamFieldsShowTheirNamesAndKeepACodeWithoutOne)
+{
+    // Channel 0's main stream: H.265, a picture-size code without a name, a variable bit rate.
+    std::vector<uint8_t> stream(11268, 0);
+    const int32_t codes[] = {5, 0, 77, 1};
+    std::memcpy(stream.data() + 4, codes, sizeof codes);
+    m_device.blocks[7] = stream;
+    ASSERT_TRUE(Setrix_Refresh());
+    OpenTab("Setrix.Encoding");
+    auto* compression = Find<QComboBox>("Setrix.Compression");
+    auto* size = Find<QComboBox>("Setrix.Resolution");
+    auto* rate = Find<QComboBox>("Setrix.Bit rate control");
+    ASSERT_TRUE(compression && size && rate);
+    EXPECT_EQ(compression->currentData().toInt(), 5);
+    EXPECT_TRUE(compression->currentText().endsWith("H.265")) << compression->currentText().toStdString();
+    EXPECT_EQ(size->currentText(), "77");
+    EXPECT_EQ(rate->currentData().toInt(), 1);
+    EXPECT_TRUE(rate->currentText().endsWith("Variable"));
+
+    QTest::mouseClick(Find<QPushButton>("SetrixSave"), Qt::LeftButton);
+    ASSERT_EQ(m_device.writes.size(), 1u);
+    int32_t written[4];
+    std::memcpy(written, m_device.writes[0].bytes.data() + 4, sizeof written);
+    EXPECT_EQ(written[0], 5);
+    EXPECT_EQ(written[2], 77) << "a code the page has no name for goes back as it came";
+    EXPECT_EQ(written[3], 1);
+
+    size->setCurrentIndex(size->findData(8));
+    QTest::mouseClick(Find<QPushButton>("SetrixSave"), Qt::LeftButton);
+    ASSERT_EQ(m_device.writes.size(), 2u);
+    std::memcpy(written, m_device.writes[1].bytes.data() + 4, sizeof written);
+    EXPECT_EQ(written[2], 8);
 }
 
 TEST_F(SetrixPagesTest, WhatCannotBeReadOrWrittenIsReportedAsAFailure)

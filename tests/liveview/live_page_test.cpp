@@ -569,7 +569,9 @@ TEST_F(LivePageTest, DeviceMenuOffersWhatTheDeviceCanDo)
             items << a->text();
         EXPECT_EQ(items, c.items) << c.what;
     }
-    // A channel item offers the two streams.
+    // A channel item offers the two streams (to the administrator: the last case's operator
+    // may not watch live video).
+    UseOperator("admin", 0);
     const int id = AddDevice("nvr", DEVICE_TYPE_DVR, 0, 4);
     LogIn(id);
     MakePage();

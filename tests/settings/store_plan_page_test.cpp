@@ -289,8 +289,12 @@ TEST_F(StorePlanTest, ClosingARowRemovesItsOwnEntryAndNotOneOfAnotherType)
                   .toUtf8());
     Open();
     ASSERT_EQ(m_page->CameraList()->count(), 2);
-    ASSERT_EQ(m_page->CameraList()->item(1)->data(CCameraItem::kTypeRole).toInt(), BACKUP_CHANNEL_ALARM_IN);
-    QTest::mouseClick(m_page->RowAt(1)->CloseButton(), Qt::LeftButton);
+    int alarmRow = -1;
+    for (int i = 0; i < m_page->CameraList()->count(); ++i)
+        if (m_page->CameraList()->item(i)->data(CCameraItem::kTypeRole).toInt() == BACKUP_CHANNEL_ALARM_IN)
+            alarmRow = i;
+    ASSERT_GE(alarmRow, 0) << "the alarm input's row carries its type";
+    QTest::mouseClick(m_page->RowAt(alarmRow)->CloseButton(), Qt::LeftButton);
     ASSERT_EQ(m_page->Channels().size(), 1u);
     EXPECT_EQ(m_page->Channels()[0].channelType, BACKUP_CHANNEL_VIDEO);
     Save();

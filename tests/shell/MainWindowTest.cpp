@@ -5,6 +5,7 @@
 #include "engine/sdk/CSdkManager.h"
 #include "shell/CMainWidget.h"
 #include "shell/CScreenshotTour.h"
+#include "core/cipher/CCipherKey.h"
 #include "core/formats/monitorscheme/XMLMonitorScheme.h"
 #include "shell/widgets/CMyToolButton.h"
 #include "shell/widgets/CScriptedPrompts.h"
@@ -304,7 +305,10 @@ TEST_F(MainWindowTest, RemoteConfigurationNamesItsDeviceAndLeadsBackToTheLiveVie
     d.Port = 37777;
     d.TotalChannel = 4;
     d.DevType = DEVICE_TYPE_DVR;
+    // The test's own data folder has no installation key yet: a device's password needs one.
+    ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
     const int id = CDataManager::Instance()->AddDevice(&d);
+    CCipherKey::Clear();
     ASSERT_GT(id, 0);
     main->resize(1280, 800);
     main->show();
