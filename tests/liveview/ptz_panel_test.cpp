@@ -120,7 +120,7 @@ protected:
 TEST_F(PtzPanelTest, EveryButtonWithoutTextSaysWhatItDoes)
 {
     const QList<QAbstractButton*> buttons = m_panel->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly) +
-                                            m_panel->findChild<CPTZButtons*>()->findChildren<QAbstractButton*>();
+                                            m_panel->Pad()->findChildren<QAbstractButton*>();
     int icons = 0;
     for (const QAbstractButton* button : buttons) {
         if (!button->text().isEmpty())

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSoundEffect>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -215,6 +216,15 @@ TEST(PromptService, ASecondSoundPlaysBesideTheFirstAndStopEndsBoth)
     real.PlaySound(QStringLiteral("/nonexistent/motion.wav"), false);
     real.PlaySound(QStringLiteral("/nonexistent/lost.wav"), false);
     EXPECT_EQ(effects(), (QStringList{QStringLiteral("lost.wav"), QStringLiteral("motion.wav")}));
+    // Once loading has settled (a sound deleted while its sample still loads strands the sample
+    // loader's objects in the multimedia library), stop ends whatever is left.
+    const bool settled = QTest::qWaitFor([&] {
+        for (QSoundEffect* e : QCoreApplication::instance()->findChildren<QSoundEffect*>(Qt::FindDirectChildrenOnly))
+            if (!before.contains(e) && (e->status() == QSoundEffect::Loading || e->status() == QSoundEffect::Null))
+                return false;
+        return true;
+    }, 10000);
+    EXPECT_TRUE(settled) << "the sounds never finished loading";
     real.StopSound();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(effects().isEmpty());
