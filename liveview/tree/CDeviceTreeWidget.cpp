@@ -409,8 +409,9 @@ void CDeviceTreeWidget::OpenOrCloseChannel(int deviceId, int channel, bool ipcIt
         CLiveActions::Warn(this, QStringLiteral("Tip.You have no right to view live video!"));
         return;
     }
-    if (polling && !CLiveActions::Confirm(this, QStringLiteral("Tip.The window is polling now,the operation will stop "
-                                                               "polling until you close the window again,continue or not?")))
+    static const QString pollingQuestion = QStringLiteral(
+        "Tip.The window is polling now,the operation will stop polling until you close the window again,continue or not?");
+    if (polling && !CLiveActions::Confirm(this, pollingQuestion))
         return;
     if ((channelRecords || windowRecords) && !CLiveActions::Confirm(this, recordQuestion))
         return;
