@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "support/TestWait.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -21,15 +23,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;  // only a failing test waits this long
-
-bool SpinUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(kWaitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using testwait::SpinUntil;
 
 bool Listening(const QString& endpoint)
 {
@@ -186,9 +180,9 @@ TEST_F(BackupClientTest, AProgramIgnoringQuitIsKilledByTheWatchdogAfterAMinute)
     bool killed = false;
     prompts.AnswerDialog([&](QDialog&) {
         // Nothing happens before the minute is over.
-        ASSERT_TRUE(clock.WaitForSleepers(1, kWaitMs));
+        ASSERT_TRUE(clock.WaitForSleepers(1, testwait::kWaitMs));
         clock.Advance(30000);
-        ASSERT_TRUE(clock.WaitForSleepers(1, kWaitMs));
+        ASSERT_TRUE(clock.WaitForSleepers(1, testwait::kWaitMs));
         EXPECT_TRUE(client.IsRunning());
         clock.Advance(31000);
         killed = SpinUntil([&] { return !client.IsRunning(); });

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "support/TestWait.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -27,15 +29,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;  // only a failing test waits this long
-
-bool SpinUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(kWaitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using testwait::SpinUntil;
 
 bool Listening(const QString& endpoint)
 {
