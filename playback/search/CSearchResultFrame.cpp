@@ -8,7 +8,10 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -93,7 +96,18 @@ CSearchResultFrame::CSearchResultFrame(QWidget* parent) : QFrame(parent)
     m_splitter->addWidget(m_headerFile);
     m_splitter->addWidget(m_headerPlay);
     m_splitter->setStretchFactor(1, 1);
-    bottomLayout->addWidget(m_splitter);
+    // The header stands over the table's columns only: while the table shows its vertical
+    // scroll bar, a gap as wide as the bar keeps the header (and so the columns it sizes) inside
+    // the rows' view, so the last column's links are never cut at the right edge.
+    auto* headerRow = new QHBoxLayout();
+    headerRow->setSpacing(0);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->addWidget(m_splitter);
+    m_scrollBarGap = new QWidget(m_bottom);
+    m_scrollBarGap->setFixedHeight(0);
+    m_scrollBarGap->hide();
+    headerRow->addWidget(m_scrollBarGap);
+    bottomLayout->addLayout(headerRow);
 
     m_tableWidget = new QTableWidget(m_bottom);
     m_tableWidget->setObjectName(QStringLiteral("m_tableWidget"));
@@ -108,6 +122,7 @@ CSearchResultFrame::CSearchResultFrame(QWidget* parent) : QFrame(parent)
     m_tableWidget->horizontalHeader()->hide();
     m_tableWidget->verticalHeader()->hide();
     bottomLayout->addWidget(m_tableWidget);
+    m_tableWidget->verticalScrollBar()->installEventFilter(this);
     m_scrollArea->setWidget(m_bottom);
     layout->addWidget(m_scrollArea);
 
@@ -169,6 +184,17 @@ void CSearchResultFrame::setSearchMode(int mode)
         m_btnDownLoad->show();
     else if (mode == 2)
         m_btnDownLoad->hide();
+}
+
+bool CSearchResultFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tableWidget->verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        const QScrollBar* bar = m_tableWidget->verticalScrollBar();
+        m_scrollBarGap->setFixedWidth(bar->sizeHint().width());
+        m_scrollBarGap->setVisible(event->type() == QEvent::Show);
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void CSearchResultFrame::resizeHeader(int, int)

@@ -41,6 +41,9 @@ public slots:
     void resizeHeader(QList<int>& size, bool manual);
     void resizeHeader(QList<int>& size);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Retranslate();
 
@@ -55,6 +58,7 @@ private:
     QScrollArea* m_scrollArea = nullptr;
     QWidget* m_bottom = nullptr;
     CSplitter* m_splitter = nullptr;
+    QWidget* m_scrollBarGap = nullptr;
     QLabel* m_headerNO = nullptr;
     QLabel* m_headerFile = nullptr;
     QLabel* m_headerPlay = nullptr;

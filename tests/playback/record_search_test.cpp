@@ -8,7 +8,9 @@
 #include "playback/dialog/CPlayBackDlg.h"
 #include "playback/dialog/PlaybackText.h"
 #include "playback/search/CDevRecordSearchWidget.h"
+#include "playback/search/COpratingCell.h"
 #include "playback/search/CSearchResultFrame.h"
+#include "shell/widgets/CSplitter.h"
 #include "shell/widgets/CMyToolBox.h"
 
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -280,6 +283,35 @@ TEST_F(RecordSearchTest, ChannelBoxesAreLightAndShowTheirTick)
         for (int x = 0; x < empty.width(); ++x)
             differing += std::abs(empty.pixelColor(x, y).lightness() - ticked.pixelColor(x, y).lightness()) > 60;
     EXPECT_GT(differing, 8) << "the tick is seen";
+}
+
+TEST_F(RecordSearchTest, RowLinksStayWholeInsideTheViewWhenTheListScrolls)
+{
+    m_dlg->resize(1020, 768);
+    m_dlg->show();
+    m_dlg->ToolBox()->setCurrentItem(PLAYBACK_PAGE_DEVICE);
+    Tick(0);
+    Search();
+    // A whole day of hourly files: more rows than the view holds.
+    Answer(24);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Table()->rowCount(), 24);
+    ASSERT_TRUE(Table()->verticalScrollBar()->isVisible()) << "the list scrolls";
+    EXPECT_FALSE(Table()->horizontalScrollBar()->isVisible()) << "the columns fit the view's width";
+    const QWidget* view = Table()->viewport();
+    for (int row = 0; row < 3; ++row) {
+        auto* cell = qobject_cast<COpratingCell*>(Table()->cellWidget(row, 2));
+        ASSERT_NE(cell, nullptr);
+        for (const QToolButton* link : {cell->PlayButton(), cell->DownloadButton()}) {
+            const QRect inView(link->mapTo(view, QPoint(0, 0)), link->size());
+            EXPECT_TRUE(view->rect().contains(inView))
+                << link->text().toStdString() << " at " << inView.x() << "+" << inView.width() << " in a view "
+                << view->width() << " wide";
+        }
+    }
+    // The header's last section ends where the rows' view ends.
+    const QWidget* play = m_dlg->ResultFrame()->Splitter()->widget(2);
+    EXPECT_LE(play->mapTo(m_dlg.get(), QPoint(play->width(), 0)).x(), view->mapTo(m_dlg.get(), QPoint(view->width(), 0)).x());
 }
 
 TEST_F(RecordSearchTest, ChannelsPastTheStoredNamesUseTheFallbackName)
