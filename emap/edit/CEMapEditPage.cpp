@@ -188,6 +188,8 @@ void CEMapEditPage::LoadMapInfo()
 {
     m_mapSourceList->clear();
     auto* model = new CMyDeviceListModeModel(LIST_MODE_ENCODER | LIST_MODE_DECODER | LIST_MODE_VIDEO | LIST_MODE_ALARM_IN, this);
+    // The tree keeps its header: it names the column rather than showing the model's row number.
+    model->setHorizontalHeaderLabels({Tr("Emap.Devices")});
     m_deviceTreeView->setModel(model);
     delete m_deviceModel;
     m_deviceModel = model;

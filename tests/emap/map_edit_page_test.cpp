@@ -169,6 +169,8 @@ TEST_F(MapEditPageTest, ChannelsDraggedFromThePagesDeviceTreeBecomeHotPoints)
     auto page = MakePage();
     page->on_mapSourceList_itemActivated(Entry(*page, 1)); // Yard
     QAbstractItemModel* model = page->DeviceTree()->model();
+    EXPECT_FALSE(page->DeviceTree()->isHeaderHidden());
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), Tr("Emap.Devices"));
     const QModelIndex video = FindChannelRow(model, gate, 1, 1);
     const QModelIndex input = FindChannelRow(model, gate, 1, 0);
     ASSERT_TRUE(video.isValid());
