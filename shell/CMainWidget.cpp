@@ -69,6 +69,9 @@ CMainWidget::CMainWidget(CLanguageManage* notifier, QWidget* parent)
     StartUp();
     m_timerId = startTimer(1000);
     m_lastTick = QDateTime::fromMSecsSinceEpoch(CClock::Current().UtcMs());
+    // The clock shows the time from the first frame, not an empty "0" until the first tick.
+    if (m_lcdNumber)
+        m_lcdNumber->display(m_lastTick.time().toString(QStringLiteral("hh:mm:ss")));
 
     CAudioCollection::Instance();
     NewPlayer::Instance();

@@ -112,9 +112,11 @@ void CTVWallPage::OnOutputRead(bool ok, int requestId)
 
 QString CTVWallPage::EntryText(const DIGI_TOUR_ENTRY& entry) const
 {
-    return QStringLiteral("%1:%2")
-        .arg(FieldText(entry.szAddress, sizeof entry.szAddress, false))
-        .arg(entry.nRemoteChannel + 1);
+    // An entry that names no source is an empty slot: a bare ":1" would read as a source.
+    const QString address = FieldText(entry.szAddress, sizeof entry.szAddress, false);
+    if (address.isEmpty())
+        return QString();
+    return QStringLiteral("%1:%2").arg(address).arg(entry.nRemoteChannel + 1);
 }
 
 void CTVWallPage::FillTourRows()

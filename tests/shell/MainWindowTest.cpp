@@ -264,6 +264,27 @@ TEST_F(MainWindowTest, ThePlaybackTabKeepsTheMainWindowsFrameLikeEveryOtherTab)
     main->on_m_btnFullScreen_clicked(false);
 }
 
+TEST_F(MainWindowTest, TheTitleClockShowsTheTimeFromTheFirstFrame)
+{
+    Open(QStringLiteral("admin"), 0);
+    main->resize(1280, 800);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    const QLCDNumber* clock = main->TitleArea()->findChild<QLCDNumber*>();
+    ASSERT_NE(clock, nullptr);
+    // Before the first tick: white segments across the clock's width ("hh:mm:ss"), not one
+    // lone "0" at its right end.
+    const QImage image = main->grab(QRect(clock->mapTo(main.get(), QPoint(0, 0)), clock->size())).toImage();
+    int lit = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        bool any = false;
+        for (int y = 0; y < image.height() && !any; ++y)
+            any = image.pixelColor(x, y).lightness() > 200;
+        lit += any;
+    }
+    EXPECT_GT(lit, image.width() / 3) << lit << " of " << image.width() << " columns lit";
+}
+
 TEST_F(MainWindowTest, TheScreenshotTourSavesEveryTabItsSectionsAndTheMainDialogs)
 {
     Open(QStringLiteral("guard"), 0b10010);  // playback and device management, no users page

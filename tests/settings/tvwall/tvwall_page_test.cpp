@@ -191,6 +191,7 @@ TEST_F(TVWallPageTest, SelectingAnOutputReadsItAndTheFormShowsIt)
     ASSERT_EQ(m_page->m_treeChannelList->topLevelItemCount(), 8);
     EXPECT_EQ(m_page->m_treeChannelList->topLevelItem(0)->text(1), "127.0.1.9:3");
     EXPECT_EQ(m_page->m_treeChannelList->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(m_page->m_treeChannelList->topLevelItem(7)->text(1), "") << "an empty slot names no source";
     EXPECT_TRUE(m_page->m_treeChannelList->m_acceptDrops);
 
     // Apply: "The real-time" stores -2, an empty number stores entry 0.

@@ -15,6 +15,18 @@
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CScriptedPrompts.h"
 #include "shell/widgets/CToolBoxItem.h"
+#include "settings/business/CBusManagePage.h"
+#include "settings/tvwall/CGridPanel.h"
+#include "settings/tvwall/CGridPanelItem.h"
+#include "settings/tvwall/CMyLabel.h"
+#include "settings/tvwall/CTVWall.h"
+#include "settings/tvwall/CTVWallOption.h"
+#include "settings/tvwall/CTVWallPage.h"
+#include "devices/tree/Tree_Item_Node.h"
+#include "devices/users/CPersonnelManagePage.h"
+#include "devices/users/CUserInfoWidget.h"
+#include "liveview/tour/CMyTreeForChTour.h"
+#include "support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QAbstractButton>
@@ -22,11 +34,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionComboBox>
@@ -65,10 +78,7 @@ void Settle()
 
 bool SpinUntil(const std::function<bool()>& done)
 {
-    QDeadlineTimer deadline(kWaitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return testwait::SpinUntil(done, kWaitMs);
 }
 
 // "QLabel m_lbName in CAlarmLinkagePage": enough to find the widget in the code.
@@ -341,6 +351,7 @@ void SavePictures(const QString& name)
 class TextFit : public ::testing::Test {
 public:
     int DeviceId() const { return deviceId; }
+    int DecoderId() const { return decoderId; }
 
 protected:
     void SetUp() override
@@ -365,6 +376,13 @@ protected:
         spec.accounts.push_back({"admin", "textfit-test"});
         std::string error;
         ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+        devsim::DeviceSpec decoder;
+        decoder.name = "dec-textfit";
+        decoder.kind = devsim::DeviceKind::Decoder;
+        decoder.host = "127.0.4.22";
+        decoder.channels = 4;
+        decoder.accounts.push_back({"admin", "textfit-test"});
+        ASSERT_TRUE(simulator.AddDevice(decoder, error)) << error;
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
 
         CDataManager* store = CDataManager::Instance();
@@ -383,6 +401,16 @@ protected:
         d.DevFac = 0;
         deviceId = store->AddDevice(&d);
         ASSERT_GT(deviceId, 0);
+        DEVICE_INFO dec{};
+        CopyFixedText(dec.DevName, "dec-textfit");
+        CopyFixedText(dec.Adress, "127.0.4.22");
+        CopyFixedText(dec.UserName, "admin");
+        CopyFixedText(dec.PassWord, "textfit-test");
+        dec.Port = simulator.Port("dec-textfit");
+        dec.DevType = DEVICE_TYPE_DECODER;
+        dec.DevFac = 0;
+        decoderId = store->AddDevice(&dec);
+        ASSERT_GT(decoderId, 0);
         ASSERT_EQ(store->SaveDeviceFile(), 0);
 
         CSdkManager::Adopt(std::make_unique<CSdkManager>(RunBin()));
@@ -454,12 +482,18 @@ protected:
     CScriptedPrompts prompts;
     std::unique_ptr<CMainWidget> main;
     int deviceId = 0;
+    int decoderId = 0;
 };
 
 struct PageCase {
     const char* name;
     std::function<void(TextFit*, CMainWidget*)> open;
 };
+
+void PrintTo(const PageCase& page, std::ostream* out)
+{
+    *out << page.name;
+}
 
 void OpenTab(CMainWidget* main, int tab)
 {
@@ -533,12 +567,90 @@ void OpenAlarmLinkage(CMainWidget* main)
     editor->show();
 }
 
+// The TV-wall page with one of the decoder's outputs chosen, so that its side panel shows the
+// output's settings and tour list as read from the decoder.
+void OpenTVWallOutput(TextFit* test, CMainWidget* main)
+{
+    OpenTab(main, MAIN_TAB_BUSINESS);
+    Settle();
+    for (CMyToolBox* box : main->findChildren<CMyToolBox*>())
+        if (box->isVisible() && box->Count() > BUS_SECTION_TVWALL)
+            QTest::mouseClick(box->Header(BUS_SECTION_TVWALL), Qt::LeftButton);
+    Settle();
+    auto* page = main->findChild<CTVWallPage*>();
+    auto* option = main->findChild<CTVWallOption*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(option, nullptr);
+    ASSERT_TRUE(page->isVisible());
+    // A monitor drawn on the canvas with the decoder dropped on it, as in the wall's edit mode.
+    CGridPanel* canvas = page->m_TVWall->canvas();
+    canvas->setPixelSelection(QRect(40, 40, 241, 201));
+    CGridPanelItem* monitor = canvas->addItem(false);
+    ASSERT_NE(monitor, nullptr);
+    canvas->clearSelection();
+    ASSERT_TRUE(monitor->bindDropped({MakeTreeNode(TREE_NODE_DEVICE, test->DecoderId(), -1, 1)}));
+    QTest::mouseClick(option->m_MonitorPlanModeBtn, Qt::LeftButton);
+    Settle();
+    QTest::mouseClick(monitor->screen(0), Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([page] {
+        return page->rightStack->isEnabled() && page->m_treeChannelList->topLevelItemCount() > 0;
+    }));
+}
+
+void ClickNamed(QWidget* within, const char* name)
+{
+    auto* button = within->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
+}
+
+// The operators page with a second operator added through it, so a card stands in the list.
+CPersonnelManagePage* OpenOperatorsWithACard(CMainWidget* main)
+{
+    OpenTab(main, MAIN_TAB_PERSONNEL);
+    Settle();
+    auto* page = main->findChild<CPersonnelManagePage*>();
+    if (!page || !page->isVisible()) {
+        ADD_FAILURE() << "no operators page";
+        return nullptr;
+    }
+    ClickNamed(page, "m_btnAdd");
+    const std::pair<const char*, const char*> fields[] = {
+        {"m_editUserName", "operator2"}, {"m_edPassword", "textfit-2"}, {"m_edPasswordCheck", "textfit-2"}};
+    for (const auto& [name, text] : fields)
+        if (auto* edit = page->findChild<QLineEdit*>(QString::fromLatin1(name)))
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+    ClickNamed(page, "m_btnOk");
+    if (page->Cards().size() != 1) {
+        ADD_FAILURE() << "the new operator has no card";
+        return nullptr;
+    }
+    // The card chosen, as a person would before Modify or Delete.
+    QTest::mouseClick(page->Cards().front()->Header(), Qt::LeftButton);
+    Settle();
+    return page;
+}
+
+// The operator's edit area (name, passwords, type, phone, rights) and its working card.
+void OpenOperatorEdit(CMainWidget* main)
+{
+    CPersonnelManagePage* page = OpenOperatorsWithACard(main);
+    ASSERT_NE(page, nullptr);
+    ClickNamed(page, "m_btnEdit");
+    ASSERT_EQ(page->EditMode(), CPersonnelManagePage::EDIT_MODIFY);
+    ASSERT_TRUE(page->EditCard()->isVisible());
+}
+
 const PageCase kPages[] = {
     {"Monitor", [](TextFit*, CMainWidget* m) { OpenTab(m, MAIN_TAB_MONITOR); }},
     {"Playback", [](TextFit*, CMainWidget* m) { OpenPlaybackWithResults(m); }},
     {"Operators", [](TextFit*, CMainWidget* m) { OpenTab(m, MAIN_TAB_PERSONNEL); }},
+    {"OperatorCards", [](TextFit*, CMainWidget* m) { ASSERT_NE(OpenOperatorsWithACard(m), nullptr); }},
+    {"OperatorEdit", [](TextFit*, CMainWidget* m) { OpenOperatorEdit(m); }},
     {"Devices", [](TextFit*, CMainWidget* m) { OpenTab(m, MAIN_TAB_DEVICE); }},
     {"Business", [](TextFit*, CMainWidget* m) { OpenTab(m, MAIN_TAB_BUSINESS); }},
+    {"TVWallOutput", [](TextFit* t, CMainWidget* m) { OpenTVWallOutput(t, m); }},
     {"System", [](TextFit*, CMainWidget* m) { OpenTab(m, MAIN_TAB_SYSTEM); }},
     {"RemoteConfiguration", [](TextFit* t, CMainWidget* m) { m->intPageRemoteCfg(t->DeviceId()); }},
     {"AlarmVideo", [](TextFit*, CMainWidget*) { ShowOwned("CAlarmVideoDlg"); }},
