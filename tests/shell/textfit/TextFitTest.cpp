@@ -8,11 +8,20 @@
 #include "core/store/FixedText.h"
 #include "engine/sdk/CSdkManager.h"
 #include "liveview/handles/CRealPlayHandle.h"
+#include "liveview/ptz/CPtzFuncSetWidgetEx.h"
+#include "liveview/ptz/CPtzFunctionSetWidget.h"
+#include "liveview/ptz/PTZContralWidget.h"
+#include "liveview/display/CDisplayWidget.h"
+#include "liveview/page/CLiveMonitorPage.h"
+#include "core/hub/CRuntimeState.h"
 #include "panelux/CPanelux.h"
 #include "playback/search/CDevRecordSearchWidget.h"
 #include "shell/CMainWidget.h"
+#include "shell/LoginDialog.h"
+#include "alarms/link/CAlarmSourceList.h"
 #include "shell/widgets/CElasticWnd.h"
 #include "shell/widgets/CMyToolBox.h"
+#include "shell/widgets/CPushButton.h"
 #include "shell/widgets/CScriptedPrompts.h"
 #include "shell/widgets/CToolBoxItem.h"
 #include "settings/business/CBusManagePage.h"
@@ -34,6 +43,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -352,6 +362,19 @@ class TextFit : public ::testing::Test {
 public:
     int DeviceId() const { return deviceId; }
     int DecoderId() const { return decoderId; }
+    QString UserDir() const { return dir.filePath(QStringLiteral("User")); }
+    // The next dialog run through the prompt service is checked while it shows, then closed as
+    // a person who only looked would close it.
+    void CheckTheNextDialog()
+    {
+        prompts.AnswerDialog([this](QDialog& dialog) {
+            Settle();
+            dialogChecker.CheckWindow(&dialog);
+            SavePictures(QString::fromLatin1(dialog.metaObject()->className()));
+            ++dialogsChecked;
+        });
+    }
+    int DialogsChecked() const { return dialogsChecked; }
 
 protected:
     void SetUp() override
@@ -483,6 +506,8 @@ protected:
     std::unique_ptr<CMainWidget> main;
     int deviceId = 0;
     int decoderId = 0;
+    FitChecker dialogChecker;
+    int dialogsChecked = 0;
 };
 
 struct PageCase {
@@ -498,6 +523,16 @@ void PrintTo(const PageCase& page, std::ostream* out)
 void OpenTab(CMainWidget* main, int tab)
 {
     QTest::mouseClick(main->TabButton(tab), Qt::LeftButton);
+}
+
+void OpenBusinessSection(CMainWidget* main, int section)
+{
+    OpenTab(main, MAIN_TAB_BUSINESS);
+    Settle();
+    for (CMyToolBox* box : main->findChildren<CMyToolBox*>())
+        if (box->isVisible() && box->Count() > section)
+            QTest::mouseClick(box->Header(section), Qt::LeftButton);
+    Settle();
 }
 
 // Shows a window the main window owns (hidden until something pops it up).
@@ -552,13 +587,7 @@ void OpenAlarmLogSearch()
 // The alarm-linkage editor of the business tab, as it shows beside a chosen alarm source.
 void OpenAlarmLinkage(CMainWidget* main)
 {
-    OpenTab(main, MAIN_TAB_BUSINESS);
-    Settle();
-    // The alarm-linkage section is the business tab's last.
-    for (CMyToolBox* box : main->findChildren<CMyToolBox*>())
-        if (box->isVisible() && box->Count() > 0)
-            QTest::mouseClick(box->Header(box->Count() - 1), Qt::LeftButton);
-    Settle();
+    OpenBusinessSection(main, BUS_SECTION_ALARMLINK);
     QWidget* editor = nullptr;
     for (QWidget* w : QApplication::allWidgets())
         if (w->inherits("CAlarmLinkagePage"))
@@ -571,12 +600,7 @@ void OpenAlarmLinkage(CMainWidget* main)
 // output's settings and tour list as read from the decoder.
 void OpenTVWallOutput(TextFit* test, CMainWidget* main)
 {
-    OpenTab(main, MAIN_TAB_BUSINESS);
-    Settle();
-    for (CMyToolBox* box : main->findChildren<CMyToolBox*>())
-        if (box->isVisible() && box->Count() > BUS_SECTION_TVWALL)
-            QTest::mouseClick(box->Header(BUS_SECTION_TVWALL), Qt::LeftButton);
-    Settle();
+    OpenBusinessSection(main, BUS_SECTION_TVWALL);
     auto* page = main->findChild<CTVWallPage*>();
     auto* option = main->findChild<CTVWallOption*>();
     ASSERT_NE(page, nullptr);
@@ -642,6 +666,52 @@ void OpenOperatorEdit(CMainWidget* main)
     ASSERT_TRUE(page->EditCard()->isVisible());
 }
 
+// The map editor's "Add picture" dialog.
+void OpenAddMapPicture(TextFit* test, CMainWidget* main)
+{
+    OpenBusinessSection(main, BUS_SECTION_EMAP);
+    test->CheckTheNextDialog();
+    ClickNamed(main, "newMapSource");
+    EXPECT_EQ(test->DialogsChecked(), 1);
+}
+
+// The alarm-linkage page's dialog that adds an alarm source.
+void OpenAddAlarmSource(TextFit* test, CMainWidget* main)
+{
+    OpenBusinessSection(main, BUS_SECTION_ALARMLINK);
+    auto* sources = main->findChild<CAlarmSourceList*>();
+    ASSERT_NE(sources, nullptr);
+    test->CheckTheNextDialog();
+    QTest::mouseClick(sources->AddButton(), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(test->DialogsChecked(), 1);
+}
+
+// The login dialog, as the program shows it before the main window.
+void OpenLogin(TextFit* test, CMainWidget*)
+{
+    LoginDialog login(test->UserDir());
+    test->CheckTheNextDialog();
+    login.ExecLogin();
+    EXPECT_EQ(test->DialogsChecked(), 1);
+}
+
+// The PTZ settings window of a camera shown live in the active window, opened by the PTZ panel's
+// settings button.
+void OpenPtzSettings(TextFit* test, CMainWidget* main)
+{
+    OpenTab(main, MAIN_TAB_MONITOR);
+    CRuntimeState* hub = CRuntimeState::Instance();
+    CRealPlayHandle::Instance()->StartRealPlay(test->DeviceId(), 0, 1, 0, WND_OPEN_OPERATOR, true);
+    ASSERT_TRUE(SpinUntil([hub] { return hub->GetLiveWnd(0)->Get().state == WND_STATE_LIVE; }));
+    qobject_cast<CLiveMonitorPage*>(main->Page(MAIN_TAB_MONITOR))->Display()->slot_setActiveWnd(0);
+    auto* ptz = main->findChild<PTZContralWidget*>();
+    ASSERT_NE(ptz, nullptr);
+    QTest::mouseClick(ptz->ConfigButton(), Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(ptz->ExtendedDialog()->isVisible() || ptz->PresetDialog()->isVisible());
+}
+
 const PageCase kPages[] = {
     {"Monitor", [](TextFit*, CMainWidget* m) { OpenTab(m, MAIN_TAB_MONITOR); }},
     {"Playback", [](TextFit*, CMainWidget* m) { OpenPlaybackWithResults(m); }},
@@ -658,6 +728,10 @@ const PageCase kPages[] = {
     {"AlarmLogSearch", [](TextFit*, CMainWidget*) { OpenAlarmLogSearch(); }},
     {"AlarmLinkage", [](TextFit*, CMainWidget* m) { OpenAlarmLinkage(m); }},
     {"Map", [](TextFit*, CMainWidget*) { ShowOwned("CEMapDlg"); }},
+    {"AddMapPictureDialog", [](TextFit* t, CMainWidget* m) { OpenAddMapPicture(t, m); }},
+    {"AddAlarmSourceDialog", [](TextFit* t, CMainWidget* m) { OpenAddAlarmSource(t, m); }},
+    {"LoginDialog", [](TextFit* t, CMainWidget* m) { OpenLogin(t, m); }},
+    {"PtzSettings", [](TextFit* t, CMainWidget* m) { OpenPtzSettings(t, m); }},
 };
 
 class TextFitPages : public TextFit, public ::testing::WithParamInterface<PageCase> {};
@@ -677,6 +751,8 @@ TEST_P(TextFitPages, EveryTextFitsItsWidget)
     CheckWithEverySectionOpen(&checker, QString::fromLatin1(GetParam().name));
     std::string faults;
     for (const std::string& f : checker.Faults())
+        faults += "\n  " + f;
+    for (const std::string& f : dialogChecker.Faults())
         faults += "\n  " + f;
     EXPECT_TRUE(faults.empty()) << "texts that do not fit at " << kWidth << "x" << kHeight << ":" << faults;
 }
