@@ -20,11 +20,11 @@
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CRollingSubtitles.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CSimDevice.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -38,18 +38,10 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;  // only a failing run waits this long
+constexpr int kWaitMs = testwait::kLongWaitMs;
 constexpr int kAlarmChannel = 2;
 constexpr int kPreset = 3;
 constexpr int kStay = 10;
-
-bool SpinUntil(const std::function<bool()>& done, int ms = kWaitMs)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class AlarmDevsimTest : public ::testing::Test {
 protected:
@@ -113,11 +105,7 @@ protected:
     // Moves the program's clock a second at a time, letting the threads and the GUI catch up.
     bool AdvanceUntil(const std::function<bool()>& done, int maxSeconds = 60)
     {
-        for (int i = 0; i < maxSeconds && !done(); ++i) {
-            m_clock.Advance(1000);
-            SpinUntil(done, 300);
-        }
-        return done();
+        return testwait::StepUntil([this] { m_clock.Advance(1000); }, done, maxSeconds);
     }
     bool PresetReachedDevice() const
     {
@@ -162,30 +150,30 @@ TEST_F(AlarmDevsimTest, AMotionAlarmWithALinkagePopsUpItsChannelCallsThePresetAn
     EXPECT_FALSE(notices->isVisible());
     CDataManager* store = CDataManager::Instance();
     CRealPlayHandle::Instance()->LoginDevice(m_device);
-    ASSERT_TRUE(SpinUntil([&] { return store->GetDevice(m_device)->LoginHandle != 0; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetDevice(m_device)->LoginHandle != 0; }, kWaitMs));
     QSignalSpy linkEvents(CRealPlayHandle::Instance(), &CRealPlayHandle::sig_AlarmLinkEvent);
 
     ASSERT_TRUE(m_simulator.RaiseAlarm("dvr-alarm", devsim::kSimAlarmMotion, kAlarmChannel, true));
     CPlayWndInfo* cell = CRuntimeState::Instance()->GetAlarmWnd(0);
-    ASSERT_TRUE(SpinUntil([&] { return cell->Get().alarmOpenTime != 0; })) << "the alarm cell never opened";
+    ASSERT_TRUE(testwait::SpinUntil([&] { return cell->Get().alarmOpenTime != 0; }, kWaitMs)) << "the alarm cell never opened";
     const PLAY_WND_STATE shown = cell->Get();
     EXPECT_EQ(shown.deviceId, m_device);
     EXPECT_EQ(shown.channel, kAlarmChannel);
     EXPECT_EQ(shown.source, WND_OPEN_ALARM);
     EXPECT_TRUE(video->isVisible()) << "the pop-up setting is on";
-    EXPECT_TRUE(SpinUntil([&] { return PresetReachedDevice(); })) << "preset 3 never reached devsim";
+    EXPECT_TRUE(testwait::SpinUntil([&] { return PresetReachedDevice(); }, kWaitMs)) << "preset 3 never reached devsim";
 
     // The notice list (on its motion page) and the ticker show it; the log holds it.
-    ASSERT_TRUE(SpinUntil([&] { return notices->AlarmListIds().size() == 1; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return notices->AlarmListIds().size() == 1; }, kWaitMs));
     QTableWidget* table = notices->Table();
     ASSERT_GE(table->rowCount(), 1);
     EXPECT_TRUE(table->item(0, 1)->text().contains(QStringLiteral("dvr-alarm"))) << table->item(0, 1)->text().toStdString();
-    EXPECT_TRUE(SpinUntil([&] { return ticker->Ring().Size() >= 1; }));
+    EXPECT_TRUE(testwait::SpinUntil([&] { return ticker->Ring().Size() >= 1; }, kWaitMs));
     notices->FlushLog();
     ASSERT_EQ(LoggedMotions().size(), 1u);
     // A click on the ticker opens the notice list.
     QTest::mouseClick(ticker->Ticker(), Qt::LeftButton);
-    EXPECT_TRUE(SpinUntil([&] { return notices->isVisible(); }));
+    EXPECT_TRUE(testwait::SpinUntil([&] { return notices->isVisible(); }, kWaitMs));
 
     // The device ends the alarm; the program ends it after the ten-second hold.
     ASSERT_TRUE(m_simulator.RaiseAlarm("dvr-alarm", devsim::kSimAlarmMotion, kAlarmChannel, false));

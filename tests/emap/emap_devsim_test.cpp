@@ -30,10 +30,10 @@
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsSceneMouseEvent>
@@ -49,16 +49,8 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000; // only a failing run waits this long
+constexpr int kWaitMs = testwait::kLongWaitMs;
 constexpr const char* kCamera = "dvr-emap";
-
-bool SpinUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(kWaitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class EmapEndToEnd : public ::testing::Test {
 protected:
@@ -168,9 +160,9 @@ TEST_F(EmapEndToEnd, AlarmBlinksTheCameraOnTheMapWindowAndADoubleClickOpensItsVi
 
     // The device must be logged in for its alarms to come.
     CRealPlayHandle::Instance()->LoginDevice(id);
-    ASSERT_TRUE(SpinUntil([&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }, kWaitMs));
     ASSERT_TRUE(simulator.RaiseAlarm(kCamera, devsim::kSimAlarmMotion, 1, true));
-    ASSERT_TRUE(SpinUntil([&] { return camera->IsBlinking(); }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return camera->IsBlinking(); }, kWaitMs));
     EXPECT_TRUE(window->isVisible()) << "the pop-up setting shows the map window";
     ASSERT_NE(view->CurrentScene(), nullptr);
     EXPECT_EQ(view->CurrentScene()->Id(), 10001);
@@ -179,16 +171,16 @@ TEST_F(EmapEndToEnd, AlarmBlinksTheCameraOnTheMapWindowAndADoubleClickOpensItsVi
 
     // The alarm's own video window opens the channel too; a double click still puts it on the
     // live grid.
-    ASSERT_TRUE(SpinUntil([&] {
+    ASSERT_TRUE(testwait::SpinUntil([&] {
         CHANNEL_STATUS status{};
         return CDataManager::Instance()->GetChannelStatus(MakeChannelKey(id, 1), &status) && status.open == 1;
-    })) << "the alarm video window did not open the channel";
+    }, kWaitMs)) << "the alarm video window did not open the channel";
     const int active = CRuntimeState::Instance()->GetActiveLiveWnd();
     QGraphicsSceneMouseEvent click(QEvent::GraphicsSceneMouseDoubleClick);
     click.setButton(Qt::LeftButton);
     click.setButtons(Qt::LeftButton);
     view->CurrentScene()->sendEvent(camera, &click);
-    ASSERT_TRUE(SpinUntil([&] { return WindowShowsVideo(active); }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return WindowShowsVideo(active); }, kWaitMs));
     const PLAY_WND_STATE s = CRuntimeState::Instance()->GetLiveWnd(active)->Get();
     EXPECT_EQ(s.deviceId, id);
     EXPECT_EQ(s.channel, 1);
@@ -263,9 +255,9 @@ TEST_F(EmapEndToEnd, TheMapWindowAnAlarmPopsUpNeverHidesTheAlarmVideoWindow)
     TopRecorder top{map, video};
 
     CRealPlayHandle::Instance()->LoginDevice(id);
-    ASSERT_TRUE(SpinUntil([&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }, kWaitMs));
     ASSERT_TRUE(simulator.RaiseAlarm(kCamera, devsim::kSimAlarmMotion, 1, true));
-    ASSERT_TRUE(SpinUntil([&] { return map->isVisible() && video->isVisible(); }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return map->isVisible() && video->isVisible(); }, kWaitMs));
     // Whatever else the alarm still had queued has run.
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

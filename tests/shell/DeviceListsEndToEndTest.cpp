@@ -23,12 +23,12 @@
 #include "shell/widgets/CMyFilterTreeView.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -46,17 +46,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;  // only a failing run waits this long
+constexpr int kWaitMs = testwait::kLongWaitMs;
 constexpr int kChannels = 4;
 const QStringList kChannelNames = {"CH01", "CH02", "CH03", "CH04"};  // what the simulated DVR calls them
-
-bool SpinUntil(const std::function<bool()>& done, int waitMs = kWaitMs)
-{
-    QDeadlineTimer deadline(waitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 std::optional<QModelIndex> FindRow(const QAbstractItemModel* model, const QModelIndex& parent, const QString& text)
 {
@@ -265,14 +257,14 @@ TEST_F(DeviceListsEndToEnd, AddedRenamedAndDeletedDeviceIsFollowedByEveryOpenLis
     // list shows them under the names the Monitor tree gives them.
     QTest::mouseClick(main->TabButton(MAIN_TAB_MONITOR), Qt::LeftButton);
     DoubleClickInMonitorTree(QStringLiteral("yard dvr"));
-    const bool listed = SpinUntil([&] {
+    const bool listed = testwait::SpinUntil([&] {
         for (const auto& [what, root] : lists) {
             const auto rows = Listed(root, QStringLiteral("yard dvr"));
             if (!rows || rows->mid(0, kChannels) != kChannelNames)
                 return false;
         }
         return true;
-    });
+    }, kWaitMs);
     ExpectEveryListShows(QStringLiteral("yard dvr"), kChannelNames);
     ASSERT_TRUE(listed);
     notices->DeviceCombo()->setCurrentIndex(notices->DeviceCombo()->findText(QStringLiteral("yard dvr")));
@@ -281,7 +273,7 @@ TEST_F(DeviceListsEndToEnd, AddedRenamedAndDeletedDeviceIsFollowedByEveryOpenLis
 
     // Logged out again, then renamed on the device page.
     DoubleClickInMonitorTree(QStringLiteral("yard dvr"));
-    ASSERT_TRUE(SpinUntil([&] { return store->GetDeviceState(id) != DEVICE_STATE_LOGGED_IN; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetDeviceState(id) != DEVICE_STATE_LOGGED_IN; }, kWaitMs));
     QTest::mouseClick(main->TabButton(MAIN_TAB_DEVICE), Qt::LeftButton);
     ClickDeviceRow(id);
     Click(editor->m_btnEdit);

@@ -16,10 +16,10 @@
 #include "panelux/CPanelux.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -30,16 +30,8 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;  // only a failing run waits this long
+constexpr int kWaitMs = testwait::kLongWaitMs;
 constexpr int kWindows = 9;
-
-bool SpinUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(kWaitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 QString RunBin()
 {
@@ -142,7 +134,7 @@ TEST_F(LayoutEndToEnd, NineWindowsAndTheTourComeBackAfterARestart)
     qobject_cast<CLiveMonitorPage*>(main->Page(MAIN_TAB_MONITOR))->Option()->ChangeWndNum(kWindows);
     for (int w = 0; w < kWindows; ++w)
         CRealPlayHandle::Instance()->StartRealPlay(deviceId, w, 2, w, WND_OPEN_OPERATOR, true);
-    ASSERT_TRUE(SpinUntil([&] { return WindowsWithVideo() == kWindows; })) << WindowsWithVideo();
+    ASSERT_TRUE(testwait::SpinUntil([&] { return WindowsWithVideo() == kWindows; }, kWaitMs)) << WindowsWithVideo();
     XMLMonitorScheme* scheme = CDataManager::Instance()->GetMonitorScheme();
     CProcessMonitorProject& runner = CProjectCommandHandler::Instance()->Runner();
     runner.SetTask(scheme->FindTaskByName("night round"), false);
@@ -162,7 +154,7 @@ TEST_F(LayoutEndToEnd, NineWindowsAndTheTourComeBackAfterARestart)
     main->RestorePreview();
     hub = CRuntimeState::Instance();
     EXPECT_EQ(hub->GetLiveWndCount(), kWindows);
-    EXPECT_TRUE(SpinUntil([&] { return WindowsWithVideo() == kWindows; })) << WindowsWithVideo();
+    EXPECT_TRUE(testwait::SpinUntil([&] { return WindowsWithVideo() == kWindows; }, kWaitMs)) << WindowsWithVideo();
     for (int w = 0; w < kWindows; ++w) {
         const PLAY_WND_STATE s = hub->GetLiveWnd(w)->Get();
         EXPECT_EQ(s.deviceId, deviceId) << w;

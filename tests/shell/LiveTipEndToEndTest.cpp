@@ -15,10 +15,10 @@
 #include "panelux/CPanelux.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,15 +31,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;  // only a failing run waits this long
-
-bool SpinUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(kWaitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+constexpr int kWaitMs = testwait::kLongWaitMs;
 
 TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
 {
@@ -83,7 +75,7 @@ TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
     prompts.ClearPrompts();
     CRuntimeState* hub = CRuntimeState::Instance();
     CRealPlayHandle::Instance()->StartRealPlay(deviceId, 0, 1, 0, WND_OPEN_OPERATOR, true);
-    ASSERT_TRUE(SpinUntil([&] { return hub->GetLiveWnd(0)->Get().state == WND_STATE_LIVE; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return hub->GetLiveWnd(0)->Get().state == WND_STATE_LIVE; }, kWaitMs));
 
     // The operator records the active window from the grid's tool bar.
     CDisplayWidget* display = qobject_cast<CLiveMonitorPage*>(main->Page(MAIN_TAB_MONITOR))->Display();
@@ -92,7 +84,7 @@ TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
     ASSERT_NE(bar, nullptr);
     QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("recordButton")), Qt::LeftButton);
     const QByteArray key = MakeChannelKey(deviceId, 0);
-    ASSERT_TRUE(SpinUntil([&] { return store->GetManualRecordFlag(key) != 0; })) << "the recording did not start";
+    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetManualRecordFlag(key) != 0; }, kWaitMs)) << "the recording did not start";
 
     // The recording disk fills up: the engine's watch stops the recording.
     auto* live = dynamic_cast<CRealPlayMdl*>(hub->GetLogic()->Module(MODULE_REALPLAY));
@@ -101,15 +93,15 @@ TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
         *freeMb = 0;
         return true;
     });
-    ASSERT_TRUE(SpinUntil([&] { return store->GetManualRecordFlag(key) == 0; })) << "the recording was not stopped";
+    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetManualRecordFlag(key) == 0; }, kWaitMs)) << "the recording was not stopped";
     const QString tip = CInitLanguage::Instance()->Translate(
         QStringLiteral("Tip.The disk is full,so all the handle record is stoped,please remove the files in the disk!"));
-    EXPECT_TRUE(SpinUntil([&] {
+    EXPECT_TRUE(testwait::SpinUntil([&] {
         for (const auto& p : prompts.Prompts())
             if (p.kind == CScriptedPrompts::Kind::Tip && p.text.endsWith(tip))
                 return true;
         return false;
-    })) << "the operator was not told";
+    }, kWaitMs)) << "the operator was not told";
 
     main.reset();
     CSdkManager::SetWarningPresenter(nullptr);
