@@ -33,13 +33,8 @@ protected:
 
     int Add(const char* name, const char* address, int bIp = DEVICE_LOGIN_IP, const char* mac = "")
     {
-        return AddTestDevice(TestDevice(name, address)
-                                 .Port(8000)
-                                 .Channels(16)
-                                 .Factory(1)
-                                 .Login(bIp)
-                                 .Password("secret")
-                                 .Serial(mac));
+        DEVICE_INFO d = MakeDevice(name, address, bIp, mac);
+        return m_store->AddDevice(&d);
     }
 
     TestStore m_root;

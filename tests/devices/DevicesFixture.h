@@ -25,11 +25,8 @@ protected:
     }
     int Store(const std::string& name, int type, int channels, int alarms = 0)
     {
-        return AddTestDevice(TestDevice(name, "10.0.0." + name)
-                                 .Port(34567)
-                                 .Channels(channels)
-                                 .Alarms(alarms)
-                                 .Type(type));
+        DEVICE_INFO d = Device(name, type, channels, alarms);
+        return m_store->AddDevice(&d);
     }
 
     TestStore m_root;

@@ -62,7 +62,8 @@ protected:
     }
     int Store(const std::string& name, int type, int channels, const std::string& address)
     {
-        return AddTestDevice(TestDevice(name, address).Port(34567).Channels(channels).Type(type));
+        DEVICE_INFO d = Device(name, type, channels, address);
+        return m_store->AddDevice(&d);
     }
 
     TestStore m_root;
