@@ -7,28 +7,24 @@
 #include "alarms/notice/CAlarmNoticeBar.h"
 #include "alarms/notice/CAlarmNoticeWidget.h"
 #include "alarms/video/CAlarmVideoDlg.h"
-#include "core/cipher/CCipherKey.h"
 #include "core/db/CLogDatabase.h"
 #include "core/formats/alarmlink/CAlarmLinkPolicy.h"
 #include "core/formats/alarmlink/CAlarmLinkSource.h"
 #include "core/hub/CRuntimeState.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "core/util/CClock.h"
 #include "engine/sdk/CSdkManager.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CRollingSubtitles.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestStore.h"
 #include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CSimDevice.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,9 +43,6 @@ class AlarmDevsimTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        QDir(m_dir.path()).mkpath(QStringLiteral("bin"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("User/admin"));
         devsim::DeviceSpec spec;
         spec.name = "dvr-alarm";
         spec.host = "127.0.6.1";
@@ -57,24 +50,13 @@ protected:
         spec.accounts.push_back({"admin", "alarm-test"});
         std::string error;
         ASSERT_TRUE(m_simulator.AddDevice(spec, error)) << error;
-        ASSERT_TRUE(CCipherKey::LoadOrCreate(m_dir.filePath(QStringLiteral("User/Config.ini"))));
+        ASSERT_TRUE(m_dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
 
-        CDataManager* store = CDataManager::Instance();
-        store->SetProgramDir(m_dir.filePath(QStringLiteral("bin")));
-        ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), m_dir.filePath(QStringLiteral("User"))));
+        CDataManager* store = m_dir.Store();
         store->LoadAll();
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, "dvr-alarm");
-        CopyFixedText(d.Adress, "127.0.6.1");
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, "alarm-test");
-        d.Port = m_simulator.Port("dvr-alarm");
-        d.TotalChannel = 4;
-        d.AlarmChannel = 4;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = 0;
-        m_device = store->AddDevice(&d);
+        m_device = AddTestDevice(
+            TestDevice("dvr-alarm", "127.0.6.1").Port(m_simulator.Port("dvr-alarm")).Alarms(4).Password("alarm-test"));
         ASSERT_GT(m_device, 0);
         // Motion on channel 3 pops up that channel in the first alarm cell and calls preset 3.
         store->Lock();
@@ -100,7 +82,7 @@ protected:
     {
         m_main.reset();
         CSdkManager::SetWarningPresenter(nullptr);
-        CCipherKey::Clear();
+        m_dir.Close();
     }
     // Moves the program's clock a second at a time, letting the threads and the GUI catch up.
     bool AdvanceUntil(const std::function<bool()>& done, int maxSeconds = 60)
@@ -130,7 +112,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir m_dir;
+    TestStore m_dir;
     CManualClock m_clock;
     CClockOverride m_clockOverride{m_clock};
     devsim::CDeviceSimulator m_simulator;

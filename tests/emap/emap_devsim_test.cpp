@@ -4,14 +4,11 @@
 #if defined(ORVANE_EMAP_E2E)
 
 #include "alarms/video/CAlarmVideoDlg.h"
-#include "core/cipher/CCipherKey.h"
 #include "core/formats/alarmlink/CAlarmLinkConfig.h"
 #include "core/formats/alarmlink/CAlarmLinkPolicy.h"
 #include "core/formats/alarmlink/CAlarmLinkSource.h"
 #include "core/hub/AlarmRecords.h"
 #include "core/hub/CRuntimeState.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "emap/edit/CEMapEditPage.h"
 #include "emap/edit/CListWidgetWithDrag.h"
 #include "emap/file/CHotPointKey.h"
@@ -30,6 +27,7 @@
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestStore.h"
 #include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
@@ -38,7 +36,6 @@
 #include <QFile>
 #include <QGraphicsSceneMouseEvent>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -56,8 +53,7 @@ class EmapEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("bin"));
+        ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
         QDir(dir.path()).mkpath(QStringLiteral("User/admin/maps"));
         devsim::DeviceSpec spec;
         spec.name = kCamera;
@@ -66,34 +62,22 @@ protected:
         spec.accounts.push_back({"admin", "emap-test"});
         std::string error;
         ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
-        ASSERT_TRUE(CCipherKey::LoadOrCreate(dir.filePath(QStringLiteral("User/Config.ini"))));
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
     }
     void TearDown() override
     {
         main.reset();
         CSdkManager::SetWarningPresenter(nullptr);
-        CCipherKey::Clear();
+        dir.Close();
     }
     // The operator's files: the camera, its motion linkage with the map flag, and a map with
     // the camera's channel 2 on it.
     int PrepareOperator()
     {
-        CDataManager* store = CDataManager::Instance();
-        store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
-        EXPECT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
+        CDataManager* store = dir.Store();
         store->LoadAll();
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, kCamera);
-        CopyFixedText(d.Adress, "127.0.4.31");
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, "emap-test");
-        d.Port = simulator.Port(kCamera);
-        d.TotalChannel = 4;
-        d.AlarmChannel = 4;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = 0;
-        const int id = store->AddDevice(&d);
+        const int id =
+            AddTestDevice(TestDevice(kCamera, "127.0.4.31").Port(simulator.Port(kCamera)).Alarms(4).Password("emap-test"));
         EXPECT_GT(id, 0);
         store->Lock();
         CAlarmLinkSource* source = store->GetAlarmLinkConfig()->AddSource(static_cast<uint32_t>(id), 1, 0);
@@ -135,7 +119,7 @@ protected:
         return false;
     }
 
-    QTemporaryDir dir;
+    TestStore dir;
     devsim::CDeviceSimulator simulator;
     CScriptedPrompts prompts;
     std::unique_ptr<CMainWidget> main;

@@ -6,8 +6,6 @@
 
 #include "alarms/link/CAlarmLinkagePage.h"
 #include "alarms/notice/CAlarmNoticeWidget.h"
-#include "core/cipher/CCipherKey.h"
-#include "core/store/CDataManager.h"
 #include "devices/manage/CDeviceAddPage.h"
 #include "devices/manage/CDeviceManagePage.h"
 #include "emap/edit/CEMapEditPage.h"
@@ -23,16 +21,15 @@
 #include "shell/widgets/CMyFilterTreeView.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestStore.h"
 #include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -102,9 +99,6 @@ class DeviceListsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("bin"));
-        QDir(dir.path()).mkpath(QStringLiteral("User/admin"));
         devsim::DeviceSpec spec;
         spec.name = "dvr-follow";
         spec.host = "127.0.4.37";
@@ -112,12 +106,10 @@ protected:
         spec.accounts.push_back({"admin", "follow-test"});
         std::string error;
         ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
-        ASSERT_TRUE(CCipherKey::LoadOrCreate(dir.filePath(QStringLiteral("User/Config.ini"))));
+        ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
 
-        CDataManager* store = CDataManager::Instance();
-        store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
-        ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
+        CDataManager* store = dir.Store();
         store->LoadAll();
         // The administrator manages decoders only with that right: the TV wall is one of the lists.
         store->GetUserInfo()->UserPower |= 1 << RIGHT_DECODE_MANAGE;
@@ -132,7 +124,7 @@ protected:
     {
         main.reset();
         CSdkManager::SetWarningPresenter(nullptr);
-        CCipherKey::Clear();
+        dir.Close();
     }
 
     // The operator has every page with a device list open before the device is added.
@@ -218,7 +210,7 @@ protected:
         EXPECT_FALSE(InSearchBox(device)) << "alarm-log search";
     }
 
-    QTemporaryDir dir;
+    TestStore dir;
     devsim::CDeviceSimulator simulator;
     CScriptedPrompts prompts;
     std::unique_ptr<CMainWidget> main;

@@ -1,11 +1,8 @@
 // End to end against devsim: a manual recording that the engine stops because the recording disk
 // is full ends with the tip that tells the operator so, in the main window.
 
-#include "core/cipher/CCipherKey.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/lang/CInitLanguage.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "engine/modules/CRealPlayMdl.h"
 #include "engine/router/CLogicMdl.h"
 #include "engine/sdk/CSdkManager.h"
@@ -15,12 +12,11 @@
 #include "panelux/CPanelux.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestStore.h"
 #include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -35,10 +31,7 @@ constexpr int kWaitMs = testwait::kLongWaitMs;
 
 TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QDir(dir.path()).mkpath(QStringLiteral("bin"));
-    QDir(dir.path()).mkpath(QStringLiteral("User/admin"));
+    TestStore dir;
     devsim::CDeviceSimulator simulator;
     devsim::DeviceSpec spec;
     spec.name = "dvr-tip";
@@ -47,24 +40,14 @@ TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
     spec.accounts.push_back({"admin", "tip-test"});
     std::string error;
     ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
-    ASSERT_TRUE(CCipherKey::LoadOrCreate(dir.filePath(QStringLiteral("User/Config.ini"))));
+    ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
     CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
     CScriptedPrompts prompts;
 
-    CDataManager* store = CDataManager::Instance();
-    store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
-    ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
+    CDataManager* store = dir.Store();
     store->LoadAll();
-    DEVICE_INFO d{};
-    CopyFixedText(d.DevName, "dvr-tip");
-    CopyFixedText(d.Adress, "127.0.4.9");
-    CopyFixedText(d.UserName, "admin");
-    CopyFixedText(d.PassWord, "tip-test");
-    d.Port = simulator.Port("dvr-tip");
-    d.TotalChannel = 2;
-    d.DevType = DEVICE_TYPE_DVR;
-    d.DevFac = 0;
-    const int deviceId = store->AddDevice(&d);
+    const int deviceId = AddTestDevice(
+        TestDevice("dvr-tip", "127.0.4.9").Port(simulator.Port("dvr-tip")).Channels(2).Password("tip-test"));
     ASSERT_GT(deviceId, 0);
     ASSERT_EQ(store->SaveDeviceFile(), 0);
 
@@ -105,7 +88,7 @@ TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
 
     main.reset();
     CSdkManager::SetWarningPresenter(nullptr);
-    CCipherKey::Clear();
+    dir.Close();
 }
 
 }  // namespace

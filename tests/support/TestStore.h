@@ -86,7 +86,10 @@ inline int AddTestDevice(const TestDevice& t, CDataManager* store = CDataManager
 
 class TestStore {
 public:
-    // Any fixed key does: the tests read back only what they stored under it.
+    // Any fixed key does where the test alone reads what it stored; where the program under test
+    // reads the operator's files itself (the main window, the backup program), the key is the
+    // installation's own, kept in User/Config.ini as the program keeps it.
+    enum class KeyFrom { Fixed, Installation };
     static constexpr const char* kKeyHex = "0123456789ABCDEF";
 
     TestStore() = default;
@@ -94,26 +97,30 @@ public:
     TestStore& operator=(const TestStore&) = delete;
     ~TestStore() { Close(); }
 
-    ::testing::AssertionResult Open(const QString& operatorName = QStringLiteral("tester"))
+    ::testing::AssertionResult Open(const QString& operatorName = QStringLiteral("tester"),
+                                    KeyFrom key = KeyFrom::Fixed)
     {
         if (!m_root.isValid())
             return ::testing::AssertionFailure() << "no temporary folder";
-        if (!QDir(m_root.path()).mkpath(QStringLiteral("bin")))
-            return ::testing::AssertionFailure() << "cannot make bin/";
+        if (!QDir(m_root.path()).mkpath(QStringLiteral("bin")) || !QDir(m_root.path()).mkpath(QStringLiteral("User")))
+            return ::testing::AssertionFailure() << "cannot make bin/ and User/";
         m_open = true;
-        if (!CCipherKey::Set(QByteArray::fromHex(kKeyHex)))
-            return ::testing::AssertionFailure() << "the installation key was refused";
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(filePath(QStringLiteral("bin")));
+        const bool keyed = key == KeyFrom::Fixed ? CCipherKey::Set(QByteArray::fromHex(kKeyHex))
+                                                 : CCipherKey::LoadOrCreate(filePath(QStringLiteral("User/Config.ini")));
+        if (!keyed)
+            return ::testing::AssertionFailure() << "no installation key";
         return UseOperator(operatorName);
     }
 
-    // Makes the operator's folder and opens the store for that operator.
+    // Makes the operator's folder and opens the store for that operator, as a login does (again
+    // after the main window's end released the store, say).
     ::testing::AssertionResult UseOperator(const QString& name)
     {
         if (!QDir(m_root.path()).mkpath(QStringLiteral("User/") + name.toLower()))
             return ::testing::AssertionFailure() << "cannot make the folder of " << name.toStdString();
-        if (!m_store->SetOperator(name, filePath(QStringLiteral("User"))))
+        CDataManager* store = Store();
+        store->SetProgramDir(filePath(QStringLiteral("bin")));
+        if (!store->SetOperator(name, filePath(QStringLiteral("User"))))
             return ::testing::AssertionFailure() << "the store refused the operator " << name.toStdString();
         return ::testing::AssertionSuccess();
     }
@@ -124,12 +131,11 @@ public:
         if (!m_open)
             return;
         m_open = false;
-        m_store = nullptr;
         CDataManager::Release();
         CCipherKey::Clear();
     }
 
-    CDataManager* Store() const { return m_store; }
+    CDataManager* Store() const { return CDataManager::Instance(); }
 
     // Named as QTemporaryDir names them, so a fixture that had its own folder keeps its lines.
     QString path() const { return m_root.path(); }
@@ -137,6 +143,5 @@ public:
 
 private:
     QTemporaryDir m_root;
-    CDataManager* m_store = nullptr;
     bool m_open = false;
 };

@@ -3,9 +3,7 @@
 // answering the control lines. A plan that covers the whole week makes it record a devsim
 // channel at once; the files land in the backup folder, are listed by the storage index and play
 // back in the play library.
-#include "core/cipher/CCipherKey.h"
 #include "core/db/CStorageInfoThread.h"
-#include "core/store/CDataManager.h"
 #include "core/util/BackupCommand.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/TestWait.h"
@@ -18,7 +16,6 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QLocalSocket>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -66,9 +63,6 @@ class BackupProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("bin"));
         m_endpoint = BackupEndpoint(QStringLiteral("backup-program-test"), QCoreApplication::applicationPid());
         ASSERT_FALSE(m_endpoint.isEmpty());
     }
@@ -82,18 +76,15 @@ protected:
     // Writes the operator's files as the operator program would have.
     void Stage(const std::function<void(CDataManager&)>& fill)
     {
-        ASSERT_TRUE(CCipherKey::LoadOrCreate(m_root.filePath("User/Config.ini")));
-        CDataManager* store = CDataManager::Instance();
-        store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open(QStringLiteral("tester"), TestStore::KeyFrom::Installation));
+        CDataManager* store = m_root.Store();
         store->LoadDevices();
         store->LoadBackupPlans();
         fill(*store);
         EXPECT_EQ(store->SaveDeviceFile(), 0);
         EXPECT_EQ(store->GetBackupManager()->SaveFile(), 0);
         EXPECT_EQ(store->GetBackupPeriodManager()->SaveFile(), 0);
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
         QSettings ini(m_root.filePath("User/tester/Config.ini"), QSettings::IniFormat);
         ini.setValue("Storage/BackupRecordPath", BackupFolder());
         ini.setValue("Storage/TimePackInterval", 15);
@@ -130,7 +121,7 @@ protected:
         return n;
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     QString m_endpoint;  // the control socket
     QProcess m_process;
 };
