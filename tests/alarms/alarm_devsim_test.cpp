@@ -137,7 +137,8 @@ TEST_F(AlarmDevsimTest, AMotionAlarmWithALinkagePopsUpItsChannelCallsThePresetAn
 
     ASSERT_TRUE(m_simulator.RaiseAlarm("dvr-alarm", devsim::kSimAlarmMotion, kAlarmChannel, true));
     CPlayWndInfo* cell = CRuntimeState::Instance()->GetAlarmWnd(0);
-    ASSERT_TRUE(testwait::SpinUntil([&] { return cell->Get().alarmOpenTime != 0; }, kWaitMs)) << "the alarm cell never opened";
+    ASSERT_TRUE(testwait::SpinUntil([&] { return cell->Get().alarmOpenTime != 0; }, kWaitMs))
+        << "the alarm cell never opened";
     const PLAY_WND_STATE shown = cell->Get();
     EXPECT_EQ(shown.deviceId, m_device);
     EXPECT_EQ(shown.channel, kAlarmChannel);

@@ -57,7 +57,8 @@ TEST(DeviceDeleteKill, ADeleteConfirmedASecondBeforeAKillIsThereAfterARestart)
     child.start(QStringLiteral(DEVICES_TEST_CHILD), {QStringLiteral("delete"), root.path(), QStringLiteral("gate")});
     ASSERT_TRUE(child.waitForStarted(kWaitMs));
     QByteArray out;
-    ASSERT_TRUE(testwait::ReadUntil(child, "deleted\n", out, kWaitMs)) << "exit " << child.exitCode() << ": " << child.readAllStandardError().toStdString();
+    ASSERT_TRUE(testwait::ReadUntil(child, "deleted\n", out, kWaitMs))
+        << "exit " << child.exitCode() << ": " << child.readAllStandardError().toStdString();
     // The scenario itself, not a wait for something: the power goes a second after the confirm.
     QThread::msleep(1000);
     child.kill();  // SIGKILL: no clean exit writes anything

@@ -144,7 +144,8 @@ TEST_F(EmapEndToEnd, AlarmBlinksTheCameraOnTheMapWindowAndADoubleClickOpensItsVi
 
     // The device must be logged in for its alarms to come.
     CRealPlayHandle::Instance()->LoginDevice(id);
-    ASSERT_TRUE(testwait::SpinUntil([&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }, kWaitMs));
+    ASSERT_TRUE(testwait::SpinUntil(
+        [&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }, kWaitMs));
     ASSERT_TRUE(simulator.RaiseAlarm(kCamera, devsim::kSimAlarmMotion, 1, true));
     ASSERT_TRUE(testwait::SpinUntil([&] { return camera->IsBlinking(); }, kWaitMs));
     EXPECT_TRUE(window->isVisible()) << "the pop-up setting shows the map window";
@@ -239,7 +240,8 @@ TEST_F(EmapEndToEnd, TheMapWindowAnAlarmPopsUpNeverHidesTheAlarmVideoWindow)
     TopRecorder top{map, video};
 
     CRealPlayHandle::Instance()->LoginDevice(id);
-    ASSERT_TRUE(testwait::SpinUntil([&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }, kWaitMs));
+    ASSERT_TRUE(testwait::SpinUntil(
+        [&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }, kWaitMs));
     ASSERT_TRUE(simulator.RaiseAlarm(kCamera, devsim::kSimAlarmMotion, 1, true));
     ASSERT_TRUE(testwait::SpinUntil([&] { return map->isVisible() && video->isVisible(); }, kWaitMs));
     // Whatever else the alarm still had queued has run.

@@ -303,7 +303,8 @@ TEST_F(LivePageTest, RecordingChecksTheConfiguredSpaceOffTheGuiThread)
         m_prompts.ClearPrompts();
         Display()->slot_OnWndBtnClicked(0, WND_BTN_RECORD);
         if (!c.warning) {
-            ASSERT_TRUE(testwait::SpinUntil([&] { return Sent(CMD_LIVE_START_RECORD).size() == 1; })) << c.path.toStdString();
+            ASSERT_TRUE(testwait::SpinUntil([&] { return Sent(CMD_LIVE_START_RECORD).size() == 1; }))
+                << c.path.toStdString();
             EXPECT_EQ(Sent(CMD_LIVE_START_RECORD)[0].context, 0) << "the window rides along";
             EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
         } else {

@@ -67,7 +67,8 @@ TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
     ASSERT_NE(bar, nullptr);
     QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("recordButton")), Qt::LeftButton);
     const QByteArray key = MakeChannelKey(deviceId, 0);
-    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetManualRecordFlag(key) != 0; }, kWaitMs)) << "the recording did not start";
+    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetManualRecordFlag(key) != 0; }, kWaitMs))
+        << "the recording did not start";
 
     // The recording disk fills up: the engine's watch stops the recording.
     auto* live = dynamic_cast<CRealPlayMdl*>(hub->GetLogic()->Module(MODULE_REALPLAY));
@@ -76,7 +77,8 @@ TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
         *freeMb = 0;
         return true;
     });
-    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetManualRecordFlag(key) == 0; }, kWaitMs)) << "the recording was not stopped";
+    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetManualRecordFlag(key) == 0; }, kWaitMs))
+        << "the recording was not stopped";
     const QString tip = CInitLanguage::Instance()->Translate(
         QStringLiteral("Tip.The disk is full,so all the handle record is stoped,please remove the files in the disk!"));
     EXPECT_TRUE(testwait::SpinUntil([&] {

@@ -116,7 +116,8 @@ TEST_F(SettingsWiringTest, SavedStoragePlanRestartsTheBackupProgram)
     QTest::mouseClick(business->StoragePage()->SaveButton(), Qt::LeftButton);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("User/admin/backup.xml"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("User/admin/backupPeriod.xml"))));
-    ASSERT_TRUE(testwait::SpinUntil([this] { return peer.lines.contains("qprocess::restart\n"); })) << peer.lines.constData();
+    ASSERT_TRUE(testwait::SpinUntil([this] { return peer.lines.contains("qprocess::restart\n"); }))
+        << peer.lines.constData();
     EXPECT_EQ(peer.lines, QByteArray("qprocess::restart\n"));
 
     // The map section hosts the map editor.
@@ -139,7 +140,8 @@ TEST_F(SettingsWiringTest, ChangedBackupSettingRestartsTheBackupProgram)
     system->TimePackSpin()->setValue(system->TimePackSpin()->value() == 60 ? 45 : 60);
     prompts.AnswerMessage(QMessageBox::Ok);
     QTest::mouseClick(system->OkButton(), Qt::LeftButton);
-    ASSERT_TRUE(testwait::SpinUntil([this] { return peer.lines.contains("qprocess::restart\n"); })) << peer.lines.constData();
+    ASSERT_TRUE(testwait::SpinUntil([this] { return peer.lines.contains("qprocess::restart\n"); }))
+        << peer.lines.constData();
 }
 
 }  // namespace

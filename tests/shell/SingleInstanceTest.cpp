@@ -82,7 +82,8 @@ TEST(SingleInstance, AStartWithArgumentsLeavesTheRunningInstancesGuardAndTakesIt
 
     // A start with arguments runs on, as a full instance would, but finds the name held.
     Child second(name, {QStringLiteral("--serve"), QStringLiteral("--screenshot"), QStringLiteral("x.png")});
-    ASSERT_TRUE(testwait::ReadUntil(second.process, "without the guard", second.out, kWaitMs)) << second.out.constData();
+    ASSERT_TRUE(testwait::ReadUntil(second.process, "without the guard", second.out, kWaitMs))
+        << second.out.constData();
 
     // A plain start still reaches the first instance and hands over to it.
     {

@@ -112,7 +112,8 @@ TEST_F(LiveRecovery, VideoComesBackWithinTwoSecondsOfEachOfTwentyDropsAtTheAdapt
         const auto before = m_frames.Counts();
         server.DropConnections();
         const auto dropped = Clock::now();
-        ASSERT_TRUE(testwait::PollUntil([&] { return Murk_GetReconnectCount(MurkHandle()) >= drop; })) << "drop " << drop;
+        ASSERT_TRUE(testwait::PollUntil([&] { return Murk_GetReconnectCount(MurkHandle()) >= drop; }))
+            << "drop " << drop;
         // Every session starts at sequence numbers of its own; the video of each must show.
         ASSERT_TRUE(m_frames.WaitVideo(before)) << "no video after drop " << drop;
         backAfter.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - dropped).count());
