@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "CAdapterLibrary.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CPlaceholderMediaSource.h"
 
@@ -64,9 +65,7 @@ TEST(QarnsdkLiveStart, AStreamWhoseDataCallbackCannotBeInstalledIsClosedAndTheSt
     EXPECT_EQ(lib.Qarn_StartRealPlay(login, 1, 1, 0, onData, nullptr), 0);
     EXPECT_EQ(g_refusals.load(), 1) << "the adapter reached the vendor's install";
     // The device sees the stream closed again (the vendor's stop waits for its thread).
-    for (int i = 0; i < 2000 && openStreams() != 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testwait::PollUntil([&] { return openStreams() == 0; }, 10000);
     EXPECT_EQ(openStreams(), 0) << "the stream was left open";
 
     // The next start works as ever.

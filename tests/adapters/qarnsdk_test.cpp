@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "CAdapterLibrary.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CPlaceholderMediaSource.h"
 
@@ -126,9 +127,7 @@ TEST_F(QarnsdkTest, StreamTypesPickMainOrSub)
         const int32_t handle = m_lib.Qarn_StartRealPlay(m_login, 0, c.streamType, 0, &CountBlock, &first);
         ASSERT_NE(handle, 0);
         // The first block arrives within a frame time; stop waits for it if it is in flight.
-        for (int i = 0; i < 5000 && first.empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testwait::PollUntil([&] { return !first.empty(); }, 5000);
         EXPECT_TRUE(m_lib.Qarn_StopRealPlay(handle, m_login, 0));
         ASSERT_GE(first.size(), 16u) << c.streamType;
         EXPECT_EQ(first[6], c.width / 8) << c.streamType;
@@ -169,13 +168,9 @@ TEST_F(QarnsdkTest, LogoutForgetsTheLoginsAlarmStates)
         return sink.arrays.size();
     };
     ASSERT_TRUE(m_simulator->RaiseAlarm("dev", devsim::kSimAlarmInput, 0, true));
-    for (int i = 0; i < 5000 && count() < 1; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testwait::PollUntil([&] { return count() >= 1; }, 5000);
     ASSERT_TRUE(m_simulator->RaiseAlarm("dev", devsim::kSimAlarmInput, 1, true));
-    for (int i = 0; i < 5000 && count() < 2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testwait::PollUntil([&] { return count() >= 2; }, 5000);
     ASSERT_EQ(count(), 2u);
     {
         std::lock_guard lock(sink.mutex);

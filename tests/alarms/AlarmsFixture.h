@@ -2,14 +2,10 @@
 // helpers that make alarm records the way the main window does.
 #pragma once
 
-#include "core/cipher/CCipherKey.h"
 #include "core/db/CLogDatabase.h"
 #include "core/hub/CRuntimeState.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
+#include "tests/support/TestStore.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,13 +15,8 @@ class AlarmsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("bin"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
         CLogDatabase* db = m_store->GetLogDatabase();
         db->SetFileName(m_root.filePath("User/ProcessInfo.db"));
         db->SetUserName("tester");
@@ -35,21 +26,17 @@ protected:
     void TearDown() override
     {
         m_store->GetLogDatabase()->Close();
-        CDataManager::Release();
+        m_root.Close();
         CRuntimeState::Release();
-        CCipherKey::Clear();
     }
     int StoreDevice(const std::string& name, int channels = 4)
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name.c_str());
         // The store keeps one device per address.
-        CopyFixedText(d.Adress, ("127.0.0." + std::to_string(++m_stored)).c_str());
-        CopyFixedText(d.UserName, "admin");
-        d.TotalChannel = channels;
-        d.AlarmChannel = 2;
-        d.Port = 34567;
-        return m_store->AddDevice(&d);
+        return AddTestDevice(TestDevice(name, "127.0.0." + std::to_string(++m_stored))
+                                 .Port(34567)
+                                 .Channels(channels)
+                                 .Alarms(2)
+                                 .Type(0));
     }
     // A pooled record as the main window fills it from a log line.
     static ALARM_INFO* NewRecord(int deviceId, int channel, int kind, int64_t time)
@@ -79,7 +66,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CDataManager* m_store = nullptr;
     int m_stored = 0;
 };

@@ -7,28 +7,24 @@
 #include "alarms/notice/CAlarmNoticeBar.h"
 #include "alarms/notice/CAlarmNoticeWidget.h"
 #include "alarms/video/CAlarmVideoDlg.h"
-#include "core/cipher/CCipherKey.h"
 #include "core/db/CLogDatabase.h"
 #include "core/formats/alarmlink/CAlarmLinkPolicy.h"
 #include "core/formats/alarmlink/CAlarmLinkSource.h"
 #include "core/hub/CRuntimeState.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "core/util/CClock.h"
 #include "engine/sdk/CSdkManager.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CRollingSubtitles.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestStore.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CSimDevice.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,26 +34,15 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;  // only a failing run waits this long
+constexpr int kWaitMs = testwait::kLongWaitMs;
 constexpr int kAlarmChannel = 2;
 constexpr int kPreset = 3;
 constexpr int kStay = 10;
-
-bool SpinUntil(const std::function<bool()>& done, int ms = kWaitMs)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class AlarmDevsimTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        QDir(m_dir.path()).mkpath(QStringLiteral("bin"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("User/admin"));
         devsim::DeviceSpec spec;
         spec.name = "dvr-alarm";
         spec.host = "127.0.6.1";
@@ -65,24 +50,13 @@ protected:
         spec.accounts.push_back({"admin", "alarm-test"});
         std::string error;
         ASSERT_TRUE(m_simulator.AddDevice(spec, error)) << error;
-        ASSERT_TRUE(CCipherKey::LoadOrCreate(m_dir.filePath(QStringLiteral("User/Config.ini"))));
+        ASSERT_TRUE(m_dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
 
-        CDataManager* store = CDataManager::Instance();
-        store->SetProgramDir(m_dir.filePath(QStringLiteral("bin")));
-        ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), m_dir.filePath(QStringLiteral("User"))));
+        CDataManager* store = m_dir.Store();
         store->LoadAll();
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, "dvr-alarm");
-        CopyFixedText(d.Adress, "127.0.6.1");
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, "alarm-test");
-        d.Port = m_simulator.Port("dvr-alarm");
-        d.TotalChannel = 4;
-        d.AlarmChannel = 4;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = 0;
-        m_device = store->AddDevice(&d);
+        m_device = AddTestDevice(
+            TestDevice("dvr-alarm", "127.0.6.1").Port(m_simulator.Port("dvr-alarm")).Alarms(4).Password("alarm-test"));
         ASSERT_GT(m_device, 0);
         // Motion on channel 3 pops up that channel in the first alarm cell and calls preset 3.
         store->Lock();
@@ -108,16 +82,12 @@ protected:
     {
         m_main.reset();
         CSdkManager::SetWarningPresenter(nullptr);
-        CCipherKey::Clear();
+        m_dir.Close();
     }
     // Moves the program's clock a second at a time, letting the threads and the GUI catch up.
     bool AdvanceUntil(const std::function<bool()>& done, int maxSeconds = 60)
     {
-        for (int i = 0; i < maxSeconds && !done(); ++i) {
-            m_clock.Advance(1000);
-            SpinUntil(done, 300);
-        }
-        return done();
+        return testwait::StepUntil([this] { m_clock.Advance(1000); }, done, maxSeconds);
     }
     bool PresetReachedDevice() const
     {
@@ -142,7 +112,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir m_dir;
+    TestStore m_dir;
     CManualClock m_clock;
     CClockOverride m_clockOverride{m_clock};
     devsim::CDeviceSimulator m_simulator;
@@ -162,30 +132,31 @@ TEST_F(AlarmDevsimTest, AMotionAlarmWithALinkagePopsUpItsChannelCallsThePresetAn
     EXPECT_FALSE(notices->isVisible());
     CDataManager* store = CDataManager::Instance();
     CRealPlayHandle::Instance()->LoginDevice(m_device);
-    ASSERT_TRUE(SpinUntil([&] { return store->GetDevice(m_device)->LoginHandle != 0; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetDevice(m_device)->LoginHandle != 0; }, kWaitMs));
     QSignalSpy linkEvents(CRealPlayHandle::Instance(), &CRealPlayHandle::sig_AlarmLinkEvent);
 
     ASSERT_TRUE(m_simulator.RaiseAlarm("dvr-alarm", devsim::kSimAlarmMotion, kAlarmChannel, true));
     CPlayWndInfo* cell = CRuntimeState::Instance()->GetAlarmWnd(0);
-    ASSERT_TRUE(SpinUntil([&] { return cell->Get().alarmOpenTime != 0; })) << "the alarm cell never opened";
+    ASSERT_TRUE(testwait::SpinUntil([&] { return cell->Get().alarmOpenTime != 0; }, kWaitMs))
+        << "the alarm cell never opened";
     const PLAY_WND_STATE shown = cell->Get();
     EXPECT_EQ(shown.deviceId, m_device);
     EXPECT_EQ(shown.channel, kAlarmChannel);
     EXPECT_EQ(shown.source, WND_OPEN_ALARM);
     EXPECT_TRUE(video->isVisible()) << "the pop-up setting is on";
-    EXPECT_TRUE(SpinUntil([&] { return PresetReachedDevice(); })) << "preset 3 never reached devsim";
+    EXPECT_TRUE(testwait::SpinUntil([&] { return PresetReachedDevice(); }, kWaitMs)) << "preset 3 never reached devsim";
 
     // The notice list (on its motion page) and the ticker show it; the log holds it.
-    ASSERT_TRUE(SpinUntil([&] { return notices->AlarmListIds().size() == 1; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return notices->AlarmListIds().size() == 1; }, kWaitMs));
     QTableWidget* table = notices->Table();
     ASSERT_GE(table->rowCount(), 1);
     EXPECT_TRUE(table->item(0, 1)->text().contains(QStringLiteral("dvr-alarm"))) << table->item(0, 1)->text().toStdString();
-    EXPECT_TRUE(SpinUntil([&] { return ticker->Ring().Size() >= 1; }));
+    EXPECT_TRUE(testwait::SpinUntil([&] { return ticker->Ring().Size() >= 1; }, kWaitMs));
     notices->FlushLog();
     ASSERT_EQ(LoggedMotions().size(), 1u);
     // A click on the ticker opens the notice list.
     QTest::mouseClick(ticker->Ticker(), Qt::LeftButton);
-    EXPECT_TRUE(SpinUntil([&] { return notices->isVisible(); }));
+    EXPECT_TRUE(testwait::SpinUntil([&] { return notices->isVisible(); }, kWaitMs));
 
     // The device ends the alarm; the program ends it after the ten-second hold.
     ASSERT_TRUE(m_simulator.RaiseAlarm("dvr-alarm", devsim::kSimAlarmMotion, kAlarmChannel, false));

@@ -2,20 +2,17 @@
 // the alarm library's, wired to each other and to the page's refresh.
 #include "alarms/link/CAlarmLinkagePage.h"
 #include "alarms/link/CAlarmSourceList.h"
-#include "core/cipher/CCipherKey.h"
 #include "core/formats/alarmlink/CAlarmLinkConfig.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "engine/sdk/CSdkManager.h"
 #include "settings/business/CBusManagePage.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CMyListItem.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestStore.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,24 +22,15 @@ namespace {
 
 TEST(AlarmPagesInTheProgram, TheBusinessPageHostsTheSourceListAndTheEditorWiredTogether)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    TestStore dir;
+    ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
     QDir(dir.path()).mkpath(QStringLiteral("bin/SDK"));
-    QDir(dir.path()).mkpath(QStringLiteral("User/admin"));
-    ASSERT_TRUE(CCipherKey::LoadOrCreate(dir.filePath(QStringLiteral("User/Config.ini"))));
     CScriptedPrompts prompts;
     CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
     CSdkManager::Adopt(std::make_unique<CSdkManager>(dir.filePath(QStringLiteral("bin"))));
-    CDataManager* store = CDataManager::Instance();
-    store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
-    ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
+    CDataManager* store = dir.Store();
     store->LoadDevices();
-    DEVICE_INFO d{};
-    CopyFixedText(d.DevName, "Gate");
-    CopyFixedText(d.Adress, "127.0.0.9");
-    d.TotalChannel = 4;
-    d.AlarmChannel = 2;
-    const int gate = store->AddDevice(&d);
+    const int gate = AddTestDevice(TestDevice("Gate", "127.0.0.9").Port(0).Alarms(2).Type(0).User(""));
     ASSERT_GT(gate, 0);
     store->Lock();
     store->GetAlarmLinkConfig()->AddSource(static_cast<uint32_t>(gate), 1, 0);
@@ -69,7 +57,7 @@ TEST(AlarmPagesInTheProgram, TheBusinessPageHostsTheSourceListAndTheEditorWiredT
 
     main.reset();
     CSdkManager::SetWarningPresenter(nullptr);
-    CCipherKey::Clear();
+    dir.Close();
 }
 
 }  // namespace

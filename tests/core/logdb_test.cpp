@@ -8,6 +8,7 @@
 #include "core/db/CLogDatabase.h"
 #include "core/util/CClock.h"
 #include "formats_test_util.h"
+#include "tests/support/TestWait.h"
 
 namespace {
 
@@ -16,16 +17,6 @@ constexpr int64_t kClockStartMs = INT64_C(1000000000000);
 constexpr int64_t kDay = 86400;
 // 2024-03-01 00:00:00 UTC
 constexpr int64_t kT0 = 1709251200;
-
-bool WaitUntil(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 5000; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
 
 class LogDatabaseTest : public ::testing::Test
 {
@@ -261,14 +252,14 @@ TEST_F(LogDatabaseTest, PurgeCutOffFollowsRetention)
 
 TEST_F(LogDatabaseTest, PurgeThreadRunsAtStartAndThenDaily)
 {
-    ASSERT_TRUE(WaitUntil([&] { return db.PurgeCount() == 1; }));
+    ASSERT_TRUE(testwait::PollUntil([&] { return db.PurgeCount() == 1; }));
     ASSERT_TRUE(clock.WaitForSleepers(1));
     const int64_t start = clock.UtcSeconds();
     Alarm(1, 0, 1, start - 20 * kDay); // older than the 10 days of the default retention
     Alarm(2, 0, 1, start - 5 * kDay);
 
     clock.Advance(kDay * 1000 + 1000); // 86401 s after the first purge
-    ASSERT_TRUE(WaitUntil([&] { return db.PurgeCount() == 2; }));
+    ASSERT_TRUE(testwait::PollUntil([&] { return db.PurgeCount() == 2; }));
     EXPECT_EQ(Devices(Alarms(0, -1, 1, 0, start + kDay)), (std::vector<int>{2}));
 
     db.Close();
@@ -287,7 +278,7 @@ TEST(LogDatabase, PurgeIsDueOnlyAfterMoreThanADay)
     db.SetFileName(dir.Dir() + "/p.db");
     db.SetUserName("u");
     ASSERT_TRUE(db.Open());
-    ASSERT_TRUE(WaitUntil([&] { return db.PurgeCount() == 1; }));
+    ASSERT_TRUE(testwait::PollUntil([&] { return db.PurgeCount() == 1; }));
     for (int step = 0; step < 8640; ++step) { // 86400 s in 10 s steps
         ASSERT_TRUE(clock.WaitForSleepers(1));
         clock.Advance(10000);
@@ -295,7 +286,7 @@ TEST(LogDatabase, PurgeIsDueOnlyAfterMoreThanADay)
     ASSERT_TRUE(clock.WaitForSleepers(1));
     EXPECT_EQ(db.PurgeCount(), 1);
     clock.Advance(1000);
-    EXPECT_TRUE(WaitUntil([&] { return db.PurgeCount() == 2; }));
+    EXPECT_TRUE(testwait::PollUntil([&] { return db.PurgeCount() == 2; }));
 }
 
 TEST_F(LogDatabaseTest, EveryThreadUsesItsOwnConnection)

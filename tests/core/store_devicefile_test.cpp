@@ -2,8 +2,8 @@
 #include "core/cipher/PasswordCipher.h"
 #include "core/store/FixedText.h"
 #include "core/store/XMLDeviceInfo.h"
+#include "tests/support/TestStore.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -34,19 +34,14 @@ void WriteAll(const QString& path, const QByteArray& data)
 DEVICE_INFO MakeDevice(const char* name, const char* address, const char* password = "pw", int bIp = 0,
                        const char* mac = "")
 {
-    DEVICE_INFO d{};
-    CopyFixedText(d.DevName, name);
-    CopyFixedText(d.Adress, address);
-    CopyFixedText(d.UserName, "admin");
-    CopyFixedText(d.PassWord, password);
-    CopyFixedText(d.MAC, mac);
-    d.Port = 5000;
-    d.TotalChannel = 16;
-    d.AlarmChannel = 4;
-    d.DevType = DEVICE_TYPE_DVR;
-    d.DevFac = 1;
-    d.bIp = bIp;
-    return d;
+    return MakeTestDevice(TestDevice(name, address)
+                              .Port(5000)
+                              .Channels(16)
+                              .Alarms(4)
+                              .Factory(1)
+                              .Login(bIp)
+                              .Password(password)
+                              .Serial(mac));
 }
 
 class DeviceFileTest : public ::testing::Test

@@ -4,9 +4,9 @@
 #include "store_test_util.h"
 
 #include "core/store/CDeviceEvents.h"
+#include "tests/support/TestWait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
 
@@ -122,9 +122,7 @@ TEST_F(StoreEventsTest, ChangesMadeOnOtherThreadsAreAnnouncedOnTheGuiThread)
         m_store->SetDeviceState(id, DEVICE_STATE_LOGGED_IN);
     });
     login.join();
-    QDeadlineTimer deadline(30000);
-    while (m_heard.size() < 3 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    testwait::SpinUntil([&] { return m_heard.size() >= 3; });
     EXPECT_EQ(Take(), (QStringList{QStringLiteral("update %1 Gate").arg(id), QStringLiteral("names %1 Door").arg(id),
                                    QStringLiteral("state %1 %2").arg(id).arg(DEVICE_STATE_LOGGED_IN)}));
     EXPECT_TRUE(m_onGuiThread);

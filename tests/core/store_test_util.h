@@ -1,13 +1,6 @@
 #pragma once
 
-#include "core/cipher/CCipherKey.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
-
-#include <QDir>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
+#include "tests/support/TestStore.h"
 
 // An installation in a temporary folder (bin/, User/, User/<operator>/) with a fresh store
 // whose program folder is bin/ and whose operator is "tester".
@@ -16,20 +9,11 @@ class StoreFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("bin"));
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(BinDir());
-        ASSERT_TRUE(m_store->SetOperator("Tester", UserDir()));
+        ASSERT_TRUE(m_root.Open(QStringLiteral("Tester")));
+        m_store = m_root.Store();
     }
 
-    void TearDown() override
-    {
-        CDataManager::Release();
-        CCipherKey::Clear();
-    }
+    void TearDown() override { m_root.Close(); }
 
     QString BinDir() const { return m_root.filePath("bin"); }
     QString UserDir() const { return m_root.filePath("User"); }
@@ -38,18 +22,13 @@ protected:
     static DEVICE_INFO MakeDevice(const char* name, const char* address, int bIp = DEVICE_LOGIN_IP,
                                   const char* mac = "")
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name);
-        CopyFixedText(d.Adress, address);
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, "secret");
-        CopyFixedText(d.MAC, mac);
-        d.Port = 8000;
-        d.TotalChannel = 16;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = 1;
-        d.bIp = bIp;
-        return d;
+        return MakeTestDevice(TestDevice(name, address)
+                                  .Port(8000)
+                                  .Channels(16)
+                                  .Factory(1)
+                                  .Login(bIp)
+                                  .Password("secret")
+                                  .Serial(mac));
     }
 
     int Add(const char* name, const char* address, int bIp = DEVICE_LOGIN_IP, const char* mac = "")
@@ -58,6 +37,6 @@ protected:
         return m_store->AddDevice(&d);
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CDataManager* m_store = nullptr;
 };

@@ -3,8 +3,8 @@
 #include "core/cipher/CCipherKey.h"
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
+#include "tests/support/TestWait.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;  // only a failing run waits this long
+constexpr int kWaitMs = testwait::kLongWaitMs;
 
 void LogIn(CDataManager* store, const QTemporaryDir& root)
 {
@@ -57,12 +57,8 @@ TEST(DeviceDeleteKill, ADeleteConfirmedASecondBeforeAKillIsThereAfterARestart)
     child.start(QStringLiteral(DEVICES_TEST_CHILD), {QStringLiteral("delete"), root.path(), QStringLiteral("gate")});
     ASSERT_TRUE(child.waitForStarted(kWaitMs));
     QByteArray out;
-    QDeadlineTimer deadline(kWaitMs);
-    while (!out.contains("deleted\n") && child.state() == QProcess::Running && !deadline.hasExpired()) {
-        child.waitForReadyRead(100);
-        out += child.readAllStandardOutput();
-    }
-    ASSERT_TRUE(out.contains("deleted\n")) << "exit " << child.exitCode() << ": " << child.readAllStandardError().toStdString();
+    ASSERT_TRUE(testwait::ReadUntil(child, "deleted\n", out, kWaitMs))
+        << "exit " << child.exitCode() << ": " << child.readAllStandardError().toStdString();
     // The scenario itself, not a wait for something: the power goes a second after the confirm.
     QThread::msleep(1000);
     child.kill();  // SIGKILL: no clean exit writes anything

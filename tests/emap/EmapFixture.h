@@ -1,14 +1,11 @@
 // A temporary maps folder with a fixture map.info and its pictures, and a data store of its own.
 #pragma once
 
-#include "core/cipher/CCipherKey.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
+#include "tests/support/TestStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -42,19 +39,14 @@ class EmapFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
         ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester/maps"));
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("bin"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
         m_maps = m_root.filePath("User/tester/maps");
     }
     void TearDown() override
     {
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
 
     void WriteFixture(const char* text = kFixtureMapInfo)
@@ -74,17 +66,10 @@ protected:
     }
     int StoreDevice(const char* name)
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name);
-        CopyFixedText(d.Adress, (std::string("10.0.0.") + name).c_str());
-        CopyFixedText(d.UserName, "admin");
-        d.TotalChannel = 4;
-        d.AlarmChannel = 2;
-        d.Port = 34567;
-        return m_store->AddDevice(&d);
+        return AddTestDevice(TestDevice(name, std::string("10.0.0.") + name).Port(34567).Alarms(2).Type(0));
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CDataManager* m_store = nullptr;
     QString m_maps;
 };

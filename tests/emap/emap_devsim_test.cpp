@@ -4,14 +4,11 @@
 #if defined(ORVANE_EMAP_E2E)
 
 #include "alarms/video/CAlarmVideoDlg.h"
-#include "core/cipher/CCipherKey.h"
 #include "core/formats/alarmlink/CAlarmLinkConfig.h"
 #include "core/formats/alarmlink/CAlarmLinkPolicy.h"
 #include "core/formats/alarmlink/CAlarmLinkSource.h"
 #include "core/hub/AlarmRecords.h"
 #include "core/hub/CRuntimeState.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "emap/edit/CEMapEditPage.h"
 #include "emap/edit/CListWidgetWithDrag.h"
 #include "emap/file/CHotPointKey.h"
@@ -30,15 +27,15 @@
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestStore.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsSceneMouseEvent>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -49,23 +46,14 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000; // only a failing run waits this long
+constexpr int kWaitMs = testwait::kLongWaitMs;
 constexpr const char* kCamera = "dvr-emap";
-
-bool SpinUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(kWaitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class EmapEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("bin"));
+        ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
         QDir(dir.path()).mkpath(QStringLiteral("User/admin/maps"));
         devsim::DeviceSpec spec;
         spec.name = kCamera;
@@ -74,34 +62,22 @@ protected:
         spec.accounts.push_back({"admin", "emap-test"});
         std::string error;
         ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
-        ASSERT_TRUE(CCipherKey::LoadOrCreate(dir.filePath(QStringLiteral("User/Config.ini"))));
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
     }
     void TearDown() override
     {
         main.reset();
         CSdkManager::SetWarningPresenter(nullptr);
-        CCipherKey::Clear();
+        dir.Close();
     }
     // The operator's files: the camera, its motion linkage with the map flag, and a map with
     // the camera's channel 2 on it.
     int PrepareOperator()
     {
-        CDataManager* store = CDataManager::Instance();
-        store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
-        EXPECT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
+        CDataManager* store = dir.Store();
         store->LoadAll();
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, kCamera);
-        CopyFixedText(d.Adress, "127.0.4.31");
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, "emap-test");
-        d.Port = simulator.Port(kCamera);
-        d.TotalChannel = 4;
-        d.AlarmChannel = 4;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = 0;
-        const int id = store->AddDevice(&d);
+        const int id =
+            AddTestDevice(TestDevice(kCamera, "127.0.4.31").Port(simulator.Port(kCamera)).Alarms(4).Password("emap-test"));
         EXPECT_GT(id, 0);
         store->Lock();
         CAlarmLinkSource* source = store->GetAlarmLinkConfig()->AddSource(static_cast<uint32_t>(id), 1, 0);
@@ -143,7 +119,7 @@ protected:
         return false;
     }
 
-    QTemporaryDir dir;
+    TestStore dir;
     devsim::CDeviceSimulator simulator;
     CScriptedPrompts prompts;
     std::unique_ptr<CMainWidget> main;
@@ -168,9 +144,10 @@ TEST_F(EmapEndToEnd, AlarmBlinksTheCameraOnTheMapWindowAndADoubleClickOpensItsVi
 
     // The device must be logged in for its alarms to come.
     CRealPlayHandle::Instance()->LoginDevice(id);
-    ASSERT_TRUE(SpinUntil([&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }));
+    ASSERT_TRUE(testwait::SpinUntil(
+        [&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }, kWaitMs));
     ASSERT_TRUE(simulator.RaiseAlarm(kCamera, devsim::kSimAlarmMotion, 1, true));
-    ASSERT_TRUE(SpinUntil([&] { return camera->IsBlinking(); }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return camera->IsBlinking(); }, kWaitMs));
     EXPECT_TRUE(window->isVisible()) << "the pop-up setting shows the map window";
     ASSERT_NE(view->CurrentScene(), nullptr);
     EXPECT_EQ(view->CurrentScene()->Id(), 10001);
@@ -179,16 +156,16 @@ TEST_F(EmapEndToEnd, AlarmBlinksTheCameraOnTheMapWindowAndADoubleClickOpensItsVi
 
     // The alarm's own video window opens the channel too; a double click still puts it on the
     // live grid.
-    ASSERT_TRUE(SpinUntil([&] {
+    ASSERT_TRUE(testwait::SpinUntil([&] {
         CHANNEL_STATUS status{};
         return CDataManager::Instance()->GetChannelStatus(MakeChannelKey(id, 1), &status) && status.open == 1;
-    })) << "the alarm video window did not open the channel";
+    }, kWaitMs)) << "the alarm video window did not open the channel";
     const int active = CRuntimeState::Instance()->GetActiveLiveWnd();
     QGraphicsSceneMouseEvent click(QEvent::GraphicsSceneMouseDoubleClick);
     click.setButton(Qt::LeftButton);
     click.setButtons(Qt::LeftButton);
     view->CurrentScene()->sendEvent(camera, &click);
-    ASSERT_TRUE(SpinUntil([&] { return WindowShowsVideo(active); }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return WindowShowsVideo(active); }, kWaitMs));
     const PLAY_WND_STATE s = CRuntimeState::Instance()->GetLiveWnd(active)->Get();
     EXPECT_EQ(s.deviceId, id);
     EXPECT_EQ(s.channel, 1);
@@ -263,9 +240,10 @@ TEST_F(EmapEndToEnd, TheMapWindowAnAlarmPopsUpNeverHidesTheAlarmVideoWindow)
     TopRecorder top{map, video};
 
     CRealPlayHandle::Instance()->LoginDevice(id);
-    ASSERT_TRUE(SpinUntil([&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }));
+    ASSERT_TRUE(testwait::SpinUntil(
+        [&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }, kWaitMs));
     ASSERT_TRUE(simulator.RaiseAlarm(kCamera, devsim::kSimAlarmMotion, 1, true));
-    ASSERT_TRUE(SpinUntil([&] { return map->isVisible() && video->isVisible(); }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return map->isVisible() && video->isVisible(); }, kWaitMs));
     // Whatever else the alarm still had queued has run.
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -3,9 +3,6 @@
 // in-process devsim on loopback, devsim's DDNS responder, and the manual process clock.
 #pragma once
 
-#include "core/cipher/CCipherKey.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "core/util/CClock.h"
 #include "engine/ddns/CDdnsClient.h"
 #include "engine/login/CDeviceSdks.h"
@@ -14,12 +11,12 @@
 #include "engine/sdk/CSdkManager.h"
 #include "support/CLiveViewHandles.h"
 #include "support/CTestShell.h"
+#include "tests/support/TestStore.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CPlaceholderMediaSource.h"
 #include "tools/devsim/ddns/CDdnsResponder.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -65,12 +62,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
 
         m_simulator = std::make_unique<devsim::CDeviceSimulator>(std::make_shared<devsim::CPlaceholderMediaSource>());
         devsim::DeviceSpec spec;
@@ -99,25 +92,18 @@ protected:
         m_source.reset();
         m_registry.reset();
         m_simulator.reset();
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
 
     int AddDevice(const char* name, const char* password = "admin", int bIp = DEVICE_LOGIN_IP, const char* serial = "")
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name);
-        CopyFixedText(d.Adress, bIp == DEVICE_LOGIN_DDNS ? serial : "127.0.0.1");
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, password);
-        CopyFixedText(d.MAC, serial);
-        d.Port = bIp == DEVICE_LOGIN_DDNS ? 1 : m_port;
-        d.TotalChannel = 4;
-        d.AlarmChannel = 4;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = kQarnFactory;
-        d.bIp = bIp;
-        return m_store->AddDevice(&d);
+        return AddTestDevice(TestDevice(name, bIp == DEVICE_LOGIN_DDNS ? serial : "127.0.0.1")
+                                 .Port(bIp == DEVICE_LOGIN_DDNS ? 1 : m_port)
+                                 .Alarms(4)
+                                 .Factory(kQarnFactory)
+                                 .Login(bIp)
+                                 .Password(password)
+                                 .Serial(serial));
     }
     // A devsim decoder of `outputs` outputs served on `host`, stored (logged out) as a decoder
     // of the Qarn family under the same name; its id.
@@ -133,15 +119,12 @@ protected:
             ADD_FAILURE() << error;
             return 0;
         }
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name);
-        CopyFixedText(d.Adress, host);
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, "admin");
-        d.Port = m_simulator->Port(name);
-        d.DevType = DEVICE_TYPE_DECODER;
-        d.DevFac = kQarnFactory;
-        return m_store->AddDevice(&d);
+        return AddTestDevice(TestDevice(name, host)
+                                 .Port(m_simulator->Port(name))
+                                 .Channels(0)
+                                 .Type(DEVICE_TYPE_DECODER)
+                                 .Factory(kQarnFactory)
+                                 .Password("admin"));
     }
     std::optional<CTestShell::Reply> Send(PROCESS_MSG m)
     {
@@ -176,16 +159,10 @@ protected:
     }
     bool AdvanceUntil(const std::function<bool()>& done, int maxSeconds = 60)
     {
-        for (int i = 0; i < maxSeconds && !done(); ++i) {
-            m_clock.Advance(1000);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-            while (!done() && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return testwait::StepUntil([this] { m_clock.Advance(1000); }, done, maxSeconds, 500, false);
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CManualClock m_clock;
     CClockOverride m_clockOverride{m_clock};
     CDataManager* m_store = nullptr;

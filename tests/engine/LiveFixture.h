@@ -4,9 +4,6 @@
 // streams matters), and the manual process clock for the recording watch and reconnects.
 #pragma once
 
-#include "core/cipher/CCipherKey.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "core/util/CClock.h"
 #include "core/util/CIdRegistry.h"
 #include "engine/decode/CDecodeChannelManage.h"
@@ -15,6 +12,8 @@
 #include "engine/sdk/CSdkManager.h"
 #include "support/CLiveViewHandles.h"
 #include "support/CTestShell.h"
+#include "tests/support/TestStore.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CPlaceholderMediaSource.h"
 
@@ -22,7 +21,6 @@
 #include <QDir>
 #include <QImage>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -51,12 +49,8 @@ protected:
     void SetUp() override
     {
         m_baseKeys = RENDER_KEY::LiveCount();
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
         WriteStorage(Storage{});
 
         std::shared_ptr<devsim::IMediaSource> media;
@@ -87,8 +81,7 @@ protected:
         CDecodeChannelManage::Release();
         CSdkManager::Release();
         m_simulator.reset();
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
 
     // Writes the operator's storage settings and reads them in; call while no recording runs.
@@ -116,20 +109,15 @@ protected:
         spec.subHeight = 144;
         std::string error;
         EXPECT_TRUE(m_simulator->AddDevice(spec, error)) << error;
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, storedName ? storedName : name.c_str());
         // The store keeps one device per address: a second device on the loopback goes by name.
         const bool byName = m_devices++ > 0;
-        CopyFixedText(d.Adress, byName ? "localhost" : "127.0.0.1");
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, "admin");
-        d.Port = m_simulator->Port(name);
-        d.TotalChannel = channels;
-        d.AlarmChannel = 4;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = kQarnFactory;
-        d.bIp = byName ? DEVICE_LOGIN_DOMAIN : DEVICE_LOGIN_IP;
-        const int id = m_store->AddDevice(&d);
+        const int id = AddTestDevice(TestDevice(storedName ? storedName : name, byName ? "localhost" : "127.0.0.1")
+                                         .Port(m_simulator->Port(name))
+                                         .Channels(channels)
+                                         .Alarms(4)
+                                         .Factory(kQarnFactory)
+                                         .Login(byName ? DEVICE_LOGIN_DOMAIN : DEVICE_LOGIN_IP)
+                                         .Password("admin"));
         EXPECT_GT(id, 0) << name;
         return id;
     }
@@ -216,23 +204,11 @@ protected:
         return std::nullopt;
     }
     // Real-time bounded wait that keeps the GUI thread's events flowing.
-    bool WaitUntil(const std::function<bool()>& done, int ms = 20000)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
-    }
+    bool WaitUntil(const std::function<bool()>& done, int ms = 20000) { return testwait::SpinUntil(done, ms); }
     // Steps the process clock a second at a time until `done` (reconnects run once a second).
     bool AdvanceUntil(const std::function<bool()>& done, int maxSeconds = 60)
     {
-        for (int i = 0; i < maxSeconds && !done(); ++i) {
-            m_clock.Advance(1000);
-            WaitUntil(done, 300);
-        }
-        return done();
+        return testwait::StepUntil([this] { m_clock.Advance(1000); }, done, maxSeconds);
     }
     // True when a grab of the widget shows devsim's colour bars: yellow, cyan, magenta and blue
     // each cover a visible part of it (a bar is an eighth of the picture).
@@ -259,7 +235,7 @@ protected:
     CRealPlayMdl& Live() { return *dynamic_cast<CRealPlayMdl*>(m_shell->Router().Module(MODULE_REALPLAY)); }
     int State(int device) const { return m_store->GetDeviceState(device); }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CManualClock m_clock;
     CClockOverride m_clockOverride{m_clock};
     CDataManager* m_store = nullptr;

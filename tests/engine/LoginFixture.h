@@ -3,16 +3,12 @@
 #pragma once
 
 #include "FakeDeviceSdk.h"
-#include "core/cipher/CCipherKey.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "core/util/CClock.h"
 #include "engine/modules/CLoginDeviceMdl.h"
 #include "support/CLiveViewHandles.h"
 #include "support/CTestShell.h"
-
-#include <QDir>
-#include <QTemporaryDir>
+#include "tests/support/TestStore.h"
+#include "tests/support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -27,21 +23,15 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("bin"));
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
         m_source.Add(&m_sdk);
     }
     void TearDown() override
     {
         m_shell.reset();
         m_liveView.reset();  // after the pump has stopped
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
 
     // Starts the engine (after the test has set up its adapters).
@@ -63,19 +53,13 @@ protected:
         const std::string own = AddressFor(port);
         if (!address)
             address = own.c_str();
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name);
-        CopyFixedText(d.Adress, bIp == DEVICE_LOGIN_DDNS ? mac : address);
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, password);
-        CopyFixedText(d.MAC, mac);
-        d.Port = port;
-        d.TotalChannel = 4;
-        d.AlarmChannel = 2;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = kFactory;
-        d.bIp = bIp;
-        return m_store->AddDevice(&d);
+        return AddTestDevice(TestDevice(name, bIp == DEVICE_LOGIN_DDNS ? mac : address)
+                                 .Port(port)
+                                 .Alarms(2)
+                                 .Factory(kFactory)
+                                 .Login(bIp)
+                                 .Password(password)
+                                 .Serial(mac));
     }
     FakeDeviceSdk::Device Model(int port)
     {
@@ -110,16 +94,10 @@ protected:
     // Moves the clock a second at a time until `done` holds (bounded in real time).
     bool AdvanceUntil(const std::function<bool()>& done, int maxSeconds = 60)
     {
-        for (int i = 0; i < maxSeconds && !done(); ++i) {
-            m_clock.Advance(1000);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-            while (!done() && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return testwait::StepUntil([this] { m_clock.Advance(1000); }, done, maxSeconds, 200, false);
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CManualClock m_clock;
     CClockOverride m_clockOverride{m_clock};
     FakeDeviceSdk m_sdk{kFactory};

@@ -12,10 +12,9 @@
 #include "engine/decode/CDecodeSoftChannel.h"
 #include "engine/render/CWndInfo.h"
 #include "engine/render/NewPlayer.h"
+#include "tests/support/TestWait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -24,19 +23,6 @@
 #include <vector>
 
 namespace {
-
-// Processes GUI events until `done` holds; false after a generous guard time.
-bool PumpUntil(const std::function<bool()>& done, int guardMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > guardMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class DecodeChannelTest : public ::testing::Test {
 protected:
@@ -261,7 +247,7 @@ TEST_F(RealPlayLibraryTest, PasswordCallbackFollowsThePortToItsOwnLibrary)
     const auto bytes = testing_playapi::FrameStream(spec, testing_playapi::EncodePictures(spec, 5));
     ASSERT_TRUE(channel->InputData(reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size())));
     PROCESS_MSG m{};
-    EXPECT_TRUE(PumpUntil([&] { return m_hub.TakeFirstMessage(&m) == 0; }));
+    EXPECT_TRUE(testwait::SpinUntil([&] { return m_hub.TakeFirstMessage(&m) == 0; }));
     EXPECT_EQ(m.type, NOTICE_DECODE_PASSWORD);
     EXPECT_EQ(m.Get(MsgDecodePassword::Port), 9);
     EXPECT_EQ(m.Get(MsgDecodePassword::ErrorCode), PLAYAPI_ERROR_NEED_PASSWORD);
@@ -287,7 +273,7 @@ TEST_F(RealPlayLibraryTest, DecodedPicturesReachTheWindowsRendererAndStopRemoves
     auto* renderer = static_cast<FakeVideoRender*>(window->Renderer());
     ASSERT_NE(renderer, nullptr);
     // The window's own 40 ms timer draws them.
-    ASSERT_TRUE(PumpUntil([&] { return !renderer->calls.empty(); }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return !renderer->calls.empty(); }));
     EXPECT_EQ(renderer->calls[0].width, spec.width);
     EXPECT_EQ(renderer->calls[0].height, spec.height);
 

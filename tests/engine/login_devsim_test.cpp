@@ -1,6 +1,7 @@
 // End to end against an in-process devsim through the real adapter binding (Qarnsdk over
 // Korvanet): logins, alarms with their hold, lost connections and reconnects, DDNS devices.
 #include "DevsimFixture.h"
+#include "tests/support/TestWait.h"
 
 #if defined(ORVANE_ENGINE_E2E)
 
@@ -59,9 +60,7 @@ TEST_F(LoginDevsimTest, AlarmStartsAndEndsAfterTheHold)
     EXPECT_EQ(end->Get(MsgAlarm::Start), 0);
     EXPECT_GE(end->Get(MsgAlarm::Time) - start, 10);
     // The alarm handle sees the notices on the reply pump, just after they were recorded.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (m_liveView->Count("AlarmEnd") == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testwait::PollUntil([&] { return m_liveView->Count("AlarmEnd") != 0; }, 5000);
     EXPECT_EQ(m_liveView->Count("AlarmStart"), 1);
     EXPECT_EQ(m_liveView->Count("AlarmEnd"), 1);
 }

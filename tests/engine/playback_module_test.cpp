@@ -1,9 +1,6 @@
 // The playback module over a scripted adapter and recording decode channels: commands 402-408,
 // the sessions' progress, end detection and download watchdog on the manual clock.
 #include "FakePlayback.h"
-#include "core/cipher/CCipherKey.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "core/task/CTaskParamManager.h"
 #include "core/util/CClock.h"
 #include "engine/login/CNetSdkDeviceSdk.h"
@@ -14,10 +11,9 @@
 #include "engine/services/CDesktopOpener.h"
 #include "support/CLiveViewHandles.h"
 #include "support/CTestShell.h"
+#include "tests/support/TestStore.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -35,13 +31,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("bin"));
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
         m_source.Add(&m_sdk);
         m_device = AddDevice("dvr", 9000);
         ASSERT_GT(m_device, 0);
@@ -54,23 +45,15 @@ protected:
         m_shell.reset();
         m_liveView.reset();  // after the pump has stopped
         CTaskParamManager::Release();
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
 
     int AddDevice(const char* name, int port)
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name);
-        CopyFixedText(d.Adress, ("127.0.0." + std::to_string(port % 200 + 10)).c_str());
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, "secret");
-        d.Port = port;
-        d.TotalChannel = 4;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = kFactory;
-        d.bIp = DEVICE_LOGIN_IP;
-        return m_store->AddDevice(&d);
+        return AddTestDevice(TestDevice(name, "127.0.0." + std::to_string(port % 200 + 10))
+                                 .Port(port)
+                                 .Factory(kFactory)
+                                 .Password("secret"));
     }
     CPlayBackMdl& Module() { return *dynamic_cast<CPlayBackMdl*>(m_shell->Router().Module(MODULE_PLAYBACK)); }
 
@@ -142,7 +125,7 @@ protected:
     }
     static constexpr int32_t kBegin = 1700000000;
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CManualClock m_clock;
     CClockOverride m_clockOverride{m_clock};
     FakePlaybackSdk m_sdk{kFactory};

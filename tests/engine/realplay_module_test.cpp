@@ -1,15 +1,12 @@
 // The live-video module through the message spine without any device: what it answers for
 // unknown devices, channels without sessions and devices in each login state, and the rules for
 // the names of the files it writes.
-#include "core/cipher/CCipherKey.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "engine/live/LiveFileName.h"
 #include "engine/modules/CRealPlayMdl.h"
 #include "support/CTestShell.h"
+#include "tests/support/TestStore.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -62,31 +59,24 @@ class RealPlayModuleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
         m_store->ReadConfig();
         m_shell = std::make_unique<CTestShell>();
     }
     void TearDown() override
     {
         m_shell.reset();
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
     int AddDevice(const char* name, int factory = 0)
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name);
         // One device per address; nothing connects to these.
-        CopyFixedText(d.Adress, ("127.0.0." + std::to_string(++m_devices)).c_str());
-        d.Port = 1;
-        d.TotalChannel = 4;
-        d.DevFac = factory;
-        return m_store->AddDevice(&d);
+        return AddTestDevice(TestDevice(name, "127.0.0." + std::to_string(++m_devices))
+                                 .Port(1)
+                                 .Type(0)
+                                 .Factory(factory)
+                                 .User(""));
     }
     CRealPlayMdl& Live() { return *dynamic_cast<CRealPlayMdl*>(m_shell->Router().Module(MODULE_REALPLAY)); }
     PROCESS_MSG Open(int device, int channel, int source = 1, int windowIndex = 0)
@@ -110,7 +100,7 @@ protected:
         return reply ? reply->reply.result : -99;
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CDataManager* m_store = nullptr;
     std::unique_ptr<CTestShell> m_shell;
     int m_devices = 0;

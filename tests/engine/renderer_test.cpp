@@ -16,9 +16,9 @@
 #include "media/CTestPattern.h"
 #include "media/CVideoEncoder.h"
 #include "platform/ddraw/CPrimaryPresenter.h"
+#include "tests/support/TestWait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
@@ -68,18 +68,6 @@ std::vector<uint8_t> SplitFrame(int width, int height)
             v[r * width / 2 + c] = c < width / 4 ? kRed.v : kBlue.v;
         }
     return f;
-}
-
-bool PumpUntil(const std::function<bool()>& done, int guardMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > guardMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 // ---- Packers ---------------------------------------------------------------------------------
@@ -300,7 +288,7 @@ TEST_F(RendererTest, FrameDeliveryDrawsThroughTheRendererOnTheWindowsOwnTimer)
     const auto frame = SplitFrame(352, 288);
     player->SetFrameSize(key, 352, 288);
     ASSERT_EQ(player->InputFrame(key, reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size())), 0);
-    ASSERT_TRUE(PumpUntil([&] { return window->FramesDrawn() > 0; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return window->FramesDrawn() > 0; }));
     EXPECT_TRUE(Near(Grab().pixel(40, 75), ToRgb(kRed.y, kRed.u, kRed.v)));
 
     // The zoom rectangle is given in window coordinates of the drawing area.
@@ -361,7 +349,7 @@ TEST(RendererEndToEnd, DevsimPictureDecodedByThePlayLibraryReachesAPlainWidget)
     CWndInfo* window = NewPlayer::Instance()->FindWindow(NewPlayer::Instance()->findChild<CWndInfo*>()->Key());
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(channel->InputData(reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size())));
-    ASSERT_TRUE(PumpUntil([&] { return window->FramesDrawn() > 0; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return window->FramesDrawn() > 0; }));
 
     const QImage shot = widget.grab().toImage();
     int matching = 0, total = 0;

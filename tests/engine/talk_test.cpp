@@ -1,10 +1,7 @@
 // Talk: the G.711 encoders, the frame a captured block becomes, the talk module's commands
 // against recording services, and one talk end to end through the router, Qarnsdk and devsim.
 
-#include "core/cipher/CCipherKey.h"
 #include "core/hub/ProcessCmd.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "engine/audio/CAudioCollection.h"
 #include "engine/modules/CDevTalkMdl.h"
 #include "engine/talk/CTalkSession.h"
@@ -12,9 +9,8 @@
 #include "engine/talk/ITalkServices.h"
 #include "engine/talk/TalkAudioFrame.h"
 #include "support/CTestShell.h"
+#include "tests/support/TestStore.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +21,7 @@
 
 #ifdef ORVANE_ENGINE_E2E
 #include "DevsimFixture.h"
+#include "tests/support/TestWait.h"
 #endif
 
 namespace {
@@ -249,12 +246,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
         ITalkServices::Install(&m_services);
         m_shell = std::make_unique<CTestShell>();
     }
@@ -262,18 +255,18 @@ protected:
     {
         m_shell.reset();
         ITalkServices::Install(nullptr);
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
 
     int AddDevice(const char* name, bool loggedIn = true, bool withFormat = true)
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name);
-        CopyFixedText(d.Adress, (std::string("127.0.0.") + std::to_string(++m_devices)).c_str());
-        d.DevFac = kFactory;
-        d.LoginHandle = 5;
-        const int id = m_store->AddDevice(&d);
+        const int id = AddTestDevice(TestDevice(name, "127.0.0." + std::to_string(++m_devices))
+                                         .Port(0)
+                                         .Channels(0)
+                                         .Type(0)
+                                         .Factory(kFactory)
+                                         .User("")
+                                         .LoginHandle(5));
         if (loggedIn)
             m_store->SetDeviceState(id, 2);
         if (withFormat) {
@@ -300,7 +293,7 @@ protected:
     }
     CDevTalkMdl& Talk() { return *dynamic_cast<CDevTalkMdl*>(m_shell->Router().Module(MODULE_TALK)); }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CDataManager* m_store = nullptr;
     RecordingTalkServices m_services;
     std::unique_ptr<CTestShell> m_shell;
@@ -484,9 +477,7 @@ TEST_F(TalkDevsimTest, CapturedBlocksReachTheDeviceAsAlawFramesAndItsAudioIsPlay
         services.Capture(block);
     auto device = m_simulator->Device("dvr1");
     ASSERT_TRUE(device);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((device->TalkBlockCount() < 3 || services.inputBytes == 0) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    testwait::PollUntil([&] { return device->TalkBlockCount() >= 3 && services.inputBytes != 0; });
     const auto blocks = device->TalkBlocks();
     ASSERT_EQ(blocks.size(), 3u);
     for (const auto& b : blocks) {

@@ -2,17 +2,13 @@
 // recording sink instead of going to the engine: tests see every field of every command.
 #pragma once
 
-#include "core/cipher/CCipherKey.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "core/util/CIdRegistry.h"
 #include "liveview/handles/CConfigureHandle.h"
 #include "liveview/handles/CRealPlayHandle.h"
+#include "tests/support/TestStore.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -63,12 +59,8 @@ class HandleFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
         m_store->GetUserInfo()->UserPower = (1 << RIGHT_REAL_MONITOR) | (1 << RIGHT_PTZ);
         m_hub = CRuntimeState::Instance();
         for (int i = 0; i < CRuntimeState::kLiveWindows; ++i) {
@@ -90,21 +82,19 @@ protected:
         CRealPlayHandle::Release();
         CRuntimeState::Release();
         m_cells.clear();
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
 
     int AddDevice(bool loggedIn, bool svac = false, int type = DEVICE_TYPE_DVR)
     {
-        DEVICE_INFO d{};
         ++m_devices;
-        CopyFixedText(d.DevName, ("dev" + std::to_string(m_devices)).c_str());
-        CopyFixedText(d.Adress, ("127.0.0." + std::to_string(m_devices)).c_str());
-        d.LoginHandle = loggedIn ? 11 : 0;
-        d.svacCapable = svac ? 1 : 0;
-        d.DevType = type;
-        d.TotalChannel = 4;
-        const int id = m_store->AddDevice(&d);
+        const std::string n = std::to_string(m_devices);
+        const int id = AddTestDevice(TestDevice("dev" + n, "127.0.0." + n)
+                                         .Port(0)
+                                         .Type(type)
+                                         .User("")
+                                         .LoginHandle(loggedIn ? 11 : 0)
+                                         .Svac(svac));
         if (loggedIn)
             m_store->SetDeviceState(id, DEVICE_STATE_LOGGED_IN);
         return id;
@@ -133,7 +123,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CDataManager* m_store = nullptr;
     CRuntimeState* m_hub = nullptr;
     CRealPlayHandle* m_handle = nullptr;

@@ -4,10 +4,8 @@
 // the page as the main window's dispatcher does.
 #pragma once
 
-#include "core/cipher/CCipherKey.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
-#include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
 #include "engine/decode/CDecodeChannelManage.h"
 #include "engine/decode/RenderKey.h"
@@ -20,13 +18,14 @@
 #include "panelux/CPanelux.h"
 #include "shell/widgets/CScriptedPrompts.h"
 #include "support/CTestShell.h"
+#include "tests/support/TestStore.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -47,12 +46,8 @@ protected:
     void SetUp() override
     {
         m_baseKeys = RENDER_KEY::LiveCount();
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/admin"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("admin", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open(QStringLiteral("admin")));
+        m_store = m_root.Store();
         {
             QSettings ini(m_root.filePath("User/admin/Config.ini"), QSettings::IniFormat);
             ini.setValue("Storage/PicturePath", PictureFolder());
@@ -93,8 +88,7 @@ protected:
         CDecodeChannelManage::Release();
         CSdkManager::Release();
         m_simulator.reset();
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
 
     // What the main window's dispatcher does with a reply, on the pump thread.
@@ -200,15 +194,7 @@ protected:
         DoubleClick(Tree()->ChannelItem(device, channel));
     }
 
-    bool WaitUntil(const std::function<bool()>& done, int ms = 20000)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
-    }
+    bool WaitUntil(const std::function<bool()>& done, int ms = 20000) { return testwait::SpinUntil(done, ms); }
 
     // True when a grab of the widget shows devsim's colour bars: yellow, cyan, magenta and blue
     // each cover a visible part of it.
@@ -239,7 +225,7 @@ protected:
     }
     PLAY_WND_STATE Window(int n) const { return CRuntimeState::Instance()->GetLiveWnd(n)->Get(); }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CDataManager* m_store = nullptr;
     std::unique_ptr<devsim::CDeviceSimulator> m_simulator;
     std::unique_ptr<CTestShell> m_shell;

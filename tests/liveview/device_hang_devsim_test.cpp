@@ -8,6 +8,7 @@
 #include "engine/render/CWndInfo.h"
 #include "engine/render/NewPlayer.h"
 #include "support/DevsimProcess.h"
+#include "tests/support/TestStore.h"
 
 #include <mutex>
 #include <vector>
@@ -69,18 +70,13 @@ protected:
     int AddDevice(const std::string& name, int factory, int type)
     {
         const DevsimProcess::Device where = m_devsim.Find(name);
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name.c_str());
-        CopyFixedText(d.Adress, where.host.c_str());
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, "admin");
-        d.Port = where.port;
-        d.TotalChannel = 2;
-        d.AlarmChannel = 4;
-        d.DevType = type;
-        d.DevFac = factory;
-        d.bIp = DEVICE_LOGIN_IP;
-        const int id = m_store->AddDevice(&d);
+        const int id = AddTestDevice(TestDevice(name, where.host)
+                                         .Port(where.port)
+                                         .Channels(2)
+                                         .Alarms(4)
+                                         .Type(type)
+                                         .Factory(factory)
+                                         .Password("admin"));
         EXPECT_GT(id, 0) << name;
         return id;
     }

@@ -1,11 +1,8 @@
 // The live page's own rules, without an engine: every command it sends is caught on the command
 // road, questions and menus are answered by the scripted prompts, and window records are set up
 // in the hub as the live handle would leave them.
-#include "core/cipher/CCipherKey.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "engine/router/CCommandBus.h"
 #include "liveview/display/CDisplayWidget.h"
 #include "liveview/display/CRemoteCfg.h"
@@ -15,6 +12,8 @@
 #include "liveview/tree/CDeviceTreeWidget.h"
 #include "panelux/CPanelux.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestStore.h"
+#include "tests/support/TestWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +21,6 @@
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QTreeWidget>
@@ -42,10 +40,8 @@ class LivePageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
+        ASSERT_TRUE(m_root.Open(QStringLiteral("admin")));
+        m_store = m_root.Store();
         UseOperator("admin", 0);
         CRuntimeState::Instance();
         CCommandBus::Install([this](PROCESS_MSG& m) {
@@ -61,15 +57,13 @@ protected:
         CCommandBus::Install({});
         CRealPlayHandle::Release();
         CRuntimeState::Release();
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
 
     void UseOperator(const char* name, int rights, const QString& recordPath = QString("records"), int minimumMb = 1,
                      bool cover = false)
     {
-        ASSERT_TRUE(QDir(m_root.path()).mkpath(QString("User/%1").arg(name)));
-        ASSERT_TRUE(m_store->SetOperator(name, m_root.filePath("User")));
+        ASSERT_TRUE(m_root.UseOperator(name));
         {
             QSettings ini(m_root.filePath(QString("User/%1/Config.ini").arg(name)), QSettings::IniFormat);
             ini.setValue("Storage/PicturePath", m_root.filePath("pictures"));
@@ -83,16 +77,12 @@ protected:
 
     int AddDevice(const char* name, int type = DEVICE_TYPE_DVR, int factory = 0, int channels = 8, bool svac = false)
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name);
-        CopyFixedText(d.Adress, (std::string("127.0.0.") + std::to_string(++m_devices)).c_str());
-        d.Port = 37777;
-        d.TotalChannel = channels;
-        d.DevType = type;
-        d.DevFac = factory;
-        d.bIp = DEVICE_LOGIN_IP;
-        d.svacCapable = svac ? 1 : 0;
-        const int id = m_store->AddDevice(&d);
+        const int id = AddTestDevice(TestDevice(name, "127.0.0." + std::to_string(++m_devices))
+                                         .Channels(channels)
+                                         .Type(type)
+                                         .Factory(factory)
+                                         .User("")
+                                         .Svac(svac));
         EXPECT_GT(id, 0);
         return id;
     }
@@ -141,15 +131,6 @@ protected:
         std::lock_guard lock(m_mutex);
         m_sent.clear();
     }
-    bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
     static QPoint Corner(const PROCESS_MSG& m, int offset)
     {
         int32_t xy[2] = {};
@@ -158,7 +139,7 @@ protected:
     }
     PLAY_WND_STATE Window(int n) const { return CRuntimeState::Instance()->GetLiveWnd(n)->Get(); }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CDataManager* m_store = nullptr;
     CScriptedPrompts m_prompts;
     std::unique_ptr<CLiveMonitorPage> m_page;
@@ -322,11 +303,12 @@ TEST_F(LivePageTest, RecordingChecksTheConfiguredSpaceOffTheGuiThread)
         m_prompts.ClearPrompts();
         Display()->slot_OnWndBtnClicked(0, WND_BTN_RECORD);
         if (!c.warning) {
-            ASSERT_TRUE(WaitUntil([&] { return Sent(CMD_LIVE_START_RECORD).size() == 1; })) << c.path.toStdString();
+            ASSERT_TRUE(testwait::SpinUntil([&] { return Sent(CMD_LIVE_START_RECORD).size() == 1; }))
+                << c.path.toStdString();
             EXPECT_EQ(Sent(CMD_LIVE_START_RECORD)[0].context, 0) << "the window rides along";
             EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
         } else {
-            ASSERT_TRUE(WaitUntil([&] { return m_prompts.Count(CScriptedPrompts::Kind::Message) == 1; }))
+            ASSERT_TRUE(testwait::SpinUntil([&] { return m_prompts.Count(CScriptedPrompts::Kind::Message) == 1; }))
                 << c.warning;
             EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, c.warning);
             EXPECT_TRUE(Sent(CMD_LIVE_START_RECORD).empty());
@@ -360,7 +342,7 @@ TEST_F(LivePageTest, SnapshotNamesAndTheCaptureCommand)
     EXPECT_TRUE(QDir(m_root.filePath("pictures")).exists());
     EXPECT_EQ(type, 0);
     Display()->slot_OnWndBtnClicked(0, WND_BTN_CAPTURE);
-    ASSERT_TRUE(WaitUntil([&] { return Sent(CMD_LIVE_SNAPSHOT).size() == 1; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return Sent(CMD_LIVE_SNAPSHOT).size() == 1; }));
     const PROCESS_MSG m = Sent(CMD_LIVE_SNAPSHOT)[0];
     EXPECT_EQ(m.Get(MsgLiveSnapshot::DeviceId), device);
     EXPECT_EQ(m.Get(MsgLiveSnapshot::Channel), 2);
@@ -459,7 +441,7 @@ TEST_F(LivePageTest, LoginNoticeMakesChannelItemsAndALostDeviceLosesThem)
     LogIn(nvr);
     std::thread pump([&] { m_page->OnLiveNotice(notice); });  // the reply pump's thread
     pump.join();
-    ASSERT_TRUE(WaitUntil([&] { return tree->ChannelItem(nvr, 7) != nullptr; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return tree->ChannelItem(nvr, 7) != nullptr; }));
     EXPECT_EQ(tree->DeviceItem(nvr)->childCount(), 8);
     EXPECT_EQ(tree->ChannelItem(nvr, 0)->text(0), "Playback.Channel1");
     EXPECT_EQ(tree->ChannelItem(nvr, 7)->text(0), "Playback.Channel8");
@@ -468,12 +450,12 @@ TEST_F(LivePageTest, LoginNoticeMakesChannelItemsAndALostDeviceLosesThem)
 
     m_store->SetDeviceState(nvr, DEVICE_STATE_CONNECTION_LOST);
     m_page->OnLiveNotice(notice);
-    ASSERT_TRUE(WaitUntil([&] { return tree->DeviceItem(nvr)->childCount() == 0; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return tree->DeviceItem(nvr)->childCount() == 0; }));
     EXPECT_EQ(CDeviceTreeWidget::ItemIcon(tree->DeviceItem(nvr)), CDeviceTreeWidget::IconDvrOffline);
 
     // A login that fails says so on the item.
     m_page->OnLoginResult(nvr, -2);
-    ASSERT_TRUE(WaitUntil([&] { return !tree->DeviceItem(nvr)->toolTip(0).isEmpty(); }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return !tree->DeviceItem(nvr)->toolTip(0).isEmpty(); }));
 }
 
 TEST_F(LivePageTest, DoubleClicksFillSuccessiveWindowsAndWrap)
@@ -695,7 +677,7 @@ TEST_F(LivePageTest, SidePanelRoutesAndSplits)
         option->RouteDeviceMessage(PROCESS_MSG::Make(CMD_CFG_GET, MSG_KIND_REQUEST), PROCESS_MSG::Make(0, MSG_KIND_REPLY));
     });
     pump.join();
-    ASSERT_TRUE(WaitUntil([&] { return colours.count() == 1 && ptz.count() == 1; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return colours.count() == 1 && ptz.count() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(ptz.count(), 1) << "only PTZ replies reach the panel";
 }

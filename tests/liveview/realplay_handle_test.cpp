@@ -1,17 +1,13 @@
 // The live-view handle's open and close commands and the window records they keep in step.
 
-#include "core/cipher/CCipherKey.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "core/util/CIdRegistry.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "support/CFakeModule.h"
 #include "support/CTestShell.h"
+#include "tests/support/TestStore.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -28,12 +24,8 @@ class RealPlayHandleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
         m_store->GetUserInfo()->UserPower = 1 << RIGHT_REAL_MONITOR;
 
         CTestShell::Options o;
@@ -53,18 +45,20 @@ protected:
     void TearDown() override
     {
         m_shell.reset();
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
 
     int AddDevice(bool loggedIn, bool svac)
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, ("dev" + std::to_string(++m_devices)).c_str());
-        CopyFixedText(d.Adress, ("127.0.0." + std::to_string(m_devices)).c_str());
-        d.LoginHandle = loggedIn ? 11 : 0;
-        d.svacCapable = svac ? 1 : 0;
-        return m_store->AddDevice(&d);
+        ++m_devices;
+        const std::string n = std::to_string(m_devices);
+        return AddTestDevice(TestDevice("dev" + n, "127.0.0." + n)
+                                 .Port(0)
+                                 .Channels(0)
+                                 .Type(0)
+                                 .User("")
+                                 .LoginHandle(loggedIn ? 11 : 0)
+                                 .Svac(svac));
     }
     PLAY_WND_STATE Wnd(int i) { return m_shell->Hub().GetLiveWnd(i)->Get(); }
     uint32_t Id(int i) { return CIdRegistry::Instance().RegisterWindow(m_cells[static_cast<size_t>(i)].get()); }
@@ -102,7 +96,7 @@ protected:
         return got;
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CDataManager* m_store = nullptr;
     CFakeModule* m_live = nullptr;
     CFakeModule* m_config = nullptr;

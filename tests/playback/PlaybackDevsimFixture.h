@@ -24,6 +24,7 @@
 #include "playback/search/CLocalRecordSearchWidget.h"
 #include "playback/search/CSearchResultFrame.h"
 #include "shell/widgets/CMyToolBox.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CEncodedMediaSource.h"
 
 #include <QCheckBox>
@@ -109,11 +110,7 @@ protected:
     // Steps the process clock a second at a time until `done`.
     bool AdvanceUntil(const std::function<bool()>& done, int maxSeconds = 90)
     {
-        for (int i = 0; i < maxSeconds && !done(); ++i) {
-            m_clock.Advance(1000);
-            WaitUntil(done, 300);
-        }
-        return done();
+        return testwait::StepUntil([this] { m_clock.Advance(1000); }, done, maxSeconds);
     }
     QString DownloadFolder() const { return QDir(m_root.path()).absoluteFilePath("downloads"); }
 

@@ -3,22 +3,19 @@
 // decode channels are stand-ins that keep what they were asked.
 #pragma once
 
-#include "core/cipher/CCipherKey.h"
 #include "core/db/CStorageInfoThread.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "core/task/CTaskParamManager.h"
 #include "engine/playback/PlaybackTypes.h"
 #include "engine/router/CCommandBus.h"
 #include "liveview/handles/CPlayBackHandle.h"
 #include "liveview/handles/LocalPlayChannel.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestStore.h"
 
 #include <QDir>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -89,12 +86,8 @@ class PlaybackFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
         {
             QSettings ini(m_root.filePath("User/tester/Config.ini"), QSettings::IniFormat);
             ini.setValue("Storage/PicturePath", Folder("pictures"));
@@ -122,23 +115,16 @@ protected:
         CStorageInfoThread::Release();
         CTaskParamManager::Release();
         CRuntimeState::Release();
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
 
     QString Folder(const char* name) const { return QDir(m_root.path()).absoluteFilePath(name); }
 
     int AddDevice(const char* name, int channels, bool loggedIn = true, int factory = 1)
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name);
-        CopyFixedText(d.Adress, QStringLiteral("127.0.0.%1").arg(++m_devices + 10).toUtf8().constData());
-        CopyFixedText(d.UserName, "admin");
-        d.Port = 37777;
-        d.TotalChannel = channels;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = factory;
-        const int id = m_store->AddDevice(&d);
+        const int id = AddTestDevice(TestDevice(name, "127.0.0." + std::to_string(++m_devices + 10))
+                                         .Channels(channels)
+                                         .Factory(factory));
         EXPECT_GT(id, 0);
         if (loggedIn)
             LogIn(id, true);
@@ -201,7 +187,7 @@ protected:
         return f;
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CDataManager* m_store = nullptr;
     CScriptedPrompts m_prompts;
     CStubLocalChannels m_channels;

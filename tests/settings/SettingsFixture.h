@@ -3,15 +3,12 @@
 // real user's configuration is read or written.
 #pragma once
 
-#include "core/cipher/CCipherKey.h"
 #include "core/lang/CInitLanguage.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
+#include "tests/support/TestStore.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,9 +18,7 @@ class SettingsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
         QDir root(m_root.path());
-        ASSERT_TRUE(root.mkpath("User/tester"));
         ASSERT_TRUE(root.mkpath("bin"));
         ASSERT_TRUE(root.mkpath("Language"));
         ASSERT_TRUE(root.mkpath("home/.config"));
@@ -35,15 +30,12 @@ protected:
         qputenv("HOME", QFile::encodeName(m_root.filePath("home")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root.filePath("home/.config")));
         CInitLanguage::Instance()->Init(m_root.filePath("bin"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
     }
     void TearDown() override
     {
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
         qputenv("HOME", m_oldHome);
         if (m_hadXdg)
             qputenv("XDG_CONFIG_HOME", m_oldXdg);
@@ -66,14 +58,7 @@ protected:
 
     static DEVICE_INFO Device(const std::string& name, int type, int channels, const std::string& address)
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name.c_str());
-        CopyFixedText(d.Adress, address.c_str());
-        CopyFixedText(d.UserName, "admin");
-        d.TotalChannel = channels;
-        d.DevType = type;
-        d.Port = 34567;
-        return d;
+        return MakeTestDevice(TestDevice(name, address).Port(34567).Channels(channels).Type(type));
     }
     int Store(const std::string& name, int type, int channels, const std::string& address)
     {
@@ -81,7 +66,7 @@ protected:
         return m_store->AddDevice(&d);
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CDataManager* m_store = nullptr;
     QByteArray m_oldHome;
     QByteArray m_oldXdg;

@@ -6,8 +6,6 @@
 
 #include "alarms/link/CAlarmLinkagePage.h"
 #include "alarms/notice/CAlarmNoticeWidget.h"
-#include "core/cipher/CCipherKey.h"
-#include "core/store/CDataManager.h"
 #include "devices/manage/CDeviceAddPage.h"
 #include "devices/manage/CDeviceManagePage.h"
 #include "emap/edit/CEMapEditPage.h"
@@ -23,16 +21,15 @@
 #include "shell/widgets/CMyFilterTreeView.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestStore.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -46,17 +43,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;  // only a failing run waits this long
+constexpr int kWaitMs = testwait::kLongWaitMs;
 constexpr int kChannels = 4;
 const QStringList kChannelNames = {"CH01", "CH02", "CH03", "CH04"};  // what the simulated DVR calls them
-
-bool SpinUntil(const std::function<bool()>& done, int waitMs = kWaitMs)
-{
-    QDeadlineTimer deadline(waitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 std::optional<QModelIndex> FindRow(const QAbstractItemModel* model, const QModelIndex& parent, const QString& text)
 {
@@ -110,9 +99,6 @@ class DeviceListsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("bin"));
-        QDir(dir.path()).mkpath(QStringLiteral("User/admin"));
         devsim::DeviceSpec spec;
         spec.name = "dvr-follow";
         spec.host = "127.0.4.37";
@@ -120,12 +106,10 @@ protected:
         spec.accounts.push_back({"admin", "follow-test"});
         std::string error;
         ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
-        ASSERT_TRUE(CCipherKey::LoadOrCreate(dir.filePath(QStringLiteral("User/Config.ini"))));
+        ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
 
-        CDataManager* store = CDataManager::Instance();
-        store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
-        ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
+        CDataManager* store = dir.Store();
         store->LoadAll();
         // The administrator manages decoders only with that right: the TV wall is one of the lists.
         store->GetUserInfo()->UserPower |= 1 << RIGHT_DECODE_MANAGE;
@@ -140,7 +124,7 @@ protected:
     {
         main.reset();
         CSdkManager::SetWarningPresenter(nullptr);
-        CCipherKey::Clear();
+        dir.Close();
     }
 
     // The operator has every page with a device list open before the device is added.
@@ -226,7 +210,7 @@ protected:
         EXPECT_FALSE(InSearchBox(device)) << "alarm-log search";
     }
 
-    QTemporaryDir dir;
+    TestStore dir;
     devsim::CDeviceSimulator simulator;
     CScriptedPrompts prompts;
     std::unique_ptr<CMainWidget> main;
@@ -265,14 +249,14 @@ TEST_F(DeviceListsEndToEnd, AddedRenamedAndDeletedDeviceIsFollowedByEveryOpenLis
     // list shows them under the names the Monitor tree gives them.
     QTest::mouseClick(main->TabButton(MAIN_TAB_MONITOR), Qt::LeftButton);
     DoubleClickInMonitorTree(QStringLiteral("yard dvr"));
-    const bool listed = SpinUntil([&] {
+    const bool listed = testwait::SpinUntil([&] {
         for (const auto& [what, root] : lists) {
             const auto rows = Listed(root, QStringLiteral("yard dvr"));
             if (!rows || rows->mid(0, kChannels) != kChannelNames)
                 return false;
         }
         return true;
-    });
+    }, kWaitMs);
     ExpectEveryListShows(QStringLiteral("yard dvr"), kChannelNames);
     ASSERT_TRUE(listed);
     notices->DeviceCombo()->setCurrentIndex(notices->DeviceCombo()->findText(QStringLiteral("yard dvr")));
@@ -281,7 +265,7 @@ TEST_F(DeviceListsEndToEnd, AddedRenamedAndDeletedDeviceIsFollowedByEveryOpenLis
 
     // Logged out again, then renamed on the device page.
     DoubleClickInMonitorTree(QStringLiteral("yard dvr"));
-    ASSERT_TRUE(SpinUntil([&] { return store->GetDeviceState(id) != DEVICE_STATE_LOGGED_IN; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetDeviceState(id) != DEVICE_STATE_LOGGED_IN; }, kWaitMs));
     QTest::mouseClick(main->TabButton(MAIN_TAB_DEVICE), Qt::LeftButton);
     ClickDeviceRow(id);
     Click(editor->m_btnEdit);

@@ -1,10 +1,7 @@
 // End to end against devsim: the operator quits with nine windows open and a tour running; the
 // next start shows the same nine windows with video and runs the tour again.
 
-#include "core/cipher/CCipherKey.h"
 #include "core/hub/CRuntimeState.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "engine/render/CWndInfo.h"
 #include "engine/render/NewPlayer.h"
 #include "engine/sdk/CSdkManager.h"
@@ -16,12 +13,11 @@
 #include "panelux/CPanelux.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestStore.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -30,16 +26,8 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;  // only a failing run waits this long
+constexpr int kWaitMs = testwait::kLongWaitMs;
 constexpr int kWindows = 9;
-
-bool SpinUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(kWaitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 QString RunBin()
 {
@@ -50,9 +38,6 @@ class LayoutEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("bin"));
-        QDir(dir.path()).mkpath(QStringLiteral("User/admin"));
         devsim::DeviceSpec spec;
         spec.name = "dvr-layout";
         spec.host = "127.0.4.1";
@@ -60,21 +45,20 @@ protected:
         spec.accounts.push_back({"admin", "layout-test"});
         std::string error;
         ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
-        ASSERT_TRUE(CCipherKey::LoadOrCreate(dir.filePath(QStringLiteral("User/Config.ini"))));
+        ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
     }
     void TearDown() override
     {
         main.reset();
         CSdkManager::SetWarningPresenter(nullptr);
-        CCipherKey::Clear();
+        dir.Close();
     }
     // What the login does: the operator's files into the store.
     void LogIn()
     {
-        CDataManager* store = CDataManager::Instance();
-        store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
-        ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
+        ASSERT_TRUE(dir.UseOperator(QStringLiteral("admin")));
+        CDataManager* store = dir.Store();
         store->LoadAll();
         store->m_sysConfig.RecoverPreview = true;
     }
@@ -105,7 +89,7 @@ protected:
         return n;
     }
 
-    QTemporaryDir dir;
+    TestStore dir;
     devsim::CDeviceSimulator simulator;
     CScriptedPrompts prompts;
     std::unique_ptr<CMainWidget> main;
@@ -117,16 +101,10 @@ TEST_F(LayoutEndToEnd, NineWindowsAndTheTourComeBackAfterARestart)
     {
         LogIn();
         CDataManager* store = CDataManager::Instance();
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, "dvr-layout");
-        CopyFixedText(d.Adress, "127.0.4.1");
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, "layout-test");
-        d.Port = simulator.Port("dvr-layout");
-        d.TotalChannel = kWindows;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = 0;
-        deviceId = store->AddDevice(&d);
+        deviceId = AddTestDevice(TestDevice("dvr-layout", "127.0.4.1")
+                                     .Port(simulator.Port("dvr-layout"))
+                                     .Channels(kWindows)
+                                     .Password("layout-test"));
         ASSERT_GT(deviceId, 0);
         ASSERT_EQ(store->SaveDeviceFile(), 0);
         // A tour of one window; it leaves alone a window the operator holds.
@@ -142,7 +120,7 @@ TEST_F(LayoutEndToEnd, NineWindowsAndTheTourComeBackAfterARestart)
     qobject_cast<CLiveMonitorPage*>(main->Page(MAIN_TAB_MONITOR))->Option()->ChangeWndNum(kWindows);
     for (int w = 0; w < kWindows; ++w)
         CRealPlayHandle::Instance()->StartRealPlay(deviceId, w, 2, w, WND_OPEN_OPERATOR, true);
-    ASSERT_TRUE(SpinUntil([&] { return WindowsWithVideo() == kWindows; })) << WindowsWithVideo();
+    ASSERT_TRUE(testwait::SpinUntil([&] { return WindowsWithVideo() == kWindows; }, kWaitMs)) << WindowsWithVideo();
     XMLMonitorScheme* scheme = CDataManager::Instance()->GetMonitorScheme();
     CProcessMonitorProject& runner = CProjectCommandHandler::Instance()->Runner();
     runner.SetTask(scheme->FindTaskByName("night round"), false);
@@ -162,7 +140,7 @@ TEST_F(LayoutEndToEnd, NineWindowsAndTheTourComeBackAfterARestart)
     main->RestorePreview();
     hub = CRuntimeState::Instance();
     EXPECT_EQ(hub->GetLiveWndCount(), kWindows);
-    EXPECT_TRUE(SpinUntil([&] { return WindowsWithVideo() == kWindows; })) << WindowsWithVideo();
+    EXPECT_TRUE(testwait::SpinUntil([&] { return WindowsWithVideo() == kWindows; }, kWaitMs)) << WindowsWithVideo();
     for (int w = 0; w < kWindows; ++w) {
         const PLAY_WND_STATE s = hub->GetLiveWnd(w)->Get();
         EXPECT_EQ(s.deviceId, deviceId) << w;

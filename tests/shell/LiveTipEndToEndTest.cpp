@@ -1,11 +1,8 @@
 // End to end against devsim: a manual recording that the engine stops because the recording disk
 // is full ends with the tip that tells the operator so, in the main window.
 
-#include "core/cipher/CCipherKey.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/lang/CInitLanguage.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "engine/modules/CRealPlayMdl.h"
 #include "engine/router/CLogicMdl.h"
 #include "engine/sdk/CSdkManager.h"
@@ -15,12 +12,11 @@
 #include "panelux/CPanelux.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestStore.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -31,22 +27,11 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;  // only a failing run waits this long
-
-bool SpinUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(kWaitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+constexpr int kWaitMs = testwait::kLongWaitMs;
 
 TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QDir(dir.path()).mkpath(QStringLiteral("bin"));
-    QDir(dir.path()).mkpath(QStringLiteral("User/admin"));
+    TestStore dir;
     devsim::CDeviceSimulator simulator;
     devsim::DeviceSpec spec;
     spec.name = "dvr-tip";
@@ -55,24 +40,14 @@ TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
     spec.accounts.push_back({"admin", "tip-test"});
     std::string error;
     ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
-    ASSERT_TRUE(CCipherKey::LoadOrCreate(dir.filePath(QStringLiteral("User/Config.ini"))));
+    ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
     CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
     CScriptedPrompts prompts;
 
-    CDataManager* store = CDataManager::Instance();
-    store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
-    ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
+    CDataManager* store = dir.Store();
     store->LoadAll();
-    DEVICE_INFO d{};
-    CopyFixedText(d.DevName, "dvr-tip");
-    CopyFixedText(d.Adress, "127.0.4.9");
-    CopyFixedText(d.UserName, "admin");
-    CopyFixedText(d.PassWord, "tip-test");
-    d.Port = simulator.Port("dvr-tip");
-    d.TotalChannel = 2;
-    d.DevType = DEVICE_TYPE_DVR;
-    d.DevFac = 0;
-    const int deviceId = store->AddDevice(&d);
+    const int deviceId = AddTestDevice(
+        TestDevice("dvr-tip", "127.0.4.9").Port(simulator.Port("dvr-tip")).Channels(2).Password("tip-test"));
     ASSERT_GT(deviceId, 0);
     ASSERT_EQ(store->SaveDeviceFile(), 0);
 
@@ -83,7 +58,7 @@ TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
     prompts.ClearPrompts();
     CRuntimeState* hub = CRuntimeState::Instance();
     CRealPlayHandle::Instance()->StartRealPlay(deviceId, 0, 1, 0, WND_OPEN_OPERATOR, true);
-    ASSERT_TRUE(SpinUntil([&] { return hub->GetLiveWnd(0)->Get().state == WND_STATE_LIVE; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return hub->GetLiveWnd(0)->Get().state == WND_STATE_LIVE; }, kWaitMs));
 
     // The operator records the active window from the grid's tool bar.
     CDisplayWidget* display = qobject_cast<CLiveMonitorPage*>(main->Page(MAIN_TAB_MONITOR))->Display();
@@ -92,7 +67,8 @@ TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
     ASSERT_NE(bar, nullptr);
     QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("recordButton")), Qt::LeftButton);
     const QByteArray key = MakeChannelKey(deviceId, 0);
-    ASSERT_TRUE(SpinUntil([&] { return store->GetManualRecordFlag(key) != 0; })) << "the recording did not start";
+    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetManualRecordFlag(key) != 0; }, kWaitMs))
+        << "the recording did not start";
 
     // The recording disk fills up: the engine's watch stops the recording.
     auto* live = dynamic_cast<CRealPlayMdl*>(hub->GetLogic()->Module(MODULE_REALPLAY));
@@ -101,19 +77,20 @@ TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
         *freeMb = 0;
         return true;
     });
-    ASSERT_TRUE(SpinUntil([&] { return store->GetManualRecordFlag(key) == 0; })) << "the recording was not stopped";
+    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetManualRecordFlag(key) == 0; }, kWaitMs))
+        << "the recording was not stopped";
     const QString tip = CInitLanguage::Instance()->Translate(
         QStringLiteral("Tip.The disk is full,so all the handle record is stoped,please remove the files in the disk!"));
-    EXPECT_TRUE(SpinUntil([&] {
+    EXPECT_TRUE(testwait::SpinUntil([&] {
         for (const auto& p : prompts.Prompts())
             if (p.kind == CScriptedPrompts::Kind::Tip && p.text.endsWith(tip))
                 return true;
         return false;
-    })) << "the operator was not told";
+    }, kWaitMs)) << "the operator was not told";
 
     main.reset();
     CSdkManager::SetWarningPresenter(nullptr);
-    CCipherKey::Clear();
+    dir.Close();
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "engine/sdk/CSdkManager.h"
 #include "shell/CMainWidget.h"
 #include "shell/CScreenshotTour.h"
@@ -11,6 +9,7 @@
 #include "shell/widgets/CScriptedPrompts.h"
 #include "liveview/handles/CAlarmHandle.h"
 #include "support/TestWait.h"
+#include "tests/support/TestStore.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -319,16 +318,9 @@ TEST_F(MainWindowTest, TheScreenshotTourSavesEveryTabItsSectionsAndTheMainDialog
 TEST_F(MainWindowTest, RemoteConfigurationNamesItsDeviceAndLeadsBackToTheLiveView)
 {
     Open(QStringLiteral("admin"), 0);
-    DEVICE_INFO d{};
-    CopyFixedText(d.DevName, "gate-dvr");
-    CopyFixedText(d.Adress, "127.0.9.9");
-    CopyFixedText(d.UserName, "admin");
-    d.Port = 37777;
-    d.TotalChannel = 4;
-    d.DevType = DEVICE_TYPE_DVR;
     // The test's own data folder has no installation key yet: a device's password needs one.
-    ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-    const int id = CDataManager::Instance()->AddDevice(&d);
+    ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex(TestStore::kKeyHex)));
+    const int id = AddTestDevice(TestDevice("gate-dvr", "127.0.9.9"));
     CCipherKey::Clear();
     ASSERT_GT(id, 0);
     main->resize(1280, 800);

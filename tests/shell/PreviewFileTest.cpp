@@ -1,15 +1,12 @@
-#include "core/cipher/CCipherKey.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
-#include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
 #include "engine/router/CCommandBus.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "shell/CPreviewFile.h"
+#include "tests/support/TestStore.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -22,15 +19,8 @@ class PreviewFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("bin"));
-        QDir(dir.path()).mkpath(QStringLiteral("User/op"));
-        // Device passwords in data.xml are enciphered under the installation's key.
-        CCipherKey::Clear();
-        ASSERT_TRUE(CCipherKey::LoadOrCreate(dir.filePath(QStringLiteral("User/Config.ini"))));
-        CDataManager* store = CDataManager::Instance();
-        store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
-        ASSERT_TRUE(store->SetOperator(QStringLiteral("op"), dir.filePath(QStringLiteral("User"))));
+        ASSERT_TRUE(data.Open(QStringLiteral("op")));
+        CDataManager* store = data.Store();
         store->LoadDevices();
         store->m_sysConfig.RecoverPreview = true;
         store->GetUserInfo()->UserPower = -1;  // live view allowed
@@ -50,18 +40,11 @@ protected:
         CCommandBus::Install({});
         CRealPlayHandle::Release();
         CRuntimeState::Release();
-        CDataManager::Release();
-        CCipherKey::Clear();
+        data.Close();
     }
     static int AddDevice(const char* name, const char* address)
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name);
-        CopyFixedText(d.Adress, address);
-        d.TotalChannel = 4;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.LoginHandle = 0;
-        return CDataManager::Instance()->AddDevice(&d);
+        return AddTestDevice(TestDevice(name, address).Port(0).User(""));
     }
     static void OpenWindow(int window, int device, int channel, int stream, int source, int status = 1)
     {
@@ -96,7 +79,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
+    TestStore data;
     QString path;
     int deviceA = 0;
     int deviceB = 0;

@@ -9,7 +9,6 @@
 #include "support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -27,7 +26,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;  // only a failing test waits this long
+constexpr int kWaitMs = testwait::kLongWaitMs;
 
 // The process ids whose parent is `parent` and whose name is `name`.
 QList<pid_t> ChildrenNamed(qint64 parent, const QByteArray& name)
@@ -119,16 +118,7 @@ protected:
         program.start(QStringLiteral("/bin/sh"), UnderUmask022(QStringLiteral(ORVANE3_PROGRAM), arguments));
         ASSERT_TRUE(program.waitForStarted(kWaitMs));
     }
-    bool WaitForOutput(const QByteArray& text)
-    {
-        QDeadlineTimer deadline(kWaitMs);
-        while (!output.contains(text) && !deadline.hasExpired() && program.state() != QProcess::NotRunning) {
-            program.waitForReadyRead(100);
-            output += program.readAll();
-        }
-        output += program.readAll();
-        return output.contains(text);
-    }
+    bool WaitForOutput(const QByteArray& text) { return testwait::ReadUntil(program, text, output, kWaitMs); }
     // Entries below the data folder that group or others may use.
     QStringList OpenToOthers() const
     {

@@ -10,9 +10,9 @@
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestWait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSpinBox>
@@ -28,16 +28,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kWaitMs = 20000;  // only a failing test waits this long
-
-bool SpinUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(kWaitMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 // The backup program's side of the control wire: records every line and answers a restart as
 // a recording program does.
@@ -126,7 +116,8 @@ TEST_F(SettingsWiringTest, SavedStoragePlanRestartsTheBackupProgram)
     QTest::mouseClick(business->StoragePage()->SaveButton(), Qt::LeftButton);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("User/admin/backup.xml"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("User/admin/backupPeriod.xml"))));
-    ASSERT_TRUE(SpinUntil([this] { return peer.lines.contains("qprocess::restart\n"); })) << peer.lines.constData();
+    ASSERT_TRUE(testwait::SpinUntil([this] { return peer.lines.contains("qprocess::restart\n"); }))
+        << peer.lines.constData();
     EXPECT_EQ(peer.lines, QByteArray("qprocess::restart\n"));
 
     // The map section hosts the map editor.
@@ -149,7 +140,8 @@ TEST_F(SettingsWiringTest, ChangedBackupSettingRestartsTheBackupProgram)
     system->TimePackSpin()->setValue(system->TimePackSpin()->value() == 60 ? 45 : 60);
     prompts.AnswerMessage(QMessageBox::Ok);
     QTest::mouseClick(system->OkButton(), Qt::LeftButton);
-    ASSERT_TRUE(SpinUntil([this] { return peer.lines.contains("qprocess::restart\n"); })) << peer.lines.constData();
+    ASSERT_TRUE(testwait::SpinUntil([this] { return peer.lines.contains("qprocess::restart\n"); }))
+        << peer.lines.constData();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "shell/CCrashHandler.h"
 #include "shell/CSingleInstance.h"
+#include "tests/support/TestWait.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -24,19 +24,6 @@ QString UniqueName()
     return QStringLiteral("orvane-test-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
 }
 
-// Reads the child's output until a line with `text` arrives.
-bool WaitForLine(QProcess& p, const QByteArray& text, QByteArray* seen)
-{
-    QDeadlineTimer deadline(kWaitMs);
-    while (!seen->contains(text)) {
-        if (deadline.hasExpired() || p.state() == QProcess::NotRunning)
-            return seen->contains(text);
-        p.waitForReadyRead(100);
-        *seen += p.readAllStandardOutput();
-    }
-    return true;
-}
-
 struct Child {
     QProcess process;
     QByteArray out;
@@ -55,20 +42,20 @@ TEST(SingleInstance, SecondStartWithoutArgumentsRaisesTheFirstAndEndsWith123)
 {
     const QString name = UniqueName();
     Child first(name, {QStringLiteral("--serve"), QStringLiteral("-x")});
-    ASSERT_TRUE(WaitForLine(first.process, "listening", &first.out)) << first.out.constData();
+    ASSERT_TRUE(testwait::ReadUntil(first.process, "listening", first.out, kWaitMs)) << first.out.constData();
 
     Child second(name, {});
     ASSERT_TRUE(second.process.waitForFinished(kWaitMs));
     EXPECT_EQ(second.process.exitCode(), CSingleInstance::kHandOverExitCode);
     EXPECT_FALSE(second.process.readAllStandardOutput().contains("running"));
-    EXPECT_TRUE(WaitForLine(first.process, "raised", &first.out)) << first.out.constData();
+    EXPECT_TRUE(testwait::ReadUntil(first.process, "raised", first.out, kWaitMs)) << first.out.constData();
 }
 
 TEST(SingleInstance, RestartWithAutoGoesOnAndDoesNotRaiseTheFirst)
 {
     const QString name = UniqueName();
     Child first(name, {QStringLiteral("--serve"), QStringLiteral("-x")});
-    ASSERT_TRUE(WaitForLine(first.process, "listening", &first.out));
+    ASSERT_TRUE(testwait::ReadUntil(first.process, "listening", first.out, kWaitMs));
 
     Child restarted(name, {QStringLiteral("-Auto")});
     ASSERT_TRUE(restarted.process.waitForFinished(kWaitMs));
@@ -81,7 +68,7 @@ TEST(SingleInstance, RestartWithAutoGoesOnAndDoesNotRaiseTheFirst)
     EXPECT_EQ(other.process.exitCode(), 0);
     Child plain(name, {});
     ASSERT_TRUE(plain.process.waitForFinished(kWaitMs));
-    ASSERT_TRUE(WaitForLine(first.process, "raised", &first.out));
+    ASSERT_TRUE(testwait::ReadUntil(first.process, "raised", first.out, kWaitMs));
     first.process.waitForReadyRead(200);
     first.out += first.process.readAllStandardOutput();
     EXPECT_EQ(first.out.count("raised"), 1) << first.out.constData();
@@ -91,11 +78,12 @@ TEST(SingleInstance, AStartWithArgumentsLeavesTheRunningInstancesGuardAndTakesIt
 {
     const QString name = UniqueName();
     Child first(name, {QStringLiteral("--serve"), QStringLiteral("-x")});
-    ASSERT_TRUE(WaitForLine(first.process, "listening", &first.out)) << first.out.constData();
+    ASSERT_TRUE(testwait::ReadUntil(first.process, "listening", first.out, kWaitMs)) << first.out.constData();
 
     // A start with arguments runs on, as a full instance would, but finds the name held.
     Child second(name, {QStringLiteral("--serve"), QStringLiteral("--screenshot"), QStringLiteral("x.png")});
-    ASSERT_TRUE(WaitForLine(second.process, "without the guard", &second.out)) << second.out.constData();
+    ASSERT_TRUE(testwait::ReadUntil(second.process, "without the guard", second.out, kWaitMs))
+        << second.out.constData();
 
     // A plain start still reaches the first instance and hands over to it.
     {
@@ -103,17 +91,17 @@ TEST(SingleInstance, AStartWithArgumentsLeavesTheRunningInstancesGuardAndTakesIt
         ASSERT_TRUE(plain.process.waitForFinished(kWaitMs));
         EXPECT_EQ(plain.process.exitCode(), CSingleInstance::kHandOverExitCode);
     }
-    EXPECT_TRUE(WaitForLine(first.process, "raised", &first.out)) << first.out.constData();
+    EXPECT_TRUE(testwait::ReadUntil(first.process, "raised", first.out, kWaitMs)) << first.out.constData();
     EXPECT_FALSE(second.out.contains("raised")) << second.out.constData();
 
     // Once the first instance is gone, the running second one holds the guard.
     first.process.kill();
     ASSERT_TRUE(first.process.waitForFinished(kWaitMs));
-    ASSERT_TRUE(WaitForLine(second.process, "listening", &second.out)) << second.out.constData();
+    ASSERT_TRUE(testwait::ReadUntil(second.process, "listening", second.out, kWaitMs)) << second.out.constData();
     Child plain(name, {});
     ASSERT_TRUE(plain.process.waitForFinished(kWaitMs));
     EXPECT_EQ(plain.process.exitCode(), CSingleInstance::kHandOverExitCode);
-    EXPECT_TRUE(WaitForLine(second.process, "raised", &second.out)) << second.out.constData();
+    EXPECT_TRUE(testwait::ReadUntil(second.process, "raised", second.out, kWaitMs)) << second.out.constData();
 }
 
 TEST(SingleInstance, AStaleSocketLeftByACrashIsRecovered)

@@ -2,6 +2,7 @@
 
 #include "core/db/CStorageInfoThread.h"
 #include "engine/play/CPlaySdk.h"
+#include "tests/support/TestWait.h"
 
 #include <QFile>
 #include <QString>
@@ -49,9 +50,7 @@ inline int CountDecodedFrames(CPlaySdk* play, const QString& path)
     if (!play->OpenFileEx(kPort, QFile::encodeName(path).constData(), nullptr, callback, &frames))
         return -2;
     play->StartPlay(kPort, 0);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (frames.load() < 3 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testwait::PollUntil([&] { return frames.load() >= 3; }, 20000);
     play->StopPlay(kPort);
     play->CloseFile(kPort);
     return frames.load();

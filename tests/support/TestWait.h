@@ -1,29 +1,84 @@
 #pragma once
 
-// Waiting in tests: on a condition while the event loop runs (never a fixed sleep), and
+// Waiting in tests: on a condition while the event loop runs (never a fixed sleep), on one that
+// other threads make true where no event loop may run, on a child program's output, and
 // measuring whether the GUI thread keeps answering while something waits.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace testwait {
 
 // Only a failing test waits this long.
 constexpr int kWaitMs = 30000;
+// The same for a wait behind another program's start or a simulated device's first streams,
+// which a loaded machine may take long over.
+constexpr int kLongWaitMs = 60000;
 
-// Runs the event loop until `done` or the deadline; `done` at the end.
+// Runs the event loop until `done` or the deadline; whether `done` came. `done` is not asked
+// again once it held, so it may take what it waits for (a message off a queue, say). A short nap
+// between rounds leaves the processor to the threads that make `done` true.
 inline bool SpinUntil(const std::function<bool()>& done, int ms = kWaitMs)
 {
     QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Checks `done` every millisecond until it holds or the deadline passes, as SpinUntil, but
+// without running any event loop: for waits on other threads where events must stay queued.
+inline bool PollUntil(const std::function<bool()>& done, int ms = kWaitMs)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Takes `step` (a second of a manual clock, say) until `done`, up to `steps` times, and gives
+// each step up to `settleMs` of real time to show, with the event loop running or (`events`
+// false) without it.
+inline bool StepUntil(const std::function<void()>& step, const std::function<bool()>& done, int steps,
+                      int settleMs = 300, bool events = true)
+{
+    if (done())
+        return true;
+    for (int i = 0; i < steps; ++i) {
+        step();
+        if (events ? SpinUntil(done, settleMs) : PollUntil(done, settleMs))
+            return true;
+    }
+    return false;
+}
+
+// Reads a child program's standard output into `seen` until it holds `text`, the program ends
+// or the deadline passes; whether `text` came.
+inline bool ReadUntil(QProcess& process, const QByteArray& text, QByteArray& seen, int ms = kWaitMs)
+{
+    QDeadlineTimer deadline(ms);
+    while (!seen.contains(text) && !deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(100);
+        seen += process.readAllStandardOutput();
+    }
+    seen += process.readAllStandardOutput();
+    return seen.contains(text);
 }
 
 // Ticks every 10 ms on the thread that creates it and adds up the time the thread did not

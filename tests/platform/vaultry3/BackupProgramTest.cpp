@@ -3,11 +3,10 @@
 // answering the control lines. A plan that covers the whole week makes it record a devsim
 // channel at once; the files land in the backup folder, are listed by the storage index and play
 // back in the play library.
-#include "core/cipher/CCipherKey.h"
 #include "core/db/CStorageInfoThread.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "core/util/BackupCommand.h"
+#include "tests/support/TestStore.h"
+#include "tests/support/TestWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -17,8 +16,6 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QLocalSocket>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -33,17 +30,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;  // only a failing test waits this long
-
-bool SpinUntil(const std::function<bool()>& done, int ms = kWaitMs)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return done();
-}
+constexpr int kWaitMs = testwait::kLongWaitMs;
 
 // Sends one control line on a connection of its own and returns the answer line.
 QByteArray Command(const QString& endpoint, const QByteArray& line)
@@ -76,9 +63,6 @@ class BackupProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("bin"));
         m_endpoint = BackupEndpoint(QStringLiteral("backup-program-test"), QCoreApplication::applicationPid());
         ASSERT_FALSE(m_endpoint.isEmpty());
     }
@@ -92,18 +76,15 @@ protected:
     // Writes the operator's files as the operator program would have.
     void Stage(const std::function<void(CDataManager&)>& fill)
     {
-        ASSERT_TRUE(CCipherKey::LoadOrCreate(m_root.filePath("User/Config.ini")));
-        CDataManager* store = CDataManager::Instance();
-        store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open(QStringLiteral("tester"), TestStore::KeyFrom::Installation));
+        CDataManager* store = m_root.Store();
         store->LoadDevices();
         store->LoadBackupPlans();
         fill(*store);
         EXPECT_EQ(store->SaveDeviceFile(), 0);
         EXPECT_EQ(store->GetBackupManager()->SaveFile(), 0);
         EXPECT_EQ(store->GetBackupPeriodManager()->SaveFile(), 0);
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
         QSettings ini(m_root.filePath("User/tester/Config.ini"), QSettings::IniFormat);
         ini.setValue("Storage/BackupRecordPath", BackupFolder());
         ini.setValue("Storage/TimePackInterval", 15);
@@ -117,7 +98,7 @@ protected:
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(QStringLiteral(VAULTRY3_PROGRAM), {QStringLiteral("tester"), timeRecord});
         ASSERT_TRUE(m_process.waitForStarted(30000));
-        ASSERT_TRUE(SpinUntil([this] { return Listening(m_endpoint); }));
+        ASSERT_TRUE(testwait::SpinUntil([this] { return Listening(m_endpoint); }, kWaitMs));
     }
     QString BackupFolder() const { return QDir(m_root.path()).absoluteFilePath("backup"); }
     QString IndexFile() const { return QDir(m_root.path()).absoluteFilePath("User/StoryageInfo.db"); }
@@ -140,7 +121,7 @@ protected:
         return n;
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     QString m_endpoint;  // the control socket
     QProcess m_process;
 };
@@ -168,7 +149,7 @@ TEST_F(BackupProgramTest, AnUnknownOperatorLeavesNothingToDoButTheProgramAnswers
     m_process.setProcessEnvironment(env);
     m_process.start(QStringLiteral(VAULTRY3_PROGRAM), {QStringLiteral("../escape"), QStringLiteral("TimeRecord")});
     ASSERT_TRUE(m_process.waitForStarted(30000));
-    ASSERT_TRUE(SpinUntil([this] { return Listening(m_endpoint); }));
+    ASSERT_TRUE(testwait::SpinUntil([this] { return Listening(m_endpoint); }, kWaitMs));
     EXPECT_EQ(Command(m_endpoint, "qprocess::start\n"), "qprocess::start\n");
     EXPECT_EQ(Command(m_endpoint, "qprocess::quite\n"), "qprocess::quite\n");
     ASSERT_TRUE(m_process.waitForFinished(kWaitMs));
@@ -200,18 +181,8 @@ TEST_F(BackupProgramTest, AWholeWeekPlanRecordsADevsimChannelWhichPlaysBackAndIs
 
     int gate = 0;
     Stage([&](CDataManager& store) {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, "Gate");
-        CopyFixedText(d.Adress, "127.0.0.1");
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, "admin");
-        d.Port = simulator.Port("dvr1");
-        d.TotalChannel = 4;
-        d.AlarmChannel = 4;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = 0;
-        d.bIp = DEVICE_LOGIN_IP;
-        gate = store.AddDevice(&d);
+        gate = AddTestDevice(TestDevice("Gate", "127.0.0.1").Port(simulator.Port("dvr1")).Alarms(4).Password("admin"),
+                             &store);
         store.GetBackupManager()->AddChannel(gate, 1, "Channel1", 2);
         store.GetBackupManager()->AddChannel(gate, 0, "Port0", 3);  // an alarm input has no video
         for (int day = 0; day < 7; ++day)
@@ -221,22 +192,23 @@ TEST_F(BackupProgramTest, AWholeWeekPlanRecordsADevsimChannelWhichPlaysBackAndIs
 
     StartProgram("TimeRecord");
     const qint64 pid = m_process.processId();
-    ASSERT_TRUE(SpinUntil([&] { return FilesOfAtLeast(150000) == 1; })) << LogText().toStdString();
+    ASSERT_TRUE(testwait::SpinUntil([&] { return FilesOfAtLeast(150000) == 1; }, kWaitMs)) << LogText().toStdString();
 
     // Paused: the file ends and the index lists it.
     EXPECT_EQ(Command(m_endpoint, "qprocess::pause\n"), "qprocess::pause\n");
     auto listed = [&] { return SearchLocalRecordings(IndexFile(), gate, 1, "127.0.0.1", 3, 0, INT32_MAX); };
-    ASSERT_TRUE(SpinUntil([&] { return listed().size() == 1; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return listed().size() == 1; }, kWaitMs));
 
     // A restart keeps the process (the operator program watches it) and the paused state;
     // started again, it records into a second file.
     EXPECT_EQ(Command(m_endpoint, "qprocess::restart\n"), "qprocess::restart\n");
-    ASSERT_TRUE(SpinUntil([&] { return LogText().count("backup program started") == 2 && Listening(m_endpoint); }));
+    ASSERT_TRUE(testwait::SpinUntil(
+        [&] { return LogText().count("backup program started") == 2 && Listening(m_endpoint); }, kWaitMs));
     EXPECT_EQ(m_process.state(), QProcess::Running);
     EXPECT_EQ(m_process.processId(), pid);
     EXPECT_TRUE(LogText().contains("timed recording off")) << "it came back paused";
     EXPECT_EQ(Command(m_endpoint, "qprocess::start\n"), "qprocess::start\n");
-    ASSERT_TRUE(SpinUntil([&] { return FilesOfAtLeast(150000) == 2; })) << LogText().toStdString();
+    ASSERT_TRUE(testwait::SpinUntil([&] { return FilesOfAtLeast(150000) == 2; }, kWaitMs)) << LogText().toStdString();
 
     // Quit: the second file ends and is listed before the program ends.
     EXPECT_EQ(Command(m_endpoint, "qprocess::quite\n"), "qprocess::quite\n");

@@ -2,11 +2,9 @@
 // list): what is planned when, and what is left out with a line for the log.
 #include "platform/vaultry3/CTimeRecordPlan.h"
 
-#include "core/cipher/CCipherKey.h"
 #include "core/db/CStorageInfoThread.h"
 #include "core/formats/backup/CXmlBackupPeriodTimeManager.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
+#include "tests/support/TestStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,32 +70,20 @@ class TimeRecordPlanTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
         m_store->LoadBackupPlans();
     }
     void TearDown() override
     {
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
     int AddDevice(const char* name, const char* address, int type, int channels)
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name);
-        CopyFixedText(d.Adress, address);
-        d.Port = 37777;
-        d.TotalChannel = channels;
-        d.DevType = type;
-        d.bIp = DEVICE_LOGIN_IP;
-        return m_store->AddDevice(&d);
+        return AddTestDevice(TestDevice(name, address).Channels(channels).Type(type).User(""));
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CDataManager* m_store = nullptr;
 };
 

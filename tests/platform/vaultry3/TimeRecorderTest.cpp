@@ -3,14 +3,12 @@
 // hours pass on the manual clock. Files land in the backup folder, are listed by the storage
 // index as normal recordings and play back in the play library.
 #include "platform/vaultry3/CTimeRecorder.h"
+#include "tests/support/TestStore.h"
 
 #if defined(ORVANE_VAULTRY_E2E)
 
-#include "core/cipher/CCipherKey.h"
 #include "core/db/CStorageInfoThread.h"
 #include "core/log/CLogManager.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
 #include "core/util/CClock.h"
 #include "engine/decode/CDecodeChannelManage.h"
 #include "engine/modules/CRealPlayMdl.h"
@@ -19,13 +17,13 @@
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include "support/PlayBackCheck.h"
+#include "tests/support/TestWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -77,12 +75,8 @@ protected:
     {
         // Monday 2026-12-14, 07:59:30 local time.
         m_clock.SetUtcMs(QDateTime(QDate(2026, 12, 14), QTime(7, 59, 30)).toMSecsSinceEpoch());
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
         {
             QSettings ini(m_root.filePath("User/tester/Config.ini"), QSettings::IniFormat);
             ini.setValue("Storage/HandleRecordPath", m_root.filePath("manual"));
@@ -133,8 +127,7 @@ protected:
         CDecodeChannelManage::Release();
         CSdkManager::Release();
         m_simulator.reset();
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
 
     QString BackupFolder() const { return QDir(m_root.path()).absoluteFilePath("backup"); }
@@ -142,29 +135,14 @@ protected:
 
     int AddDevice(const char* name, const char* address, const char* password)
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name);
-        CopyFixedText(d.Adress, address);
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, password);
-        d.Port = m_simulator->Port("dvr1");
-        d.TotalChannel = 4;
-        d.AlarmChannel = 4;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = kQarnFactory;
-        d.bIp = std::strcmp(address, "127.0.0.1") == 0 ? DEVICE_LOGIN_IP : DEVICE_LOGIN_DOMAIN;
-        return m_store->AddDevice(&d);
+        return AddTestDevice(TestDevice(name, address)
+                                 .Port(m_simulator->Port("dvr1"))
+                                 .Alarms(4)
+                                 .Factory(kQarnFactory)
+                                 .Login(std::strcmp(address, "127.0.0.1") == 0 ? DEVICE_LOGIN_IP : DEVICE_LOGIN_DOMAIN)
+                                 .Password(password));
     }
     CRealPlayMdl& Live() { return *dynamic_cast<CRealPlayMdl*>(m_shell->Router().Module(MODULE_REALPLAY)); }
-    bool WaitUntil(const std::function<bool()>& done, int ms = 30000)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
-    }
     bool Recording(int device, int channel) const
     {
         for (const PLANNED_CHANNEL& c : m_recorder->RecordingChannels()) {
@@ -184,7 +162,7 @@ protected:
             return bytes;
         };
         const qint64 before = written();
-        return WaitUntil([&] { return written() > before + 100000; }, 60000);
+        return testwait::SpinUntil([&] { return written() > before + 100000; }, 60000);
     }
     void MoveClockTo(int h, int m, int s = 0)
     {
@@ -198,7 +176,7 @@ protected:
                                      static_cast<int32_t>(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59)).toSecsSinceEpoch()));
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CManualClock m_clock;
     CClockOverride m_clockOverride{m_clock};
     CDataManager* m_store = nullptr;
@@ -229,7 +207,7 @@ TEST_F(TimeRecorderTest, APlannedHalfHourIsRecordedIndexedAndPlaysBack)
 
     MoveClockTo(8, 0);
     m_recorder->Evaluate();
-    ASSERT_TRUE(WaitUntil([&] { return Recording(gate, 0) && m_recorder->FailedChannels().size() == 1; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return Recording(gate, 0) && m_recorder->FailedChannels().size() == 1; }));
     EXPECT_TRUE(Live().SessionRecording(gate, 0));
     EXPECT_FALSE(Recording(locked, 1)) << "a channel that cannot be recorded is never reported as recording";
     EXPECT_TRUE(m_log.Contains("cannot record channel 2 of Locked"));
@@ -238,19 +216,19 @@ TEST_F(TimeRecorderTest, APlannedHalfHourIsRecordedIndexedAndPlaysBack)
     // Paused: the file ends and is indexed; started again: a new file.
     m_recorder->SetRunning(false);
     m_recorder->Evaluate();
-    ASSERT_TRUE(WaitUntil([&] { return m_recorder->IsSettled() && m_recorder->IndexedFiles() == 1; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return m_recorder->IsSettled() && m_recorder->IndexedFiles() == 1; }));
     EXPECT_TRUE(m_recorder->RecordingChannels().empty());
     EXPECT_FALSE(Live().HasOpenSession(gate, 0));
     m_clock.Advance(60000);
     m_recorder->SetRunning(true);
     m_recorder->Evaluate();
-    ASSERT_TRUE(WaitUntil([&] { return Recording(gate, 0); }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return Recording(gate, 0); }));
     ASSERT_TRUE(StreamFor());
 
     // The half hour ends: the second file ends too.
     MoveClockTo(8, 30);
     m_recorder->Evaluate();
-    ASSERT_TRUE(WaitUntil([&] { return m_recorder->IsSettled() && m_recorder->IndexedFiles() == 2; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return m_recorder->IsSettled() && m_recorder->IndexedFiles() == 2; }));
     EXPECT_TRUE(m_recorder->RecordingChannels().empty());
     EXPECT_TRUE(m_recorder->FailedChannels().empty()) << "out of plan, nothing waits for a retry";
     EXPECT_FALSE(Live().HasOpenSession(gate, 0));
@@ -281,7 +259,7 @@ TEST_F(TimeRecorderTest, AChannelLeavingThePlanIsClosedAndAFailedOneIsRetried)
     m_recorder->SetPlan(plan);
     m_recorder->SetRunning(true);
     m_recorder->Evaluate();
-    ASSERT_TRUE(WaitUntil([&] { return Recording(gate, 0) && Recording(gate, 1); }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return Recording(gate, 0) && Recording(gate, 1); }));
 
     // A new plan without channel 2: it closes; channel 1 goes on in the same file.
     TimeRecordPlan smaller;
@@ -289,7 +267,7 @@ TEST_F(TimeRecorderTest, AChannelLeavingThePlanIsClosedAndAFailedOneIsRetried)
     smaller.schedule.Add(0, 0, CBackupSchedule::kDaySeconds);
     m_recorder->SetPlan(smaller);
     m_recorder->Evaluate();
-    ASSERT_TRUE(WaitUntil([&] { return m_recorder->IsSettled() && m_recorder->IndexedFiles() == 1; }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return m_recorder->IsSettled() && m_recorder->IndexedFiles() == 1; }));
     EXPECT_TRUE(Recording(gate, 0));
     EXPECT_FALSE(Live().HasOpenSession(gate, 1));
 
@@ -297,11 +275,11 @@ TEST_F(TimeRecorderTest, AChannelLeavingThePlanIsClosedAndAFailedOneIsRetried)
     // once the engine has the device back.
     ASSERT_TRUE(StreamFor());
     ASSERT_TRUE(m_simulator->DropDevice("dvr1"));
-    ASSERT_TRUE(WaitUntil([&] { return !Recording(gate, 0) && m_recorder->IndexedFiles() == 2; }, 60000));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return !Recording(gate, 0) && m_recorder->IndexedFiles() == 2; }, 60000));
     for (int i = 0; i < 120 && !Recording(gate, 0); ++i) {
         m_clock.Advance(1000);
         m_recorder->Evaluate();
-        WaitUntil([&] { return Recording(gate, 0); }, 300);
+        testwait::SpinUntil([&] { return Recording(gate, 0); }, 300);
     }
     EXPECT_TRUE(Recording(gate, 0));
 }
@@ -316,7 +294,7 @@ TEST_F(TimeRecorderTest, FilesEndAfterTheTimedLengthAndRecordingGoesOn)
     m_recorder->SetPlan(plan);
     m_recorder->SetRunning(true);
     m_recorder->Evaluate();
-    ASSERT_TRUE(WaitUntil([&] { return Recording(gate, 0); }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return Recording(gate, 0); }));
     Live().SetDiskSpaceProbe([](const QString&, unsigned* freeMb) {
         *freeMb = 100000;
         return true;
@@ -328,7 +306,7 @@ TEST_F(TimeRecorderTest, FilesEndAfterTheTimedLengthAndRecordingGoesOn)
     for (int i = 0; i < 60 && m_recorder->IndexedFiles() == 0; ++i) {
         m_clock.Advance(30000);
         m_recorder->Evaluate();
-        WaitUntil([&] { return m_recorder->IndexedFiles() > 0; }, 300);
+        testwait::SpinUntil([&] { return m_recorder->IndexedFiles() > 0; }, 300);
     }
     ASSERT_EQ(m_recorder->IndexedFiles(), 1);
     EXPECT_TRUE(Recording(gate, 0));

@@ -1,12 +1,8 @@
-#include "core/cipher/CCipherKey.h"
 #include "core/formats/monitorscheme/XMLTask.h"
-#include "core/store/CDataManager.h"
 #include "core/store/DeviceInfo.h"
-#include "core/store/FixedText.h"
 #include "shell/widgets/CMytableWidget.h"
+#include "tests/support/TestStore.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,33 +10,19 @@ class ChannelTable : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("bin"));
-        ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester"));
-        ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0123456789ABCDEF")));
-        m_store = CDataManager::Instance();
-        m_store->SetProgramDir(m_root.filePath("bin"));
-        ASSERT_TRUE(m_store->SetOperator("tester", m_root.filePath("User")));
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
     }
     void TearDown() override
     {
-        CDataManager::Release();
-        CCipherKey::Clear();
+        m_root.Close();
     }
     int AddDevice(const char* name, const char* address)
     {
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, name);
-        CopyFixedText(d.Adress, address);
-        CopyFixedText(d.UserName, "admin");
-        d.Port = 8000;
-        d.TotalChannel = 4;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.bIp = DEVICE_LOGIN_IP;
-        return m_store->AddDevice(&d);
+        return AddTestDevice(TestDevice(name, address).Port(8000));
     }
 
-    QTemporaryDir m_root;
+    TestStore m_root;
     CDataManager* m_store = nullptr;
 };
 

@@ -1,5 +1,7 @@
 // Runs the staged demo program as a newcomer would (headless): live video of the embedded
 // devsim in every cell, a clean exit on SIGTERM, and nothing left behind.
+#include "tests/support/TestWait.h"
+
 #include <QDir>
 #include <QTcpServer>
 #include <QImage>
@@ -9,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 namespace {
 
@@ -42,17 +43,7 @@ protected:
     std::string Output() { return (m_out + m_demo.readAllStandardOutput() + m_demo.readAllStandardError()).toStdString(); }
 
     // Reads standard output until `line` appears or the bound passes.
-    bool WaitForLine(const QByteArray& line)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunLimitMs);
-        while (!m_out.contains(line) && std::chrono::steady_clock::now() < until) {
-            if (m_demo.state() == QProcess::NotRunning)
-                return false;
-            m_demo.waitForReadyRead(200);
-            m_out += m_demo.readAllStandardOutput();
-        }
-        return m_out.contains(line);
-    }
+    bool WaitForLine(const QByteArray& line) { return testwait::ReadUntil(m_demo, line, m_out, kRunLimitMs); }
 
     QTemporaryDir m_dir;
     QTemporaryDir m_runtime;
