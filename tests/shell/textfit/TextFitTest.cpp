@@ -35,6 +35,7 @@
 #include "devices/users/CPersonnelManagePage.h"
 #include "devices/users/CUserInfoWidget.h"
 #include "liveview/tour/CMyTreeForChTour.h"
+#include "support/TestStore.h"
 #include "support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
@@ -413,26 +414,16 @@ protected:
         ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
         store->LoadAll();
         store->GetUserInfo()->UserPower = -1;
-        DEVICE_INFO d{};
-        CopyFixedText(d.DevName, "dvr-textfit");
-        CopyFixedText(d.Adress, "127.0.4.21");
-        CopyFixedText(d.UserName, "admin");
-        CopyFixedText(d.PassWord, "textfit-test");
-        d.Port = simulator.Port("dvr-textfit");
-        d.TotalChannel = 8;
-        d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = 0;
-        deviceId = store->AddDevice(&d);
+        deviceId = AddTestDevice(TestDevice("dvr-textfit", "127.0.4.21")
+                                     .Password("textfit-test")
+                                     .Port(simulator.Port("dvr-textfit"))
+                                     .Channels(8));
         ASSERT_GT(deviceId, 0);
-        DEVICE_INFO dec{};
-        CopyFixedText(dec.DevName, "dec-textfit");
-        CopyFixedText(dec.Adress, "127.0.4.22");
-        CopyFixedText(dec.UserName, "admin");
-        CopyFixedText(dec.PassWord, "textfit-test");
-        dec.Port = simulator.Port("dec-textfit");
-        dec.DevType = DEVICE_TYPE_DECODER;
-        dec.DevFac = 0;
-        decoderId = store->AddDevice(&dec);
+        decoderId = AddTestDevice(TestDevice("dec-textfit", "127.0.4.22")
+                                      .Password("textfit-test")
+                                      .Port(simulator.Port("dec-textfit"))
+                                      .Channels(0)
+                                      .Type(DEVICE_TYPE_DECODER));
         ASSERT_GT(decoderId, 0);
         ASSERT_EQ(store->SaveDeviceFile(), 0);
 
