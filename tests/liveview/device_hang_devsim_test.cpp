@@ -133,7 +133,7 @@ TEST_F(DeviceHangTest, HungDvrsOfBothFamiliesAreReportedLostAndShowVideoSoonAfte
         const auto after = NoticeOf(device, true, stopped)->at - stopped;
         // Heard last about a heartbeat (a quarter of the limit) before it stopped, at worst.
         EXPECT_GE(Ms(after), (kSilenceLimit * 3 / 4).count() - 500);
-        EXPECT_LE(Ms(after), (kSilenceLimit + kReportSlack).count()) << "reported late";
+        EXPECT_LE(Ms(after), (kSilenceLimit + kReportSlack * testwait::kSlowdown).count()) << "reported late";
         RecordProperty(device == korvanet ? "korvanet_lost_after_ms" : "dravonet_lost_after_ms", std::to_string(Ms(after)));
         EXPECT_TRUE(WaitUntil([&] { return Icon(device) == CDeviceTreeWidget::IconDvrOffline; }));
         EXPECT_NE(m_store->GetDeviceState(device), DEVICE_STATE_LOGGED_IN);
@@ -156,7 +156,7 @@ TEST_F(DeviceHangTest, HungDvrsOfBothFamiliesAreReportedLostAndShowVideoSoonAfte
     }, 20000)) << "no video after the devices ran again";
     for (int w = 0; w < 2; ++w) {
         SCOPED_TRACE(w == 0 ? "korvanet" : "dravonet");
-        EXPECT_LE(Ms(back[w] - continued), 2000) << "video came back late";
+        EXPECT_LE(Ms(back[w] - continued), 2000 * testwait::kSlowdown) << "video came back late";
         RecordProperty(w == 0 ? "korvanet_back_after_ms" : "dravonet_back_after_ms", std::to_string(Ms(back[w] - continued)));
         EXPECT_TRUE(ShowsColourBars(Cell(w)));
     }

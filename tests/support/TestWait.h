@@ -24,6 +24,15 @@ constexpr int kWaitMs = 30000;
 // which a loaded machine may take long over.
 constexpr int kLongWaitMs = 60000;
 
+// A bound that a behaviour promises (video back within 2 s, say) holds for the program as built
+// for use; the sanitizer build runs two to three times slower, so there the bound stretches by
+// this factor instead of failing on the instrumentation's cost.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowdown = 3;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 // Runs the event loop until `done` or the deadline; whether `done` came. `done` is not asked
 // again once it held, so it may take what it waits for (a message off a queue, say). A short nap
 // between rounds leaves the processor to the threads that make `done` true.
