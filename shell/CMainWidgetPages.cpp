@@ -74,6 +74,9 @@ void CMainWidget::BuildForm()
     m_miniBtn->setText(QStringLiteral("_"));
     m_maxBtn->setText(QStringLiteral("\u25a1"));
     m_closeBtn->setText(QStringLiteral("\u00d7"));
+    m_miniBtn->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Minimize")));
+    m_maxBtn->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Maximize")));
+    m_closeBtn->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Close")));
     auto* sysLayout = new QHBoxLayout(m_sysButton);
     sysLayout->setContentsMargins(0, 0, 0, 0);
     sysLayout->setSpacing(2);

@@ -151,6 +151,9 @@ LoginDialog::LoginDialog(const QString& userDir, QWidget* parent)
     m_lbPassword->setText(Tr("Login.Password:"));
     m_lbSavePW->setText(Tr("Login.Save"));
     m_lbAuto->setText(Tr("Login.Auto"));
+    // The squares are the check boxes of the texts beside them.
+    m_SaveBtn->setToolTip(m_lbSavePW->text());
+    m_Autobtn->setToolTip(m_lbAuto->text());
     m_OKBtn->setText(Tr("Login.OK"));
     m_CancelBtn->setText(Tr("Login.Cancel"));
     m_usrCombo->setValidator(

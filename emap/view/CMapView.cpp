@@ -1,4 +1,5 @@
 #include "emap/view/CMapView.h"
+#include "core/lang/CInitLanguage.h"
 
 #include "core/formats/xml/XmlAttributes.h"
 #include "core/log/CLogManager.h"
@@ -87,21 +88,22 @@ void CMapView::BuildControlPanel()
     m_controlPanel->move(10, 10);
     m_controlPanel->setStyleSheet(QStringLiteral("QToolButton{border:1px solid rgb(102, 136, 204);border-radius:4px;}\n"
                                                  "QToolButton:pressed{border-style:inset;}"));
-    auto button = [this](const char* name, QRect geometry, const QIcon& icon) {
+    auto button = [this](const char* name, QRect geometry, const QIcon& icon, const char* tip) {
         auto* b = new QToolButton(m_controlPanel);
         b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(CInitLanguage::Instance()->Translate(QString::fromLatin1(tip)));
         b->setGeometry(geometry);
         b->setIcon(icon);
         b->setIconSize(QSize(14, 14));
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    m_up = button("up", QRect(20, 0, 16, 16), EmapIcons::ArrowIcon(EmapIcons::Arrow::Up));
-    m_left = button("left", QRect(10, 20, 16, 16), EmapIcons::ArrowIcon(EmapIcons::Arrow::Left));
-    m_right = button("right", QRect(30, 20, 16, 16), EmapIcons::ArrowIcon(EmapIcons::Arrow::Right));
-    m_down = button("down", QRect(20, 40, 16, 16), EmapIcons::ArrowIcon(EmapIcons::Arrow::Down));
-    m_larger = button("larger", QRect(20, 59, 16, 16), EmapIcons::ZoomIcon(true));
-    m_smaller = button("smaller", QRect(20, 200, 16, 16), EmapIcons::ZoomIcon(false));
+    m_up = button("up", QRect(20, 0, 16, 16), EmapIcons::ArrowIcon(EmapIcons::Arrow::Up), "Tip.Move up");
+    m_left = button("left", QRect(10, 20, 16, 16), EmapIcons::ArrowIcon(EmapIcons::Arrow::Left), "Tip.Move left");
+    m_right = button("right", QRect(30, 20, 16, 16), EmapIcons::ArrowIcon(EmapIcons::Arrow::Right), "Tip.Move right");
+    m_down = button("down", QRect(20, 40, 16, 16), EmapIcons::ArrowIcon(EmapIcons::Arrow::Down), "Tip.Move down");
+    m_larger = button("larger", QRect(20, 59, 16, 16), EmapIcons::ZoomIcon(true), "Tip.Zoom in");
+    m_smaller = button("smaller", QRect(20, 200, 16, 16), EmapIcons::ZoomIcon(false), "Tip.Zoom out");
     m_slider = new QSlider(Qt::Vertical, m_controlPanel);
     m_slider->setObjectName(QStringLiteral("slider"));
     m_slider->setGeometry(18, 72, 21, 131);

@@ -1,4 +1,5 @@
 #include "emap/view/CThumbnail.h"
+#include "core/lang/CInitLanguage.h"
 
 #include "emap/view/EmapIcons.h"
 
@@ -33,6 +34,7 @@ void CThumbnail::Reset()
     if (m_toggle == nullptr) {
         m_toggle = new QToolButton(this);
         m_toggle->setObjectName(QStringLiteral("thumbnailToggle"));
+        m_toggle->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Show or hide the overview")));
         m_toggle->setCheckable(true);
         m_toggle->setFixedSize(kButtonSize, kButtonSize);
         m_toggle->setChecked(false);

@@ -70,6 +70,7 @@ CEMapDlg::CEMapDlg(QWidget* parent, const QString& mapsFolder) : QDialog(parent)
     m_treeButton->setCheckable(true);
     m_treeButton->setChecked(true);
     m_treeButton->setFixedSize(10, 40);
+    m_treeButton->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Show or hide the map list")));
     m_treeButton->setStyleSheet(QStringLiteral(
         "QToolButton{border:1px solid rgb(160, 160, 160);"
         "background:qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white, stop:1 rgb(220, 220, 220));}"));
@@ -133,6 +134,9 @@ void CEMapDlg::BuildForm()
     m_maxBtn = titleButton("maxBtn", QStyle::SP_TitleBarMaxButton);
     m_maxBtn->setCheckable(true);
     m_closeBtn = titleButton("closeBtn", QStyle::SP_TitleBarCloseButton);
+    m_minBtn->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Minimize")));
+    m_maxBtn->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Maximize")));
+    m_closeBtn->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Close")));
     m_sysButton->adjustSize();
     auto* strip = new QWidget(m_topWiget);
     strip->setObjectName(QStringLiteral("tabWidget_2"));

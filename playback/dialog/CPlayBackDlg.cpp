@@ -1,4 +1,5 @@
 #include "playback/dialog/CPlayBackDlg.h"
+#include "core/lang/CInitLanguage.h"
 
 #include "core/hub/CRuntimeState.h"
 #include "core/store/CDataManager.h"
@@ -178,6 +179,9 @@ void CPlayBackDlg::BuildForm()
     m_closeBtn = new QToolButton(m_sysButton);
     m_closeBtn->setObjectName(QStringLiteral("closeBtn"));
     m_closeBtn->setFixedSize(28, 16);
+    m_miniBtn->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Minimize")));
+    m_maxBtn->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Maximize")));
+    m_closeBtn->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Close")));
     sys->addWidget(m_miniBtn);
     sys->addWidget(m_maxBtn);
     sys->addWidget(m_closeBtn);

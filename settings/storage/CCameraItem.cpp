@@ -1,4 +1,5 @@
 #include "settings/storage/CCameraItem.h"
+#include "core/lang/CInitLanguage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,7 @@ CCameraItem::CCameraItem(QListWidgetItem* item, QListWidget* list) : QWidget(lis
     m_closeBtn->setMaximumSize(16, 16);
     m_closeBtn->setFocusPolicy(Qt::NoFocus);
     m_closeBtn->setIcon(QIcon(QStringLiteral(":/resources/images/close_gray.png")));
+    m_closeBtn->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Remove")));
     m_closeBtn->setStyleSheet(QStringLiteral("QToolButton{border:none;}QToolButton:pressed{border:1px inset gray;}"));
     layout->addWidget(m_label);
     layout->addWidget(m_name);

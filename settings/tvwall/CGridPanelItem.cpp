@@ -106,12 +106,14 @@ void CGridPanelItem::BuildForm()
     m_splitBtn->setCheckable(true);
     m_splitBtn->setAutoRaise(true);
     m_splitBtn->setIcon(TVWallIcons::Division(false));
+    m_splitBtn->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.One output or all")));
     bar->addWidget(m_splitBtn);
     m_closeBtn = new QToolButton(m_titleBar);
     m_closeBtn->setObjectName(QStringLiteral("closeBtn"));
     m_closeBtn->setFixedSize(21, 21);
     m_closeBtn->setAutoRaise(true);
     m_closeBtn->setIcon(TVWallIcons::Close());
+    m_closeBtn->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Remove")));
     bar->addWidget(m_closeBtn);
     column->addWidget(m_titleBar);
 

@@ -19,6 +19,8 @@ CListManageBase::CListManageBase(QWidget* parent) : CMyCtrlList(parent)
     m_addButton->setFocusPolicy(Qt::NoFocus);
     m_addButton->setStyleSheet(QStringLiteral(
         "QToolButton{margin-left:20px;border:0px;background-image:url(:/resources/buttons/Button_Add.png);}"));
+    // The button is a picture only: the tip says what it does.
+    m_addButton->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("List.Add")));
     connect(m_addButton, &CPushButton::clicked, this, &CListManageBase::newItem);
     connect(this, &CMyCtrlList::itemRemoved, this, &CListManageBase::listItemRemoved);
 }

@@ -1,4 +1,5 @@
 #include "shell/widgets/CMyFilterTreeView.h"
+#include "core/lang/CInitLanguage.h"
 
 #include "shell/widgets/CMyFilterProxyModel.h"
 
@@ -14,6 +15,7 @@ CMyFilterTreeView::CMyFilterTreeView(QWidget* parent) : QTreeView(parent)
     m_searchEdit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_searchButton = new QToolButton(this);
     m_searchButton->setFixedWidth(24);
+    m_searchButton->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Search")));
     m_filterModel = new CMyFilterProxyModel(this);
     auto* layout = new QHBoxLayout(header());
     layout->setContentsMargins(0, 0, 0, 0);

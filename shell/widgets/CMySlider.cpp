@@ -1,4 +1,5 @@
 #include "shell/widgets/CMySlider.h"
+#include "core/lang/CInitLanguage.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -35,11 +36,13 @@ CMySlider::CMySlider(QWidget* parent) : QWidget(parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     m_btnSub = MakeStepButton(this, QStringLiteral("m_btnSub"), QStringLiteral(":/resources/icon/sub.png"));
+    m_btnSub->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Less")));
     m_hSlider = new QSlider(Qt::Horizontal, this);
     m_hSlider->setObjectName(QStringLiteral("m_hSlider"));
     m_hSlider->setFocusPolicy(Qt::NoFocus);
     m_hSlider->setTracking(false);
     m_btnPlus = MakeStepButton(this, QStringLiteral("m_btnPlus"), QStringLiteral(":/resources/icon/plus.png"));
+    m_btnPlus->setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.More")));
     m_layout->addWidget(m_btnSub);
     m_layout->addWidget(m_hSlider);
     m_layout->addWidget(m_btnPlus);

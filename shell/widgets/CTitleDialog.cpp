@@ -1,4 +1,5 @@
 #include "shell/widgets/CTitleDialog.h"
+#include "core/lang/CInitLanguage.h"
 
 #include "shell/widgets/CPromptService.h"
 
@@ -45,6 +46,7 @@ CTitleDialog::CTitleDialog(QWidget* parent) : QDialog(parent)
     m_closeButton.setFixedSize(21, 21);
     m_closeButton.setIcon(QIcon(QStringLiteral(":/resources/images/close_gray.png")));
     m_closeButton.setObjectName(QStringLiteral("closeButton"));
+    m_closeButton.setToolTip(CInitLanguage::Instance()->Translate(QStringLiteral("Tip.Close")));
     titleLayout->addWidget(&m_titleLabel);
     titleLayout->addWidget(&m_closeButton);
     connect(&m_closeButton, &QToolButton::clicked, this, &CTitleDialog::slot_Closewindow);

@@ -53,6 +53,7 @@
 #include <QStackedWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -207,6 +208,14 @@ private:
     void CheckToolButton(QToolButton* button)
     {
         const QString text = button->text();
+        // A button that shows a picture and no text says what it does in its tool tip. The
+        // tool box's headers and the lists' rows draw their texts themselves; a tab bar's or a
+        // line edit's own buttons are Qt's.
+        const bool showsText =
+            !text.isEmpty() && !(button->toolButtonStyle() == Qt::ToolButtonIconOnly && !button->icon().isNull());
+        if (!showsText && button->toolTip().isEmpty() && !button->inherits("CMyToolButton") &&
+            !qobject_cast<QTabBar*>(button->parentWidget()) && !button->inherits("QLineEditIconButton"))
+            m_faults.insert(QStringLiteral("%1: a picture button without a tool tip").arg(Describe(button)).toStdString());
         // "Icon only" shows the text after all when there is no icon.
         if (text.isEmpty() || (button->toolButtonStyle() == Qt::ToolButtonIconOnly && !button->icon().isNull()))
             return;
@@ -346,6 +355,26 @@ TEST(TextFitChecker, NamesEachKindOfClippedText)
 
 // For a person to look at: ORVANE_TEXTFIT_PICTURES=<folder> keeps a picture of each window at
 // each step of the walk.
+TEST(TextFitChecker, NamesAPictureButtonWithoutAToolTip)
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto* picture = new QToolButton(&window);
+    picture->setObjectName(QStringLiteral("zoomIn"));
+    picture->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowUp));
+    picture->setGeometry(0, 0, 24, 24);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    FitChecker bare;
+    bare.CheckWindow(&window);
+    ASSERT_EQ(bare.Faults().size(), 1u);
+    EXPECT_NE(bare.Faults().begin()->find("QToolButton zoomIn"), std::string::npos) << *bare.Faults().begin();
+    picture->setToolTip(QStringLiteral("Zoom in"));
+    FitChecker tipped;
+    tipped.CheckWindow(&window);
+    EXPECT_TRUE(tipped.Faults().empty());
+}
+
 void SavePictures(const QString& name)
 {
     static int step = 0;

@@ -162,6 +162,7 @@ TEST(ListControls, ManagedListPlacesItsAddButtonAndCreatesRows)
     list.show();
     EXPECT_EQ(list.Capacity(), 200 / 26 - 1);
     EXPECT_EQ(list.AddButton()->y(), 0);
+    EXPECT_EQ(list.AddButton()->toolTip(), CInitLanguage::Instance()->Translate(QStringLiteral("List.Add")));
 
     QStringList events;
     QObject::connect(&list, &CListManageBase::itemCreated,
