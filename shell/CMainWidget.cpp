@@ -70,8 +70,7 @@ CMainWidget::CMainWidget(CLanguageManage* notifier, QWidget* parent)
     m_timerId = startTimer(1000);
     m_lastTick = QDateTime::fromMSecsSinceEpoch(CClock::Current().UtcMs());
     // The clock shows the time from the first frame, not an empty "0" until the first tick.
-    if (m_lcdNumber)
-        m_lcdNumber->display(m_lastTick.time().toString(QStringLiteral("hh:mm:ss")));
+    ShowClock(m_lastTick);
 
     CAudioCollection::Instance();
     NewPlayer::Instance();
@@ -166,9 +165,14 @@ void CMainWidget::timerEvent(QTimerEvent* event)
         return;
     }
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(CClock::Current().UtcMs());
+    ShowClock(now);
+    CheckTimeSync(now);
+}
+
+void CMainWidget::ShowClock(const QDateTime& now)
+{
     if (m_lcdNumber)
         m_lcdNumber->display(now.time().toString(QStringLiteral("hh:mm:ss")));
-    CheckTimeSync(now);
 }
 
 // ---- Close, restart and shutdown ------------------------------------------------------------

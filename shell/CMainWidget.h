@@ -155,6 +155,7 @@ private:
     void FinishClose(bool bExit);
     // One tick's time synchronisation.
     void CheckTimeSync(const QDateTime& now);
+    void ShowClock(const QDateTime& now);
     // Pages.
     void ShowCenterPage(QWidget* page);
     void MarkCurrentTab(int tab);

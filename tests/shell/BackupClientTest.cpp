@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "support/LocalEndpoint.h"
 #include "support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,7 @@ namespace {
 
 using testwait::SpinUntil;
 
-bool Listening(const QString& endpoint)
-{
-    QLocalSocket probe;
-    probe.connectToServer(endpoint);
-    const bool ok = probe.waitForConnected(1000);
-    probe.abort();
-    return ok;
-}
+using testwait::Listening;
 
 // The backup program's log in a data folder.
 QString ProgramLog(const QString& root)

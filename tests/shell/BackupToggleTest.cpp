@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "support/LocalEndpoint.h"
 #include "support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,7 @@ namespace {
 
 using testwait::SpinUntil;
 
-bool Listening(const QString& endpoint)
-{
-    QLocalSocket probe;
-    probe.connectToServer(endpoint);
-    const bool ok = probe.waitForConnected(1000);
-    probe.abort();
-    return ok;
-}
+using testwait::Listening;
 
 class BackupToggleTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "core/db/CStorageInfoThread.h"
 #include "core/util/BackupCommand.h"
 #include "tests/support/TestStore.h"
+#include "tests/support/LocalEndpoint.h"
 #include "tests/support/TestWait.h"
 
 #include <QCoreApplication>
@@ -50,14 +51,7 @@ QByteArray Command(const QString& endpoint, const QByteArray& line)
     return answer;
 }
 
-bool Listening(const QString& endpoint)
-{
-    QLocalSocket probe;
-    probe.connectToServer(endpoint);
-    const bool ok = probe.waitForConnected(1000);
-    probe.abort();
-    return ok;
-}
+using testwait::Listening;
 
 class BackupProgramTest : public ::testing::Test {
 protected:

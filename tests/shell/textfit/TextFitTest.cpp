@@ -70,6 +70,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -422,20 +423,20 @@ protected:
         CPanelux::SetLanguageFile(CInitLanguage::Instance()->GetCurrentLanguageFile());
         ASSERT_TRUE(CCipherKey::LoadOrCreate(config.fileName()));
 
-        devsim::DeviceSpec spec;
-        spec.name = "dvr-textfit";
-        spec.host = "127.0.4.21";
-        spec.channels = 8;
-        spec.accounts.push_back({"admin", "textfit-test"});
-        std::string error;
-        ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
-        devsim::DeviceSpec decoder;
-        decoder.name = "dec-textfit";
-        decoder.kind = devsim::DeviceKind::Decoder;
-        decoder.host = "127.0.4.22";
-        decoder.channels = 4;
-        decoder.accounts.push_back({"admin", "textfit-test"});
-        ASSERT_TRUE(simulator.AddDevice(decoder, error)) << error;
+        // A DVR whose channels fill the trees and lists, and a decoder for the TV wall.
+        const std::tuple<const char*, devsim::DeviceKind, const char*, int> devices[] = {
+            {"dvr-textfit", devsim::DeviceKind::Dvr, "127.0.4.21", 8},
+            {"dec-textfit", devsim::DeviceKind::Decoder, "127.0.4.22", 4}};
+        for (const auto& [name, kind, host, channels] : devices) {
+            devsim::DeviceSpec spec;
+            spec.name = name;
+            spec.kind = kind;
+            spec.host = host;
+            spec.channels = channels;
+            spec.accounts.push_back({"admin", "textfit-test"});
+            std::string error;
+            ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+        }
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
 
         CDataManager* store = CDataManager::Instance();
@@ -509,15 +510,6 @@ protected:
                 SavePictures(name);
             }
         }
-    }
-
-    // The first widget of the class (by name, so that the test needs no page's header).
-    static QWidget* Find(const char* className)
-    {
-        for (QWidget* w : QApplication::allWidgets())
-            if (w->inherits(className))
-                return w;
-        return nullptr;
     }
 
     QTemporaryDir dir;
