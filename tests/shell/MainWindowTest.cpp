@@ -271,17 +271,25 @@ TEST_F(MainWindowTest, TheTitleClockShowsTheTimeFromTheFirstFrame)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     const QLCDNumber* clock = main->TitleArea()->findChild<QLCDNumber*>();
     ASSERT_NE(clock, nullptr);
-    // Before the first tick: white segments across the clock's width ("hh:mm:ss"), not one
-    // lone "0" at its right end.
+    // Before the first tick: white segments from the clock's left end to its right end
+    // ("hh:mm:ss"), not one lone "0" at its right end. Only where they start and end counts:
+    // how many columns are lit depends on the time of day ("11:11:11" lights few).
     const QImage image = main->grab(QRect(clock->mapTo(main.get(), QPoint(0, 0)), clock->size())).toImage();
-    int lit = 0;
+    int first = -1;
+    int last = -1;
     for (int x = 0; x < image.width(); ++x) {
         bool any = false;
         for (int y = 0; y < image.height() && !any; ++y)
             any = image.pixelColor(x, y).lightness() > 200;
-        lit += any;
+        if (any) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
     }
-    EXPECT_GT(lit, image.width() / 3) << lit << " of " << image.width() << " columns lit";
+    EXPECT_GE(first, 0) << "nothing lit";
+    EXPECT_LT(first, image.width() / 4) << "lit from column " << first << " of " << image.width();
+    EXPECT_GT(last, image.width() * 3 / 4) << "lit up to column " << last << " of " << image.width();
 }
 
 TEST_F(MainWindowTest, TheScreenshotTourSavesEveryTabItsSectionsAndTheMainDialogs)
