@@ -232,7 +232,7 @@ void CDataManager::SaveDevice(int id)
         m_deviceFile.UpdateDevice(id, device.get());
 }
 
-void CDataManager::RemoveDeviceRecord(int id)
+CDataManager::DevicePtr CDataManager::TakeDeviceRecord(int id)
 {
     DevicePtr removed;
     {
@@ -245,24 +245,19 @@ void CDataManager::RemoveDeviceRecord(int id)
     }
     if (m_deviceFile.DelDevice(id) == 0)
         m_deviceFile.RequestSave();
-    if (removed)
+    return removed;
+}
+
+void CDataManager::RemoveDeviceRecord(int id)
+{
+    if (const DevicePtr removed = TakeDeviceRecord(id))
         CDeviceEvents::Instance()->AnnounceDelete(id, removed->DevType);
 }
 
 void CDataManager::DeleteDevice(int id)
 {
     // The lists hear of the delete once the device's states, names and statuses are gone too.
-    DevicePtr removed;
-    {
-        std::lock_guard lock(m_deviceMutex);
-        const auto it = m_devices.find(id);
-        if (it != m_devices.end()) {
-            removed = it->second;
-            m_devices.erase(it);
-        }
-    }
-    if (m_deviceFile.DelDevice(id) == 0)
-        m_deviceFile.RequestSave();
+    const DevicePtr removed = TakeDeviceRecord(id);
     RemoveDeviceState(id);
     {
         std::lock_guard lock(m_talkMutex);

@@ -264,6 +264,8 @@ private:
 
     QString OperatorFile(const char* name) const;
     void EnsureCipherKey();
+    // Erases the record and its element in the device file; the record, or none if unknown.
+    DevicePtr TakeDeviceRecord(int id);
 
     XMLDeviceInfo m_deviceFile;
 

@@ -143,9 +143,12 @@ ScannedFile Scan(const QString& path)
     return scanned;
 }
 
-// Offset just past the parenthesis that closes the one opening at `open`.
-qsizetype ClosingParen(const QString& code, qsizetype open, const std::vector<Literal>& literals)
+// Offset just past the bracket that closes the one opening at `open` ('(' or '{'), skipping
+// brackets inside string literals.
+qsizetype ClosingBracket(const QString& code, qsizetype open, const std::vector<Literal>& literals)
 {
+    const QChar opening = code[open];
+    const QChar closing = opening == QLatin1Char('(') ? QLatin1Char(')') : QLatin1Char('}');
     int depth = 0;
     size_t next = 0;
     for (qsizetype i = open; i < code.size(); ++i) {
@@ -155,29 +158,9 @@ qsizetype ClosingParen(const QString& code, qsizetype open, const std::vector<Li
             i = literals[next].end - 1;
             continue;
         }
-        if (code[i] == QLatin1Char('('))
+        if (code[i] == opening)
             ++depth;
-        else if (code[i] == QLatin1Char(')') && --depth == 0)
-            return i + 1;
-    }
-    return code.size();
-}
-
-// Offset just past the brace that closes the one opening at `open`.
-qsizetype ClosingBrace(const QString& code, qsizetype open, const std::vector<Literal>& literals)
-{
-    int depth = 0;
-    size_t next = 0;
-    for (qsizetype i = open; i < code.size(); ++i) {
-        while (next < literals.size() && literals[next].end <= i)
-            ++next;
-        if (next < literals.size() && literals[next].begin <= i && i < literals[next].end) {
-            i = literals[next].end - 1;
-            continue;
-        }
-        if (code[i] == QLatin1Char('{'))
-            ++depth;
-        else if (code[i] == QLatin1Char('}') && --depth == 0)
+        else if (code[i] == closing && --depth == 0)
             return i + 1;
     }
     return code.size();
@@ -214,7 +197,7 @@ void AddArgumentsOf(const ScannedFile& file, qsizetype open, KeyUses* keys)
 {
     static const QRegularExpression wrapper(
         QStringLiteral("(QStringLiteral|QString::fromLatin1|QString::fromUtf8|QLatin1String|QString)\\s*$"));
-    const qsizetype close = ClosingParen(file.code, open, file.literals);
+    const qsizetype close = ClosingBracket(file.code, open, file.literals);
     std::vector<qsizetype> opens;  // open parentheses inside the call, innermost last
     qsizetype i = open + 1;
     for (const Literal& literal : file.literals) {
@@ -254,7 +237,7 @@ void CollectKeys(const ScannedFile& file, KeyUses* keys)
     for (auto it = table.globalMatch(file.code); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const qsizetype open = m.capturedEnd() - 1;
-        AddLiteralsIn(file, open, ClosingBrace(file.code, open, file.literals), keys);
+        AddLiteralsIn(file, open, ClosingBracket(file.code, open, file.literals), keys);
     }
 }
 
@@ -266,7 +249,9 @@ QStringList ReturnedTexts(const QString& file, const QString& function)
     if (at < 0)
         return {};
     const qsizetype open = scanned.code.indexOf('{', at);
-    const qsizetype close = ClosingBrace(scanned.code, open, scanned.literals);
+    if (open < 0)
+        return {};
+    const qsizetype close = ClosingBracket(scanned.code, open, scanned.literals);
     QStringList texts;
     for (const Literal& literal : scanned.literals) {
         if (literal.begin < open || literal.end > close)

@@ -52,6 +52,22 @@ protected:
         CCommandBus::Install(nullptr);
         DevsimFixture::TearDown();
     }
+    // Opens the remote configuration of a logged-in device in host, its replies routed to it as
+    // the main window routes them, and returns the Setrix pages it shows.
+    setrix::CSetrixWidget* OpenRemoteConfig(CSubRemoteCfg& host, int id)
+    {
+        m_shell->SetReplyHandler([&host](const PROCESS_MSG& reply, const PROCESS_MSG& request) {
+            if (request.type == CMD_CFG_GET || request.type == CMD_CFG_SET)
+                host.OnConfigReply(request.id, reply.result);
+        });
+        host.resize(600, 400);
+        EXPECT_TRUE(host.SetDevice(id));
+        EXPECT_TRUE(host.ShowPage(true));
+        auto* pages = static_cast<setrix::CSetrixWidget*>(Setrix_Widget());
+        EXPECT_NE(pages, nullptr);
+        EXPECT_EQ(pages ? pages->parentWidget() : nullptr, &host);
+        return pages;
+    }
 };
 
 TEST_F(DevicesDevsimTest, RemoteConfigurationWritesABlockTheDeviceKeeps)
@@ -60,16 +76,8 @@ TEST_F(DevicesDevsimTest, RemoteConfigurationWritesABlockTheDeviceKeeps)
     ASSERT_EQ(Request(CMD_LOGIN_DEVICE, id)->reply.result, 0);
 
     CSubRemoteCfg host;
-    m_shell->SetReplyHandler([&host](const PROCESS_MSG& reply, const PROCESS_MSG& request) {
-        if (request.type == CMD_CFG_GET || request.type == CMD_CFG_SET)
-            host.OnConfigReply(request.id, reply.result);
-    });
-    host.resize(600, 400);
-    ASSERT_TRUE(host.SetDevice(id));
-    ASSERT_TRUE(host.ShowPage(true));
-    auto* pages = static_cast<setrix::CSetrixWidget*>(Setrix_Widget());
+    auto* pages = OpenRemoteConfig(host, id);
     ASSERT_NE(pages, nullptr);
-    ASSERT_EQ(pages->parentWidget(), &host);
 
     // The network page was read from the device on refresh.
     auto* tabs = pages->findChild<QTabWidget*>("SetrixTabs");
@@ -106,14 +114,7 @@ TEST_F(DevicesDevsimTest, RemoteConfigurationShowsTheDeviceAsItIsAndKeepsARename
     const int id = AddDevice("dvr1");
     ASSERT_EQ(Request(CMD_LOGIN_DEVICE, id)->reply.result, 0);
     CSubRemoteCfg host;
-    m_shell->SetReplyHandler([&host](const PROCESS_MSG& reply, const PROCESS_MSG& request) {
-        if (request.type == CMD_CFG_GET || request.type == CMD_CFG_SET)
-            host.OnConfigReply(request.id, reply.result);
-    });
-    host.resize(600, 400);
-    ASSERT_TRUE(host.SetDevice(id));
-    ASSERT_TRUE(host.ShowPage(true));
-    auto* pages = static_cast<setrix::CSetrixWidget*>(Setrix_Widget());
+    auto* pages = OpenRemoteConfig(host, id);
     ASSERT_NE(pages, nullptr);
     auto* tabs = pages->findChild<QTabWidget*>("SetrixTabs");
     auto show = [&](const char* page) {

@@ -15,11 +15,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include "support/LocalEndpoint.h"
+#include "support/TestStore.h"
 #include "support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -30,23 +30,18 @@
 
 namespace {
 
-using testwait::SpinUntil;
-
 using testwait::Listening;
+using testwait::SpinUntil;
 
 class BackupToggleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
         QDir(dir.path()).mkpath(QStringLiteral("bin/SDK"));
-        QDir(dir.path()).mkpath(QStringLiteral("User/admin"));
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
         CSdkManager::Adopt(std::make_unique<CSdkManager>(dir.filePath(QStringLiteral("bin"))));
-        CDataManager* store = CDataManager::Instance();
-        store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
-        ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
-        store->LoadDevices();
+        dir.Store()->LoadDevices();
         // The window starts its backup program beside the test, where there is none; the toggle
         // then finds it stopped and starts the real one.
         main = std::make_unique<CMainWidget>(nullptr);
@@ -65,6 +60,7 @@ protected:
     {
         main.reset();
         CSdkManager::SetWarningPresenter(nullptr);
+        dir.Close();
     }
     static int State() { return CRuntimeState::Instance()->GetBackupState(); }
     int Breakdowns() const
@@ -76,7 +72,7 @@ protected:
         return n;
     }
 
-    QTemporaryDir dir;
+    TestStore dir;
     CScriptedPrompts prompts;
     std::unique_ptr<CMainWidget> main;
     QToolButton* toggle = nullptr;

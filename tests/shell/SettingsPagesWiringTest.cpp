@@ -10,6 +10,7 @@
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/TestStore.h"
 #include "tests/support/TestWait.h"
 
 #include <QCoreApplication>
@@ -58,9 +59,8 @@ class SettingsWiringTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
         QDir(dir.path()).mkpath(QStringLiteral("bin/SDK"));
-        QDir(dir.path()).mkpath(QStringLiteral("User/admin"));
         QDir(dir.path()).mkpath(QStringLiteral("home/.config"));
         oldHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
@@ -75,9 +75,7 @@ protected:
 
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
         CSdkManager::Adopt(std::make_unique<CSdkManager>(dir.filePath(QStringLiteral("bin"))));
-        CDataManager* store = CDataManager::Instance();
-        store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
-        ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
+        CDataManager* store = dir.Store();
         store->LoadDevices();
         store->LoadBackupPlans();
         main = std::make_unique<CMainWidget>(nullptr);
@@ -93,9 +91,10 @@ protected:
         CSdkManager::SetWarningPresenter(nullptr);
         qputenv("HOME", oldHome);
         qunsetenv("XDG_CONFIG_HOME");
+        dir.Close();
     }
 
-    QTemporaryDir dir;
+    TestStore dir;
     QByteArray oldHome;
     CScriptedPrompts prompts;
     FakeBackupPeer peer;
