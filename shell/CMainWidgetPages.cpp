@@ -308,16 +308,10 @@ void CMainWidget::intPlayback(bool)
         MarkCurrentTab(m_currentTab);
         return;
     }
-    QWidget* playback = ShellPages::PlaybackPage(this);
-    if (!playback) {
-        OpenCenterTab(MAIN_TAB_PLAYBACK);
-        return;
-    }
     // A page of the centre area like the others: the title, clock, tabs and notice bar stay.
-    m_pages[MAIN_TAB_PLAYBACK] = playback;
-    m_optionWidget->hide();
-    ShowCenterPage(playback);
-    MarkCurrentTab(MAIN_TAB_PLAYBACK);
+    if (QWidget* playback = ShellPages::PlaybackPage(this))
+        m_pages[MAIN_TAB_PLAYBACK] = playback;
+    OpenCenterTab(MAIN_TAB_PLAYBACK);
 }
 
 void CMainWidget::intPageRemoteCfg(long deviceId)

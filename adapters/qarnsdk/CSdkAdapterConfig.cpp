@@ -188,7 +188,8 @@ constexpr Field kStreamFields[] = {
 };
 
 // Enable, link mode, stay time, current entry and decode policy; the operator sets each of them
-// on the TV wall page, so each goes to the device and comes back.
+// on the TV wall page, so each goes to the device and comes back. The record has no place for
+// the audio/video choice: these decoders do not keep it, and a read shows what they decode.
 constexpr Field kDecoderBlockFields[] = {
     {Op::Copy, 0, 0}, {Op::Copy, 8, 4}, {Op::Copy, 12, kw::kDecoderStayTime}, {Op::Copy, 16, 12},
     {Op::Copy, 24, kw::kDecoderPolicy},

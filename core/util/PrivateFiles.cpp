@@ -89,8 +89,10 @@ int TightenTree(const QString& folder)
         return 0;
     int changed = 0;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid()) {
-        if ((st.st_mode & kOthers) && ::fchmod(fd, st.st_mode & 07700) == 0)
+    // Below a folder others cannot enter nothing is theirs to reach, so only a folder found open
+    // (an older version's) is walked: later starts cost one look, however many recordings lie below.
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & kOthers)) {
+        if (::fchmod(fd, st.st_mode & 07700) == 0)
             ++changed;
         changed += TightenBelow(fd, 0);
     }

@@ -11,7 +11,8 @@
 // Sets the process's umask to 077.
 void KeepNewFilesPrivate();
 
-// Takes the group and other bits off `folder` and everything below it that this user owns.
+// Takes the group and other bits off `folder` and everything below it that this user owns, when
+// `folder` itself is open to others (below a private folder nobody else reaches anything).
 // Symbolic links are neither followed nor changed. The number of entries changed.
 int TightenTree(const QString& folder);
 
