@@ -124,6 +124,8 @@ private:
     void ReadOutput(int decoderId, int output);
     // Fills the form, the tour rows and the screen texts from the records (after a read).
     void ShowOutput(bool ok);
+    // What each of the four screens shows, from the records.
+    void ShowScreenTexts();
     void FillTourRows();
     QString EntryText(const DIGI_TOUR_ENTRY& entry) const;
     DECODER_CHANNEL_CFG& Current() { return m_buffer->channels[m_curChannel]; }

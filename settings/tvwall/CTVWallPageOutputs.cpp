@@ -107,6 +107,15 @@ void CTVWallPage::OnOutputRead(bool ok, int requestId)
         if (output == m_curChannel)
             m_outputRead = true;
     }
+    // The form shows the selected output alone: another output's reply (a login reads them all)
+    // changes only what the screens show, and an older read of the selected output answered
+    // while a newer one is asked for would refill the form under the operator's hands.
+    const bool newerAsked = std::any_of(m_reads.begin(), m_reads.end(),
+                                        [&](const auto& read) { return read.second == std::pair(decoder, output); });
+    if (output != m_curChannel || newerAsked) {
+        ShowScreenTexts();
+        return;
+    }
     ShowOutput(ok && have);
 }
 
@@ -146,7 +155,16 @@ void CTVWallPage::ShowOutput(bool ok)
     m_leCfgNum->setText(QString::number(cfg.nCurEntry + 1));
     m_spStayTime->setValue(cfg.nStayTime);
     m_treeChannelList->clear();
+    ShowScreenTexts();
+    FillTourRows();
+    m_treeChannelList->m_acceptDrops = ok;
+    if (!ok)
+        Warn(QStringLiteral("Prompt"), QStringLiteral("Tip.Get digital Channel Tour failed!"));
+    rightStack->setEnabled(true);
+}
 
+void CTVWallPage::ShowScreenTexts()
+{
     for (int c = 0; c < 4; ++c) {
         const DECODER_CHANNEL_CFG& shown = m_buffer->channels[c];
         QString text;
@@ -156,11 +174,6 @@ void CTVWallPage::ShowOutput(bool ok)
             text = EntryText(shown.stEntry[shown.nCurEntry]);
         m_TVWall->setShowMessage(text, m_curDecoder, c);
     }
-    FillTourRows();
-    m_treeChannelList->m_acceptDrops = ok;
-    if (!ok)
-        Warn(QStringLiteral("Prompt"), QStringLiteral("Tip.Get digital Channel Tour failed!"));
-    rightStack->setEnabled(true);
 }
 
 void CTVWallPage::onLinkModeChanged(int position)

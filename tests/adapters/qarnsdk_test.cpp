@@ -108,11 +108,24 @@ TEST_F(QarnsdkTest, ExtendedListReadLeavesTheAnswerUntouched)
     EXPECT_EQ(std::count(answer.begin(), answer.end(), 0x5C), PTZ_PRESET_ANSWER_SIZE);
 }
 
+// The first block of a stream, kept by the SDK's callback thread and read by the test's.
+struct FirstBlock {
+    std::mutex mutex;
+    std::vector<uint8_t> data;
+
+    std::vector<uint8_t> Get()
+    {
+        std::lock_guard lock(mutex);
+        return data;
+    }
+};
+
 void CountBlock(int32_t, int32_t, char* data, int32_t length, void* user)
 {
-    auto* first = static_cast<std::vector<uint8_t>*>(user);
-    if (first->empty()) {
-        first->assign(data, data + length);
+    auto* first = static_cast<FirstBlock*>(user);
+    std::lock_guard lock(first->mutex);
+    if (first->data.empty()) {
+        first->data.assign(data, data + length);
     }
 }
 
@@ -123,12 +136,13 @@ TEST_F(QarnsdkTest, StreamTypesPickMainOrSub)
         int width;
     } cases[] = {{0, 704}, {1, 704}, {2, 352}, {3, 352}, {4, 352}, {9, 704}};
     for (const Case& c : cases) {
-        std::vector<uint8_t> first;
-        const int32_t handle = m_lib.Qarn_StartRealPlay(m_login, 0, c.streamType, 0, &CountBlock, &first);
+        FirstBlock block;
+        const int32_t handle = m_lib.Qarn_StartRealPlay(m_login, 0, c.streamType, 0, &CountBlock, &block);
         ASSERT_NE(handle, 0);
         // The first block arrives within a frame time; stop waits for it if it is in flight.
-        testwait::PollUntil([&] { return !first.empty(); }, 5000);
+        testwait::PollUntil([&] { return !block.Get().empty(); }, 5000);
         EXPECT_TRUE(m_lib.Qarn_StopRealPlay(handle, m_login, 0));
+        const std::vector<uint8_t> first = block.Get();
         ASSERT_GE(first.size(), 16u) << c.streamType;
         EXPECT_EQ(first[6], c.width / 8) << c.streamType;
     }

@@ -1,5 +1,6 @@
 // The notice list and the status-bar ticker, fed as the main window feeds them.
 #include "AlarmsFixture.h"
+#include "tests/support/TestWait.h"
 
 #include "alarms/notice/AlarmTexts.h"
 #include "alarms/notice/CAlarmNoticeBar.h"
@@ -193,7 +194,9 @@ TEST_F(NoticeListTest, FiveHundredNoticesFromAWorkerKeepTheNewestLogEveryOneAndT
     }));
     worker->start();
     ASSERT_TRUE(worker->wait(60000));
-    QTRY_COMPARE_WITH_TIMEOUT(LoggedAlarms(ALARM_KIND_MOTION).size(), static_cast<size_t>(kCount), 60000);
+    ASSERT_TRUE(testwait::SpinUntil(
+        [&] { return LoggedAlarms(ALARM_KIND_MOTION).size() == static_cast<size_t>(kCount); }, 60000))
+        << LoggedAlarms(ALARM_KIND_MOTION).size();
     m_dialog->WaitForTrim();
     const std::vector<uint32_t> left = m_dialog->AlarmListIds();
     EXPECT_EQ(left, std::vector<uint32_t>(ids.end() - 250, ids.end()));

@@ -1,16 +1,10 @@
 // A device delete the operator confirmed survives the program being killed a second later: the
 // device file is on disk by then, not half a minute later.
-#include "core/cipher/CCipherKey.h"
-#include "core/store/CDataManager.h"
-#include "core/store/FixedText.h"
+#include "tests/support/TestStore.h"
 #include "tests/support/TestWait.h"
 
-#include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
-
-#include <string>
 
 #include <gtest/gtest.h>
 
@@ -18,37 +12,19 @@ namespace {
 
 constexpr int kWaitMs = testwait::kLongWaitMs;
 
-void LogIn(CDataManager* store, const QTemporaryDir& root)
-{
-    store->SetProgramDir(root.filePath(QStringLiteral("bin")));
-    ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), root.filePath(QStringLiteral("User"))));
-}
-
 }  // namespace
 
 TEST(DeviceDeleteKill, ADeleteConfirmedASecondBeforeAKillIsThereAfterARestart)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("bin")));
-    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("User/admin")));
-    ASSERT_TRUE(CCipherKey::LoadOrCreate(root.filePath(QStringLiteral("User/Config.ini"))));
+    // The child program reads the operator's files itself: the key is the installation's own.
+    TestStore root;
+    ASSERT_TRUE(root.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
     {
-        CDataManager* store = CDataManager::Instance();
-        LogIn(store, root);
+        CDataManager* store = root.Store();
         store->DeviceFile().Clear();
         store->DeviceFile().SetPath(root.filePath(QStringLiteral("User/admin/data.xml")));
-        for (const char* name : {"gate", "yard"}) {
-            DEVICE_INFO d{};
-            CopyFixedText(d.DevName, name);
-            CopyFixedText(d.Adress, name == std::string("gate") ? "127.0.5.1" : "127.0.5.2");
-            CopyFixedText(d.UserName, "admin");
-            CopyFixedText(d.PassWord, "pw");
-            d.Port = 37777;
-            d.TotalChannel = 4;
-            d.DevType = DEVICE_TYPE_DVR;
-            ASSERT_GT(store->AddDevice(&d), 0);
-        }
+        ASSERT_GT(AddTestDevice(TestDevice("gate", "127.0.5.1").Password("pw"), store), 0);
+        ASSERT_GT(AddTestDevice(TestDevice("yard", "127.0.5.2").Password("pw"), store), 0);
         ASSERT_EQ(store->SaveDeviceFile(), 0);
         CDataManager::Release();
     }
@@ -65,11 +41,9 @@ TEST(DeviceDeleteKill, ADeleteConfirmedASecondBeforeAKillIsThereAfterARestart)
     ASSERT_TRUE(child.waitForFinished(kWaitMs));
 
     // The next start reads what is on disk.
-    CDataManager* store = CDataManager::Instance();
-    LogIn(store, root);
+    ASSERT_TRUE(root.UseOperator(QStringLiteral("admin")));
+    CDataManager* store = root.Store();
     store->LoadDevices();
     EXPECT_FALSE(store->GetDeviceByName("gate")) << "the confirmed delete was lost";
     EXPECT_TRUE(store->GetDeviceByName("yard"));
-    CDataManager::Release();
-    CCipherKey::Clear();
 }

@@ -333,13 +333,15 @@ TEST_F(DeviceManagePageTest, SearchNoticesFillTheTableAndTickedRowsAreAdded)
     found("127.0.0.3", 0, 0);          // no port: never listed
     found("127.0.0.4", 6, 554);
     m_page->PostSearchResult(1, 0);  // queued, as from the reply pump
-    QTRY_COMPARE_WITH_TIMEOUT(m_editor->m_tableWidget->rowCount(), 2, 10000);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return m_editor->m_tableWidget->rowCount() == 2; }, 10000))
+        << m_editor->m_tableWidget->rowCount();
     EXPECT_TRUE(m_editor->m_btnsearch->isEnabled());
     EXPECT_FALSE(m_editor->m_searchBusy->isVisibleTo(m_editor));
     EXPECT_EQ(m_editor->m_tableWidget->item(1, 1)->text(), "Yutto");
     found("127.0.0.5", 3, 37777);
     m_page->PostSearchResult(0, 3);
-    QTRY_COMPARE_WITH_TIMEOUT(m_editor->m_tableWidget->rowCount(), 3, 10000);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return m_editor->m_tableWidget->rowCount() == 3; }, 10000))
+        << m_editor->m_tableWidget->rowCount();
     m_page->PostSearchResult(0, 6);  // an answer already listed by the full listing: not twice
     QCoreApplication::processEvents();
     EXPECT_EQ(m_editor->m_tableWidget->rowCount(), 3);
@@ -363,7 +365,8 @@ TEST_F(DeviceManagePageTest, SearchNoticesFillTheTableAndTickedRowsAreAdded)
 
     // No adapter answered.
     m_page->PostSearchResult(-1, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(LastMessage()), QString("Tip.Search device error!"), 10000);
+    ASSERT_TRUE(testwait::SpinUntil(
+        [&] { return LastMessage() == "Tip.Search device error!"; }, 10000)) << LastMessage();
 
     // An answer while another section is open is kept in the store and shown on return.
     m_page->ToolBox()->setCurrentItem(0);

@@ -18,6 +18,7 @@
 #include "platform/setrix/CSetrixWidget.h"
 #include "platform/setrix/setrix.h"
 #include "tools/devsim/core/DiscoveryPorts.h"
+#include "tests/support/DefaultPortsLock.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -31,10 +32,6 @@
 
 #include <cstdlib>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
@@ -261,27 +258,6 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAndAddedDevicesLogIn)
     EXPECT_FALSE(m_store->GetDeviceByAddress("127.0.0.1"));
 }
 
-// Holds the lock that every test serving the families' default discovery ports takes, so that
-// two such tests (of this tree or another) never run at once.
-class CDefaultPortsLock {
-public:
-    CDefaultPortsLock() : m_fd(::open("/tmp/orvane-default-discovery-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666))
-    {
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
-    }
-    ~CDefaultPortsLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CDefaultPortsLock(const CDefaultPortsLock&) = delete;
-    CDefaultPortsLock& operator=(const CDefaultPortsLock&) = delete;
-
-private:
-    int m_fd;
-};
-
 TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort)
 {
     devsim::DeviceSpec camera;
@@ -301,7 +277,8 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort)
     const char* variables[] = {"KORVANET_DISCOVERY_PORT", "DRAVONET_DISCOVERY_PORT", "DADS_PROBE_PORT"};
     for (const char* variable : variables)
         ASSERT_EQ(std::getenv(variable), nullptr) << variable;
-    CDefaultPortsLock lock;
+    // devsim programs of other tests would hold the ports too: none runs while this one searches.
+    CDefaultPortsLock lock(CDefaultPortsLock::Mode::Exclusive);
     for (uint16_t port : devsim::DefaultDiscoveryPorts()) {
         if (!m_simulator->StartDiscovery(port, error))
             GTEST_SKIP() << "another program holds the discovery port " << port << ": " << error;

@@ -1,4 +1,5 @@
 #include "EmapFixture.h"
+#include "tests/support/TestWait.h"
 
 #include "core/formats/xml/XmlAttributes.h"
 #include "emap/file/CMapFile.h"
@@ -194,8 +195,10 @@ TEST_F(MapSceneTest, AlarmBlinkStartsAndStopsTheOneHotPoint)
     EXPECT_TRUE(seven->IsBlinking());
     EXPECT_FALSE(input->IsBlinking());
     EXPECT_EQ(seven->TextColor(), Qt::white);
-    QTRY_COMPARE_WITH_TIMEOUT(seven->TextColor(), Qt::yellow, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(seven->TextColor(), Qt::green, 10000);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return seven->TextColor() == Qt::yellow; }, 10000))
+        << seven->TextColor();
+    ASSERT_TRUE(testwait::SpinUntil([&] { return seven->TextColor() == Qt::green; }, 10000))
+        << seven->TextColor();
     EXPECT_EQ(input->TextColor(), Qt::white);
     seven->stop();
     EXPECT_FALSE(seven->IsBlinking());

@@ -1,4 +1,5 @@
 #include "EmapFixture.h"
+#include "tests/support/TestWait.h"
 
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
@@ -118,12 +119,12 @@ TEST_F(MapWindowTest, AlarmsPostedFromAnotherThreadBlinkOnTheGuiThread)
     pump.join();
     CMapLabelItem* seven = window->View()->Scene(10002)->Item(CHotPointKey::Channel(7, 1, 1));
     ASSERT_NE(seven, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(seven->IsBlinking(), 10000);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return seven->IsBlinking(); }, 10000));
     EXPECT_EQ(window->View()->CurrentScene()->Id(), 10002);
     EXPECT_FALSE(window->isVisible()) << "an alarm does not show the window";
     std::thread offline([&] { window->ClearEmapAlarms(7); });
     offline.join();
-    QTRY_VERIFY_WITH_TIMEOUT(!seven->IsBlinking(), 10000);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return !seven->IsBlinking(); }, 10000));
     window->ClearEmapAlarms(4242); // a device without hot points changes nothing
     QCoreApplication::processEvents();
     EXPECT_EQ(window->View()->CurrentScene()->Id(), 10002);
@@ -169,7 +170,7 @@ TEST_F(MapWindowTest, RunningAlarmsKeepTheirMarksWhenTheEditorSaves)
     EXPECT_FALSE(yard->Item(CHotPointKey::Channel(7, 1, 1))->IsBlinking());
     EXPECT_FALSE(hall->Item(CHotPointKey::Channel(7, 1, 1))->IsBlinking());
     window->ClearEmapAlarms(7);
-    QTRY_VERIFY_WITH_TIMEOUT(!hall->Item(CHotPointKey::Channel(7, 1, 0))->IsBlinking(), 10000);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return !hall->Item(CHotPointKey::Channel(7, 1, 0))->IsBlinking(); }, 10000));
     EXPECT_EQ(hall->AlarmCount(), 0);
 }
 

@@ -7,13 +7,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "support/BackupProgramLog.h"
 #include "support/LocalEndpoint.h"
 #include "support/TestWait.h"
 
@@ -27,18 +27,6 @@ namespace {
 using testwait::SpinUntil;
 
 using testwait::Listening;
-
-// The backup program's log in a data folder.
-QString ProgramLog(const QString& root)
-{
-    QString text;
-    for (const QFileInfo& f : QDir(root + QStringLiteral("/log")).entryInfoList({QStringLiteral("Vaultry3*.log")})) {
-        QFile file(f.filePath());
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
-    }
-    return text;
-}
 
 class BackupClientTest : public ::testing::Test {
 protected:
@@ -139,12 +127,12 @@ TEST_F(BackupClientTest, TwoInstancesEachStartAndCommandTheirOwnBackupProgram)
 
     // Each command reaches its own backup program only.
     EXPECT_TRUE(client.PauseBackup());
-    ASSERT_TRUE(SpinUntil([&] { return ProgramLog(rootA.path()).contains("timed recording: paused"); }));
+    ASSERT_TRUE(SpinUntil([&] { return BackupProgramLog(rootA.path()).contains("timed recording: paused"); }));
     EXPECT_TRUE(other.ResumeBackup());
-    ASSERT_TRUE(SpinUntil([&] { return ProgramLog(rootB.path()).contains("timed recording: started"); }));
-    EXPECT_FALSE(ProgramLog(rootB.path()).contains("timed recording: paused")) << ProgramLog(rootB.path()).toStdString();
-    EXPECT_EQ(ProgramLog(rootA.path()).count("timed recording: started"), 1) << "only its own start"
-                                                                             << ProgramLog(rootA.path()).toStdString();
+    ASSERT_TRUE(SpinUntil([&] { return BackupProgramLog(rootB.path()).contains("timed recording: started"); }));
+    EXPECT_FALSE(BackupProgramLog(rootB.path()).contains("timed recording: paused")) << BackupProgramLog(rootB.path()).toStdString();
+    EXPECT_EQ(BackupProgramLog(rootA.path()).count("timed recording: started"), 1) << "only its own start"
+                                                                             << BackupProgramLog(rootA.path()).toStdString();
 
     // Stopping one leaves the other running.
     prompts.AnswerDialog([&](QDialog&) { SpinUntil([&] { return !client.IsRunning(); }); });

@@ -59,8 +59,7 @@ std::optional<QModelIndex> FindRow(const QAbstractItemModel* model, const QModel
     return std::nullopt;
 }
 
-// The rows under the row named `device` in the item views of `root` (root included): null when
-// no view lists the device.
+// The rows under the row named `device` in `model`: null when the model does not list the device.
 std::optional<QStringList> ListedIn(const QAbstractItemModel* model, const QString& device)
 {
     const auto row = FindRow(model, QModelIndex(), device);
@@ -72,6 +71,7 @@ std::optional<QStringList> ListedIn(const QAbstractItemModel* model, const QStri
     return children;
 }
 
+// The same in the item views of `root` (root included): null when no view lists the device.
 std::optional<QStringList> Listed(QWidget* root, const QString& device)
 {
     // The TV wall's option panel shows one of its two lists at a time: the sources are its
@@ -85,12 +85,8 @@ std::optional<QStringList> Listed(QWidget* root, const QString& device)
         const QAbstractItemModel* model = view->model();
         if (!model)
             continue;
-        if (const auto row = FindRow(model, QModelIndex(), device)) {
-            QStringList children;
-            for (int r = 0; r < model->rowCount(*row); ++r)
-                children << model->index(r, 0, *row).data().toString();
+        if (auto children = ListedIn(model, device))
             return children;
-        }
     }
     return std::nullopt;
 }

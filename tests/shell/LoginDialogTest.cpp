@@ -1,6 +1,7 @@
 #include "core/cipher/CCipherKey.h"
 #include "core/cipher/PasswordCipher.h"
 #include "core/formats/users/CUserInfoXml.h"
+#include "core/lang/CIniReader.h"
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
 #include "shell/LoginDialog.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QDir>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,14 +145,9 @@ double Luminance(const QColor& c)
 // The program's English text of a key, as the installation's language file has it.
 QString EnglishText(const QString& key)
 {
-    QFile file(qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/Language/English.ini"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return key;
-    const QString prefix = key + QLatin1Char('=');
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed();
-    return key;
+    const CIniReader english(qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/Language/English.ini"));
+    const QString text = english.GetValue(QStringLiteral("String/") + key);
+    return text.isEmpty() ? key : text;
 }
 
 double Contrast(const QColor& a, const QColor& b)
@@ -164,7 +161,8 @@ double Contrast(const QColor& a, const QColor& b)
 
 TEST_F(LoginDialogTest, LabelsAreReadableOnTheBackgroundAndTheChoicesClearItsSquares)
 {
-    const QString before = qApp->styleSheet();
+    // Put back even when a check ends the test early, so later tests see the style they had.
+    const auto restore = qScopeGuard([before = qApp->styleSheet()] { qApp->setStyleSheet(before); });
     qApp->setStyleSheet(LoginDialog::ApplicationStyle(qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/bin")));
     {
         LoginDialog dialog(userDir);
@@ -201,7 +199,6 @@ TEST_F(LoginDialogTest, LabelsAreReadableOnTheBackgroundAndTheChoicesClearItsSqu
             EXPECT_FALSE(textRect.intersects(squares)) << label->text().toStdString() << " runs into the squares";
         }
     }
-    qApp->setStyleSheet(before);
 }
 
 TEST_F(LoginDialogTest, TheNameFieldTakesOnlyLettersAndDigits)

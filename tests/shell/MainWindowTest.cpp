@@ -8,13 +8,14 @@
 #include "shell/widgets/CMyToolButton.h"
 #include "shell/widgets/CScriptedPrompts.h"
 #include "liveview/handles/CAlarmHandle.h"
+#include "support/BackupProgramLog.h"
+#include "support/LocalEndpoint.h"
 #include "support/TestWait.h"
 #include "tests/support/TestStore.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QWindow>
 #include <QImage>
 #include <QLabel>
@@ -174,11 +175,7 @@ TEST_F(MainWindowTest, ClosingThroughTheWindowManagerTakesTheCloseButtonsOrderly
     main->StartBackup(true);
     qputenv("ORVANE_DATA_ROOT", runRoot);
     ASSERT_TRUE(client.IsRunning());
-    ASSERT_TRUE(testwait::SpinUntil([&] {
-        QLocalSocket probe;
-        probe.connectToServer(client.Endpoint());
-        return probe.waitForConnected(1000);
-    }));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return testwait::Listening(client.Endpoint()); }));
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
 
@@ -190,12 +187,7 @@ TEST_F(MainWindowTest, ClosingThroughTheWindowManagerTakesTheCloseButtonsOrderly
     ASSERT_TRUE(testwait::SpinUntil([&] { return main->isHidden(); }));
     EXPECT_TRUE(waitedForTheQuit) << "the backup program was asked to quit and waited for";
     EXPECT_FALSE(client.IsRunning());
-    QString log;
-    for (const QFileInfo& f : QDir(dir.filePath(QStringLiteral("log"))).entryInfoList({QStringLiteral("Vaultry3*.log")})) {
-        QFile file(f.filePath());
-        if (file.open(QIODevice::ReadOnly))
-            log += QString::fromUtf8(file.readAll());
-    }
+    const QString log = BackupProgramLog(dir.path());
     EXPECT_TRUE(log.contains(QStringLiteral("backup program ended"))) << log.toStdString();
     EXPECT_EQ(CRuntimeState::Instance()->GetBackupState(), BACKUP_STATE_STOPPED);
 }

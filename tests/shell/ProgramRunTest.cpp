@@ -2,10 +2,11 @@
 // common umask 022, logging in by itself with an operator staged into a data folder of the
 // test's; a devsim device in the test's process and the real backup program behind it.
 
-#include "core/cipher/CCipherKey.h"
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
+#include "support/BackupProgramLog.h"
 #include "support/PlayBackCheck.h"
+#include "support/TestStore.h"
 #include "support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
@@ -67,7 +68,7 @@ class ProgramRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid() && secrets.isValid() && runtime.isValid());
+        ASSERT_TRUE(!root.path().isEmpty() && secrets.isValid() && runtime.isValid());
         instance = QStringLiteral("orvane-run-test-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     }
     void TearDown() override
@@ -76,7 +77,7 @@ protected:
             program.kill();
             program.waitForFinished(kWaitMs);
         }
-        CCipherKey::Clear();
+        root.Close();
     }
     // Runs a program from a shell whose umask is 022, as a desktop entry or a terminal would.
     static QStringList UnderUmask022(const QString& file, const QStringList& arguments)
@@ -135,7 +136,7 @@ protected:
         return open;
     }
 
-    QTemporaryDir root;     // the data folder: User/, log/
+    TestStore root;         // the data folder: User/, log/
     QTemporaryDir secrets;  // the staging tool's password files
     QTemporaryDir runtime;  // the session's runtime folder
     QString instance;
@@ -195,12 +196,10 @@ TEST_F(ProgramRunTest, KillingTheProgramEndsItsBackupProgramWithItsRecordingsLis
                        .arg(devicePassword)});
 
     // A plan recording channel 2 all week, and timed recording on from the start.
-    ASSERT_TRUE(CCipherKey::LoadOrCreate(root.filePath(QStringLiteral("User/Config.ini"))));
     int gate = 0;
     {
-        CDataManager* store = CDataManager::Instance();
-        store->SetProgramDir(root.filePath(QStringLiteral("bin")));
-        ASSERT_TRUE(store->SetOperator(QStringLiteral("tester"), root.filePath(QStringLiteral("User"))));
+        ASSERT_TRUE(root.Open(QStringLiteral("tester"), TestStore::KeyFrom::Installation));
+        CDataManager* store = root.Store();
         store->LoadDevices();
         store->LoadBackupPlans();
         const CDataManager::DevicePtr device = store->GetDeviceByName("Gate");
@@ -242,12 +241,7 @@ TEST_F(ProgramRunTest, KillingTheProgramEndsItsBackupProgramWithItsRecordingsLis
         const QByteArray state = ProcessState(backupProgram);
         return state == "gone" || state.startsWith('Z');
     }, kWaitMs)) << "the backup program runs on without its program: " << ProcessState(backupProgram).constData();
-    QString log;
-    for (const QFileInfo& f : QDir(root.filePath(QStringLiteral("log"))).entryInfoList({QStringLiteral("Vaultry3*.log")})) {
-        QFile file(f.filePath());
-        if (file.open(QIODevice::ReadOnly))
-            log += QString::fromUtf8(file.readAll());
-    }
+    const QString log = BackupProgramLog(root.path());
     EXPECT_TRUE(log.contains(QStringLiteral("ended without a quit; closing the recordings"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("backup program ended"))) << "it ended by itself, in order";
 

@@ -1,15 +1,13 @@
 // devsim run as a process of its own (the run tree's program), so a test can stop it with SIGSTOP
-// like a device that hangs with its connections open, continue it, and command it through its
-// control port as a person would with nc.
+// like a device that hangs with its connections open, and continue it.
 #pragma once
 
-#include <arpa/inet.h>
+#include "tests/support/DefaultPortsLock.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,9 +37,11 @@ public:
     ~DevsimProcess() { End(); }
 
     // Starts devsim with these arguments and waits (bounded: encoding the loops may take a while)
-    // until it has printed its devices and its control port.
+    // until it has printed its devices and its control port. devsim serves the default discovery
+    // ports where they are free, so it runs under their lock, shared with other devsim runs.
     bool Start(const std::vector<std::string>& arguments, std::string& error)
     {
+        m_portsLock.emplace(CDefaultPortsLock::Mode::Shared);
         const char* run = std::getenv("ORVANE_RUN_DIR");
         const std::string program = std::string(run ? run : ".") + "/bin/devsim";
         int out[2];
@@ -66,6 +67,7 @@ public:
         if (spawned != 0) {
             ::close(out[0]);
             m_pid = -1;
+            m_portsLock.reset();
             error = "cannot start " + program;
             return false;
         }
@@ -115,50 +117,30 @@ public:
             ::kill(m_pid, signal);
     }
 
-    // Sends one command line to the control port; its answer line ("OK ..." or "ERR ...").
-    std::string Command(const std::string& line) const
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return "ERR socket";
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(m_controlPort);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        std::string answer;
-        const std::string text = line + "\n";
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
-            ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
-            char c = 0;
-            pollfd p{fd, POLLIN, 0};
-            while (::poll(&p, 1, 10000) > 0 && ::recv(fd, &c, 1, 0) == 1 && c != '\n')
-                answer.push_back(c);
-        }
-        ::close(fd);
-        return answer.empty() ? "ERR no answer" : answer;
-    }
-
     // Ends devsim (continued first, should it be stopped) and waits for it.
     void End()
     {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGCONT);
-        ::kill(m_pid, SIGTERM);
-        for (int i = 0; i < 1000; ++i) {
-            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return;
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGCONT);
+            ::kill(m_pid, SIGTERM);
+            bool ended = false;
+            for (int i = 0; i < 1000 && !ended; ++i) {
+                ended = ::waitpid(m_pid, nullptr, WNOHANG) == m_pid;
+                if (!ended)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!ended) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, nullptr, 0);
+            }
+            m_pid = -1;
         }
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
+        m_portsLock.reset();
     }
 
 private:
     pid_t m_pid = -1;
     uint16_t m_controlPort = 0;
     std::map<std::string, Device> m_devices;
+    std::optional<CDefaultPortsLock> m_portsLock;  // while devsim may hold the ports
 };

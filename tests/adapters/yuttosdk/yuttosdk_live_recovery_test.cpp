@@ -64,7 +64,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_adapter.InitSDK(6));
-        // Reopen at once rather than after the adapter's 30 s, so twenty drops fit in a test.
+        // Reopen 20 ms after a drop, every time: with the adapter's own setting the first attempt
+        // comes 500 ms after a loss and failed ones back off up to 30 s apart, too slow for
+        // twenty drops in one test.
         Murk_SetReconnect(20, 1);
         Murk_SetConnectTime(1000, 1);
     }

@@ -5,6 +5,7 @@
 // back in the play library.
 #include "core/db/CStorageInfoThread.h"
 #include "core/util/BackupCommand.h"
+#include "tests/support/BackupProgramLog.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/LocalEndpoint.h"
 #include "tests/support/TestWait.h"
@@ -96,16 +97,7 @@ protected:
     }
     QString BackupFolder() const { return QDir(m_root.path()).absoluteFilePath("backup"); }
     QString IndexFile() const { return QDir(m_root.path()).absoluteFilePath("User/StoryageInfo.db"); }
-    QString LogText() const
-    {
-        QString text;
-        for (const QFileInfo& f : QDir(m_root.filePath("log")).entryInfoList({"Vaultry3*.log"}, QDir::Files)) {
-            QFile file(f.filePath());
-            if (file.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(file.readAll());
-        }
-        return text;
-    }
+    QString LogText() const { return BackupProgramLog(m_root.path()); }
     // Files in the backup folder, each at least `bytes` long.
     int FilesOfAtLeast(qint64 bytes) const
     {

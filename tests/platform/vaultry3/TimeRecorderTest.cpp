@@ -276,12 +276,12 @@ TEST_F(TimeRecorderTest, AChannelLeavingThePlanIsClosedAndAFailedOneIsRetried)
     ASSERT_TRUE(StreamFor());
     ASSERT_TRUE(m_simulator->DropDevice("dvr1"));
     ASSERT_TRUE(testwait::SpinUntil([&] { return !Recording(gate, 0) && m_recorder->IndexedFiles() == 2; }, 60000));
-    for (int i = 0; i < 120 && !Recording(gate, 0); ++i) {
-        m_clock.Advance(1000);
-        m_recorder->Evaluate();
-        testwait::SpinUntil([&] { return Recording(gate, 0); }, 300);
-    }
-    EXPECT_TRUE(Recording(gate, 0));
+    EXPECT_TRUE(testwait::StepUntil(
+        [&] {
+            m_clock.Advance(1000);
+            m_recorder->Evaluate();
+        },
+        [&] { return Recording(gate, 0); }, 120));
 }
 
 TEST_F(TimeRecorderTest, FilesEndAfterTheTimedLengthAndRecordingGoesOn)
@@ -303,11 +303,12 @@ TEST_F(TimeRecorderTest, FilesEndAfterTheTimedLengthAndRecordingGoesOn)
     const int64_t started = m_clock.UtcSeconds();
     // TimePackInterval is 15 minutes: the first file ends at the recording watch's first pass
     // after that, and the channel records on into a new file.
-    for (int i = 0; i < 60 && m_recorder->IndexedFiles() == 0; ++i) {
-        m_clock.Advance(30000);
-        m_recorder->Evaluate();
-        testwait::SpinUntil([&] { return m_recorder->IndexedFiles() > 0; }, 300);
-    }
+    ASSERT_TRUE(testwait::StepUntil(
+        [&] {
+            m_clock.Advance(30000);
+            m_recorder->Evaluate();
+        },
+        [&] { return m_recorder->IndexedFiles() > 0; }, 60));
     ASSERT_EQ(m_recorder->IndexedFiles(), 1);
     EXPECT_TRUE(Recording(gate, 0));
     const std::vector<RECORD_FILE_INFO> files = Search(gate, 0);

@@ -86,32 +86,35 @@ TEST_F(TVWallDevsimTest, AnOutputIsReadEditedAndAppliedOnTheDecoder)
     m_page->changeEditMode(EDITMODE_TOUR);
     // The decoder is not logged in: the click logs it in, then its outputs are read.
     QTest::mouseClick(monitor->screen(0), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->rightStack->isEnabled(), kWaitMs);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return m_page->rightStack->isEnabled(); }, kWaitMs));
     EXPECT_EQ(State(m_id), DEVICE_STATE_LOGGED_IN);
-    QTRY_COMPARE_WITH_TIMEOUT(m_page->m_treeChannelList->topLevelItemCount(), 8, kWaitMs);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return m_page->m_treeChannelList->topLevelItemCount() == 8; }, kWaitMs))
+        << m_page->m_treeChannelList->topLevelItemCount();
     // The division read at login reached the monitor: all four outputs at once.
-    QTRY_COMPARE_WITH_TIMEOUT(monitor->screenNum(), 4, kWaitMs);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return monitor->screenNum() == 4; }, kWaitMs)) << monitor->screenNum();
     EXPECT_FALSE(m_page->m_checkable->isChecked());
 
     // Output 1: on, one source, a camera channel dropped from the encoder tree.
     QTest::mouseClick(monitor->screen(1), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->rightStack->isEnabled() && m_page->m_treeChannelList->m_acceptDrops, kWaitMs);
+    ASSERT_TRUE(testwait::SpinUntil(
+        [&] { return m_page->rightStack->isEnabled() && m_page->m_treeChannelList->m_acceptDrops; }, kWaitMs));
     m_page->m_checkable->setChecked(true);
     emit m_page->m_treeChannelList->itemDroped(MakeTreeNode(TREE_NODE_CHANNEL, m_camera, 2, 1));
     m_page->m_leCfgNum->setText("1");
     QTest::mouseClick(m_page->m_applyBtn, Qt::LeftButton);
     const std::string source = "127.0.0.1:" + std::to_string(m_port) + "/ch2";
-    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(m_decoder->Decoder().Shows(1)), QString::fromStdString(source),
-                              kWaitMs);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return m_decoder->Decoder().Shows(1) == source; }, kWaitMs))
+        << m_decoder->Decoder().Shows(1);
     EXPECT_NE(m_decoder->Status().find(" out1=" + source), std::string::npos);
     EXPECT_EQ(m_decoder->Decoder().Shows(0), "off") << "only the applied output changed";
 
     // Read back after the write, and again on a fresh selection: the form shows the decoder's.
     QTest::mouseClick(monitor->screen(0), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->rightStack->isEnabled(), kWaitMs);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return m_page->rightStack->isEnabled(); }, kWaitMs));
     EXPECT_FALSE(m_page->m_checkable->isChecked());
     QTest::mouseClick(monitor->screen(1), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->rightStack->isEnabled() && m_page->m_checkable->isChecked(), kWaitMs);
+    ASSERT_TRUE(testwait::SpinUntil(
+        [&] { return m_page->rightStack->isEnabled() && m_page->m_checkable->isChecked(); }, kWaitMs));
     ASSERT_GE(m_page->m_treeChannelList->topLevelItemCount(), 1);
     EXPECT_EQ(m_page->m_treeChannelList->topLevelItem(0)->text(1), "127.0.0.1:3");
     EXPECT_EQ(monitor->screen(1)->text(), "127.0.0.1:3");
@@ -124,10 +127,12 @@ TEST_F(TVWallDevsimTest, AnOutputIsReadEditedAndAppliedOnTheDecoder)
 
     // The split button: output 0 alone on the decoder's screen, then all again.
     QTest::mouseClick(monitor->splitButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(m_decoder->Decoder().Screen().mode, 0, kWaitMs);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return m_decoder->Decoder().Screen().mode == 0; }, kWaitMs))
+        << m_decoder->Decoder().Screen().mode;
     EXPECT_EQ(m_decoder->Decoder().Screen().window, 0);
     QTest::mouseClick(monitor->splitButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(m_decoder->Decoder().Screen().mode, 2, kWaitMs);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return m_decoder->Decoder().Screen().mode == 2; }, kWaitMs))
+        << m_decoder->Decoder().Screen().mode;
     EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
 }
 
@@ -136,7 +141,8 @@ TEST_F(TVWallDevsimTest, StayTimeDecodePolicyPresetAndProtocolReachTheDecoderAnd
     CGridPanelItem* monitor = WallWithTheDecoder();
     m_page->changeEditMode(EDITMODE_TOUR);
     QTest::mouseClick(monitor->screen(2), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->rightStack->isEnabled() && m_page->m_treeChannelList->m_acceptDrops, kWaitMs);
+    ASSERT_TRUE(testwait::SpinUntil(
+        [&] { return m_page->rightStack->isEnabled() && m_page->m_treeChannelList->m_acceptDrops; }, kWaitMs));
 
     // Output 2 tours every 30 s, decoded as fluently as it goes; its source calls preset 12 over UDP.
     m_page->m_checkable->setChecked(true);
@@ -152,7 +158,7 @@ TEST_F(TVWallDevsimTest, StayTimeDecodePolicyPresetAndProtocolReachTheDecoderAnd
     QTest::mouseClick(m_page->m_applyBtn, Qt::LeftButton);
 
     devsim::SimDecoderOutput out;
-    QTRY_VERIFY_WITH_TIMEOUT(m_decoder->Decoder().GetOutput(2, out) && out.enabled, kWaitMs);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return m_decoder->Decoder().GetOutput(2, out) && out.enabled; }, kWaitMs));
     EXPECT_EQ(out.linkMode, 1);
     EXPECT_EQ(out.stayTime, 30);
     EXPECT_EQ(out.decodePolicy, 2);
@@ -162,10 +168,12 @@ TEST_F(TVWallDevsimTest, StayTimeDecodePolicyPresetAndProtocolReachTheDecoderAnd
 
     // Read back on a fresh selection: the form shows what the decoder keeps.
     QTest::mouseClick(monitor->screen(0), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->rightStack->isEnabled() && !m_page->m_checkable->isChecked(), kWaitMs);
+    ASSERT_TRUE(testwait::SpinUntil(
+        [&] { return m_page->rightStack->isEnabled() && !m_page->m_checkable->isChecked(); }, kWaitMs));
     EXPECT_EQ(m_page->m_spStayTime->value(), 0);
     QTest::mouseClick(monitor->screen(2), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->rightStack->isEnabled() && m_page->m_checkable->isChecked(), kWaitMs);
+    ASSERT_TRUE(testwait::SpinUntil(
+        [&] { return m_page->rightStack->isEnabled() && m_page->m_checkable->isChecked(); }, kWaitMs));
     EXPECT_EQ(m_page->m_spStayTime->value(), 30);
     EXPECT_EQ(m_page->m_cbDecodePolicy->currentIndex(), 4);
     emit m_page->m_treeChannelList->doubleClicked(m_page->m_treeChannelList->model()->index(0, 0));
@@ -221,8 +229,8 @@ TEST_F(TVWallDevsimTest, AnAlarmLinkedToTheWallPutsItsCameraOnTheDecoderOutput)
     });
     ASSERT_TRUE(m_simulator->RaiseAlarm("dvr1", 1, 2, true));
     const std::string shows = "127.0.0.1:" + std::to_string(m_port) + "/ch2";
-    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(m_decoder->Decoder().Shows(3)), QString::fromStdString(shows),
-                              kWaitMs);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return m_decoder->Decoder().Shows(3) == shows; }, kWaitMs))
+        << m_decoder->Decoder().Shows(3);
     devsim::SimDecoderOutput out;
     ASSERT_TRUE(m_decoder->Decoder().GetOutput(3, out));
     EXPECT_EQ(out.entries[0].password, "admin") << "the camera's account went to the decoder";

@@ -354,8 +354,6 @@ TEST(TextFitChecker, NamesEachKindOfClippedText)
     EXPECT_TRUE(faults.empty()) << faults;
 }
 
-// For a person to look at: ORVANE_TEXTFIT_PICTURES=<folder> keeps a picture of each window at
-// each step of the walk.
 TEST(TextFitChecker, NamesAPictureButtonWithoutAToolTip)
 {
     QWidget window;
@@ -376,6 +374,8 @@ TEST(TextFitChecker, NamesAPictureButtonWithoutAToolTip)
     EXPECT_TRUE(tipped.Faults().empty());
 }
 
+// For a person to look at: ORVANE_TEXTFIT_PICTURES=<folder> keeps a picture of each window at
+// each step of the walk.
 void SavePictures(const QString& name)
 {
     static int step = 0;
@@ -410,9 +410,8 @@ public:
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("bin"));
-        QDir(dir.path()).mkpath(QStringLiteral("User/admin"));
+        ASSERT_FALSE(dir.path().isEmpty()) << "no temporary folder";
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("User")));
         // The shipped English texts, as the program entry loads them.
         QFile config(dir.filePath(QStringLiteral("User/Config.ini")));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
@@ -421,7 +420,6 @@ protected:
         CInitLanguage::Instance()->Init(RunBin());
         ASSERT_TRUE(CInitLanguage::Instance()->LoadLanguage(config.fileName()));
         CPanelux::SetLanguageFile(CInitLanguage::Instance()->GetCurrentLanguageFile());
-        ASSERT_TRUE(CCipherKey::LoadOrCreate(config.fileName()));
 
         // A DVR whose channels fill the trees and lists, and a decoder for the TV wall.
         const std::tuple<const char*, devsim::DeviceKind, const char*, int> devices[] = {
@@ -439,9 +437,10 @@ protected:
         }
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
 
-        CDataManager* store = CDataManager::Instance();
-        store->SetProgramDir(dir.filePath(QStringLiteral("bin")));
-        ASSERT_TRUE(store->SetOperator(QStringLiteral("admin"), dir.filePath(QStringLiteral("User"))));
+        // The main window reads the operator's files itself: the key is the installation's own,
+        // kept beside the language in Config.ini.
+        ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
+        CDataManager* store = dir.Store();
         store->LoadAll();
         store->GetUserInfo()->UserPower = -1;
         deviceId = AddTestDevice(TestDevice("dvr-textfit", "127.0.4.21")
@@ -468,7 +467,7 @@ protected:
     {
         main.reset();
         CSdkManager::SetWarningPresenter(nullptr);
-        CCipherKey::Clear();
+        dir.Close();
     }
 
     // Opens every section of the widgets that hold sections, one after the other, and checks
@@ -512,7 +511,7 @@ protected:
         }
     }
 
-    QTemporaryDir dir;
+    TestStore dir;
     devsim::CDeviceSimulator simulator;
     CScriptedPrompts prompts;
     std::unique_ptr<CMainWidget> main;
