@@ -4,22 +4,22 @@
 #include "engine/ddns/CDdnsClient.h"
 #include "shell/widgets/CMessageDialog.h"
 
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QPushButton>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <atomic>
 #include <memory>
 
 namespace {
 
-// How often the notice looks whether the lookup has answered.
-constexpr int kPollMs = 20;
-
 struct Lookup {
     std::atomic<bool> done{false};
     std::atomic<bool> known{false};
     std::atomic<int> code{CDdnsClient::DDNS_ERR_INTERNAL};
+    std::atomic<bool> cancelled{false};
+    QPromise<void> finished;  // tells the notice, on its own thread, that the answer is in
 };
 
 QString Tr(const char* key)
@@ -31,18 +31,6 @@ QString Tr(const char* key)
 
 CSerialCheck::Outcome CSerialCheck::Run(QWidget* parent, const QString& serial, int* code)
 {
-    // Shared with the pool thread, which touches nothing else: a cancelled lookup may outlive
-    // the page.
-    auto lookup = std::make_shared<Lookup>();
-    const QByteArray id = serial.toUtf8();
-    QThreadPool::globalInstance()->start([lookup, id] {
-        DDNS_QUERY_RESULT answer{};
-        int error = CDdnsClient::DDNS_ERR_INTERNAL;
-        lookup->known = CDdnsClient::Instance().QueryDevice(id.constData(), &answer, &error);
-        lookup->code = error;
-        lookup->done = true;
-    });
-
     CMessageDialog notice(parent);
     notice.setObjectName(QStringLiteral("SerialCheckNotice"));
     notice.SetTitle(Tr("Dev.Dev manage"));
@@ -52,16 +40,32 @@ CSerialCheck::Outcome CSerialCheck::Run(QWidget* parent, const QString& serial, 
     cancel->setObjectName(QStringLiteral("m_btnCancel"));
     cancel->setGeometry(notice.width() - 100, 80, 80, 26);
     QObject::connect(cancel, &QPushButton::clicked, &notice, &QDialog::reject);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &notice, [&notice, lookup] {
-        if (lookup->done)
-            notice.accept();
+
+    // Shared with the pool thread, which touches nothing else: a cancelled lookup may outlive
+    // the page for the moment it takes to close its connection.
+    auto lookup = std::make_shared<Lookup>();
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &notice, &QDialog::accept);
+    watcher.setFuture(lookup->finished.future());
+    lookup->finished.start();
+    const QByteArray id = serial.toUtf8();
+    QThreadPool::globalInstance()->start([lookup, id] {
+        DDNS_QUERY_RESULT answer{};
+        int error = CDdnsClient::DDNS_ERR_INTERNAL;
+        lookup->known = CDdnsClient::Instance().QueryDevice(id.constData(), &answer, &error, &lookup->cancelled);
+        lookup->code = error;
+        lookup->done = true;
+        lookup->finished.finish();
     });
-    poll.start(kPollMs);
+
     const int answer = notice.Exec();
-    poll.stop();
-    if (answer != QDialog::Accepted || !lookup->done)
+    if (answer != QDialog::Accepted || !lookup->done) {
+        // Nobody waits for this answer any more: the lookup stops waiting for the server, so
+        // that it holds up neither the next lookup nor the end of the program.
+        lookup->cancelled = true;
+        CDdnsClient::Instance().WakeLookups();
         return Outcome::Cancelled;
+    }
     if (lookup->known)
         return Outcome::Known;
     if (code)

@@ -117,10 +117,22 @@ void CDdnsClient::HandleEvent(int32_t connection, int32_t event, int32_t status,
     m_answered.notify_all();
 }
 
-CDdnsClient::Connection CDdnsClient::WaitFor(int32_t connection, bool Connection::*answered)
+void CDdnsClient::WakeLookups()
+{
+    // Taking the table mutex orders the caller's `cancelled` before the waiter's next look.
+    {
+        std::lock_guard lock(m_mutex);
+    }
+    m_answered.notify_all();
+}
+
+CDdnsClient::Connection CDdnsClient::WaitFor(int32_t connection, bool Connection::*answered,
+                                             const std::atomic<bool>* cancelled)
 {
     std::unique_lock lock(m_mutex);
     CClock::Current().WaitFor(m_answered, lock, kAnswerWaitMs, [&] {
+        if (cancelled && *cancelled)
+            return true;
         auto it = m_connections.find(connection);
         return it == m_connections.end() || it->second.*answered;
     });
@@ -134,11 +146,16 @@ void CDdnsClient::RemoveConnection(int32_t connection)
     m_connections.erase(connection);
 }
 
-bool CDdnsClient::QueryDevice(const char* deviceId, DDNS_QUERY_RESULT* answer, int* error)
+bool CDdnsClient::QueryDevice(const char* deviceId, DDNS_QUERY_RESULT* answer, int* error,
+                              const std::atomic<bool>* cancelled)
 {
     int ignored = 0;
     int& code = error ? *error : ignored;
     std::lock_guard lookup(m_lookupMutex);
+    if (cancelled && *cancelled) {
+        code = DDNS_ERR_INTERNAL;
+        return false;
+    }
     const Library lib = m_library;
     const Settings settings = GetSettings();
     const QByteArray server = settings.serverAddress.toUtf8();
@@ -174,8 +191,8 @@ bool CDdnsClient::QueryDevice(const char* deviceId, DDNS_QUERY_RESULT* answer, i
         return false;
     }
 
-    const Connection login = WaitFor(connection, &Connection::loginAnswered);
-    if (!login.loggedIn) {
+    const Connection login = WaitFor(connection, &Connection::loginAnswered, cancelled);
+    if (!login.loggedIn || (cancelled && *cancelled)) {
         code = login.loginAnswered ? login.error : DDNS_ERR_LOGIN_TIMEOUT;
         RemoveConnection(connection);
         lib.logout(connection);
@@ -193,7 +210,7 @@ bool CDdnsClient::QueryDevice(const char* deviceId, DDNS_QUERY_RESULT* answer, i
         return false;
     }
 
-    const Connection query = WaitFor(connection, &Connection::queryAnswered);
+    const Connection query = WaitFor(connection, &Connection::queryAnswered, cancelled);
     lib.logout(connection);
     lib.close(connection);
     lib.stop();

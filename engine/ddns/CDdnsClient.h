@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -68,8 +69,13 @@ public:
     Settings GetSettings() const;
 
     // Looks the device id up. True with DDNS_ERR_NONE and the answer copied out when the server
-    // knows the device; false with the failure's code otherwise (answer untouched).
-    bool QueryDevice(const char* deviceId, DDNS_QUERY_RESULT* answer, int* error);
+    // knows the device; false with the failure's code otherwise (answer untouched). A caller that
+    // may stop wanting the answer passes `cancelled`: once it is set and WakeLookups() called,
+    // the lookup ends at once, false, instead of waiting out the server.
+    bool QueryDevice(const char* deviceId, DDNS_QUERY_RESULT* answer, int* error,
+                     const std::atomic<bool>* cancelled = nullptr);
+    // Wakes the lookup waiting for the server, so that one whose `cancelled` is set ends now.
+    void WakeLookups();
 
     // The text of an error code, a language key for the pages to translate.
     static void GetErrorText(int code, QString* text);
@@ -97,9 +103,9 @@ private:
 
     CDdnsClient();
     void HandleEvent(int32_t connection, int32_t event, int32_t status, const void* data);
-    // Waits until `answered` of the connection's record is set or the wait ends; a copy of the
-    // record afterwards.
-    Connection WaitFor(int32_t connection, bool Connection::*answered);
+    // Waits until `answered` of the connection's record is set, the wait ends or `cancelled`
+    // is set; a copy of the record afterwards.
+    Connection WaitFor(int32_t connection, bool Connection::*answered, const std::atomic<bool>* cancelled);
     void RemoveConnection(int32_t connection);
 
     std::mutex m_lookupMutex;  // one lookup at a time; taken before m_mutex, never inside it

@@ -206,8 +206,13 @@ void CSetrixPage::Clear()
             spin->setValue(spin->minimum());
         else if (auto* box = qobject_cast<QCheckBox*>(editor.widget))
             box->setChecked(false);
-        else if (auto* combo = qobject_cast<QComboBox*>(editor.widget))
+        else if (auto* combo = qobject_cast<QComboBox*>(editor.widget)) {
+            // Codes without a name belong to what was read last, not to the next channel or device.
+            const int own = editor.field->choices ? static_cast<int>(editor.field->choices->size()) : 0;
+            while (combo->count() > own)
+                combo->removeItem(combo->count() - 1);
             combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+        }
         for (QCheckBox* box : editor.boxes)
             box->setChecked(false);
     }

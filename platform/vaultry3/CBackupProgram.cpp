@@ -63,7 +63,9 @@ CBackupProgram::~CBackupProgram()
 bool CBackupProgram::Start(QString* error)
 {
     if (m_options.ownerPid > 0 && ::getppid() != m_options.ownerPid) {
-        *error = QStringLiteral("the operator program %1 is gone").arg(m_options.ownerPid);
+        *error = QStringLiteral("process %1 is not this program's parent: the operator program that started it has "
+                                "ended, or it was named wrongly")
+                     .arg(m_options.ownerPid);
         return false;
     }
     if (!m_server.Listen(m_options.endpoint, error))

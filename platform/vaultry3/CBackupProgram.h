@@ -31,7 +31,7 @@ public:
         QString userDir;              // the folder that holds the operator folders (../User)
         QString storeProgramDir;      // the data store's program folder (its ../User is userDir)
         QString endpoint;             // the control socket (BackupEndpoint)
-        qint64 ownerPid = 0;          // the operator program; when it is gone, the program ends
+        qint64 ownerPid = 0;          // the operator program, its parent; when it is gone, the program ends
         bool ignoreQuit = false;
         CVaultryServer::AnswerMode answerMode = CVaultryServer::AnswerMode::Whole;
         int tickMs = 1000;            // how often the plan is compared with the clock

@@ -297,8 +297,10 @@ TEST_F(DeviceManagePageTest, ASerialCheckWithASilentDdnsServerLeavesTheWindowAns
     EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0) << LastMessage();
     EXPECT_TRUE(m_editor->m_macAdd->isEnabled());
 
-    // The abandoned lookup ends by itself once its wait is over.
-    clock.Advance(CDdnsClient::kAnswerWaitMs + 1);
+    // The abandoned lookup stops waiting for the server: it ends while the clock stands still,
+    // so it holds up neither the next lookup nor the end of the program.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(testwait::kWaitMs)) << "the cancelled lookup still waits";
+    clock.Advance(CDdnsClient::kAnswerWaitMs + 1);  // frees it should it still wait
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(testwait::kWaitMs));
     EXPECT_EQ(CDdnsClient::Instance().ConnectionCount(), 0u);
     CDdnsClient::Instance().SetSettings(before);

@@ -151,6 +151,15 @@ TEST_F(SetrixPagesTest, CodedStreamFieldsShowTheirNamesAndKeepACodeWithoutOne)
     ASSERT_EQ(m_device.writes.size(), 2u);
     std::memcpy(written, m_device.writes[1].bytes.data() + 4, sizeof written);
     EXPECT_EQ(written[2], 8);
+
+    // Channel 2 reports only named codes: channel 1's stray code is no longer offered.
+    const int32_t secondCodes[] = {5, 0, 8, 1};
+    std::memcpy(m_device.blocks[7].data() + 4 + 176, secondCodes, sizeof secondCodes);
+    const int named = size->count() - 1;
+    Find<QSpinBox>("SetrixChannel")->setValue(2);
+    EXPECT_EQ(size->currentData().toInt(), 8);
+    EXPECT_EQ(size->findData(77), -1) << "a code only the other channel reported";
+    EXPECT_EQ(size->count(), named);
 }
 
 TEST_F(SetrixPagesTest, WhatCannotBeReadOrWrittenIsReportedAsAFailure)

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <optional>
 
 #include "platform/dravonet/wire/DravonetWire.h"
 
@@ -54,43 +53,47 @@ void CDravonetConnection::SendHeartbeat()
     wire::SendMessage(m_fd.Get(), m_heartbeatType, 0, sequence, nullptr, 0);
 }
 
+korvanet::wire::LinkWait CDravonetConnection::WaitKeptAlive(std::optional<korvanet::wire::CLinkWatch>& watch)
+{
+    // Until armed (the login's answer), the heartbeats would not be taken: look this often
+    // whether it has been, and read whatever comes meanwhile.
+    constexpr int kArmingLookMs = 20;
+    while (!watch) {
+        if (m_armed) {
+            watch.emplace(m_timing);
+            break;
+        }
+        pollfd waiter{m_fd.Get(), POLLIN, 0};
+        const int ready = ::poll(&waiter, 1, kArmingLookMs);
+        if (ready > 0) {
+            return korvanet::wire::LinkWait::Readable;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return korvanet::wire::LinkWait::Error;
+        }
+    }
+    return watch->WaitReadable(m_fd.Get(), [this] { SendHeartbeat(); });
+}
+
 void CDravonetConnection::ReceiveLoop()
 {
-    // While a kept-alive connection waits for its arming (the login's answer), it looks again
-    // this often.
-    constexpr int kArmingLookMs = 20;
-    using korvanet::wire::CLinkWatch;
-    std::optional<CLinkWatch> watch;
+    using korvanet::wire::LinkWait;
+    std::optional<korvanet::wire::CLinkWatch> watch;
     wire::MessageHeader header{};
     std::vector<uint8_t> payload;
     for (;;) {
-        int waitMs = -1;
+        // Without keep-alive (a stream) the receive blocks until the next message.
         if (m_heartbeatType != 0) {
-            if (!watch && m_armed) {
-                watch.emplace(m_timing);
+            const LinkWait waited = WaitKeptAlive(watch);
+            if (waited == LinkWait::Silent) {
+                // The device hangs with its connection open: end it (the device sees that once
+                // it runs again) and report it as a connection the device ended.
+                m_fd.Shutdown();
+                break;
             }
-            waitMs = kArmingLookMs;
-            if (watch) {
-                const auto now = CLinkWatch::Clock::now();
-                if (watch->Silent(now)) {
-                    // The device hangs with its connection open: end it (the device sees that
-                    // once it runs again) and report it as a connection the device ended.
-                    m_fd.Shutdown();
-                    break;
-                }
-                if (watch->HeartbeatDue(now)) {
-                    SendHeartbeat();
-                }
-                waitMs = watch->WaitMs(CLinkWatch::Clock::now());
+            if (waited != LinkWait::Readable) {
+                break;
             }
-        }
-        pollfd waiter{m_fd.Get(), POLLIN, 0};
-        const int ready = ::poll(&waiter, 1, waitMs);
-        if (ready < 0 && errno != EINTR) {
-            break;
-        }
-        if (ready <= 0) {
-            continue;
         }
         if (!wire::RecvMessage(m_fd.Get(), header, payload)) {
             break;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,8 @@ private:
     };
 
     void ReceiveLoop();
+    // Waits for the next message of a kept-alive connection; `watch` starts once armed.
+    korvanet::wire::LinkWait WaitKeptAlive(std::optional<korvanet::wire::CLinkWatch>& watch);
     void SendHeartbeat();
 
     korvanet::wire::CSocketFd m_fd;

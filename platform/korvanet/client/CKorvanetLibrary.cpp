@@ -18,8 +18,6 @@ using namespace wire;
 
 namespace {
 
-// Where devices answer discovery probes unless KORVANET_DISCOVERY_PORT says otherwise.
-constexpr uint16_t kDefaultDiscoveryPort = 37020;
 constexpr const char* kDiscoveryProbe = "KVN-DISCOVER";
 constexpr int32_t kDiscoveryEntrySize = 312;
 

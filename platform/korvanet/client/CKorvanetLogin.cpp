@@ -1,10 +1,8 @@
 #include "platform/korvanet/client/CKorvanetLogin.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -149,25 +147,14 @@ void CKorvanetLogin::ReceiveLoop(LinkTiming timing)
     FrameHeader header{};
     std::vector<uint8_t> payload;
     for (;;) {
-        const auto now = CLinkWatch::Clock::now();
-        if (watch.Silent(now)) {
+        const LinkWait waited = watch.WaitReadable(m_fd.Get(), [this] { SendHeartbeat(); });
+        if (waited == LinkWait::Silent) {
             // The device hangs with its connection open: end the connection, which it sees once
             // it runs again, and report the login lost as if the device had closed it.
             m_fd.Shutdown();
             break;
         }
-        if (watch.HeartbeatDue(now)) {
-            SendHeartbeat();
-        }
-        pollfd waiter{m_fd.Get(), POLLIN, 0};
-        const int ready = ::poll(&waiter, 1, watch.WaitMs(CLinkWatch::Clock::now()));
-        if (ready < 0 && errno != EINTR) {
-            break;
-        }
-        if (ready <= 0) {
-            continue;
-        }
-        if (!RecvMessage(m_fd.Get(), header, payload)) {
+        if (waited != LinkWait::Readable || !RecvMessage(m_fd.Get(), header, payload)) {
             break;
         }
         watch.Heard();

@@ -217,4 +217,7 @@ inline constexpr int32_t kCfgChannelNames = 31;  // 32 slots of 64 bytes
 inline constexpr int32_t kCfgDeviceTime = 45;    // DeviceTime
 inline constexpr int32_t kChannelNameSlot = 64;
 
+// Where devices answer discovery probes over UDP unless KORVANET_DISCOVERY_PORT says otherwise.
+inline constexpr uint16_t kDefaultDiscoveryPort = 37020;
+
 }  // namespace korvanet::wire

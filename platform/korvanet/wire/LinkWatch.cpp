@@ -1,9 +1,11 @@
 #include "platform/korvanet/wire/LinkWatch.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 namespace korvanet::wire {
@@ -52,6 +54,27 @@ int CLinkWatch::WaitMs(Clock::time_point now) const
     const auto wake = std::min(m_nextHeartbeat, m_lastHeard + m_timing.silence);
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
     return static_cast<int>(std::clamp<long long>(left, 1, kMaxLinkSilenceMs));
+}
+
+LinkWait CLinkWatch::WaitReadable(int fd, const std::function<void()>& sendHeartbeat)
+{
+    for (;;) {
+        const auto now = Clock::now();
+        if (Silent(now)) {
+            return LinkWait::Silent;
+        }
+        if (HeartbeatDue(now)) {
+            sendHeartbeat();
+        }
+        pollfd waiter{fd, POLLIN, 0};
+        const int ready = ::poll(&waiter, 1, WaitMs(Clock::now()));
+        if (ready > 0) {
+            return LinkWait::Readable;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return LinkWait::Error;
+        }
+    }
 }
 
 void BoundSocketWaits(int fd, std::chrono::milliseconds limit)

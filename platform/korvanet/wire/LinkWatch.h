@@ -5,17 +5,27 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace korvanet::wire {
-
-struct LinkTiming {
-    std::chrono::milliseconds silence{10000};   // nothing heard for this long: the device is lost
-    std::chrono::milliseconds heartbeat{2500};  // how often a heartbeat goes out
-};
 
 inline constexpr int kDefaultLinkSilenceMs = 10000;
 inline constexpr int kMinLinkSilenceMs = 200;
 inline constexpr int kMaxLinkSilenceMs = 600000;
+
+struct LinkTiming {
+    // Nothing heard for this long: the device is lost.
+    std::chrono::milliseconds silence{kDefaultLinkSilenceMs};
+    // How often a heartbeat goes out: four times within the limit.
+    std::chrono::milliseconds heartbeat{kDefaultLinkSilenceMs / 4};
+};
+
+// How waiting for a kept-alive connection's next message ended.
+enum class LinkWait {
+    Readable,  // something came (or the connection ended: reading tells which)
+    Silent,    // nothing came for the silence limit
+    Error,     // the socket cannot be waited on
+};
 
 // The silence limit named by the environment variable `variable` (milliseconds, 200-600000;
 // anything else keeps the default of 10 s), with a heartbeat a quarter of it apart, never further
@@ -31,14 +41,18 @@ public:
 
     // Something came from the device.
     void Heard();
+    // Waits until `fd` has something to read, calling `sendHeartbeat` whenever a heartbeat is
+    // due, and gives up once nothing was heard for the limit. The caller reports each message
+    // with Heard().
+    LinkWait WaitReadable(int fd, const std::function<void()>& sendHeartbeat);
+
+private:
     bool Silent(Clock::time_point now) const { return now - m_lastHeard >= m_timing.silence; }
     // True once per heartbeat period: a heartbeat should go out now.
     bool HeartbeatDue(Clock::time_point now);
     // Milliseconds to wait for data before the next heartbeat or the limit (at least 1).
     int WaitMs(Clock::time_point now) const;
-    const LinkTiming& Timing() const { return m_timing; }
 
-private:
     const LinkTiming m_timing;
     Clock::time_point m_lastHeard;
     Clock::time_point m_nextHeartbeat;

@@ -23,6 +23,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 #if defined(ORVANE_VAULTRY_E2E)
 #include "engine/sdk/CSdkManager.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
@@ -141,6 +143,23 @@ TEST_F(BackupProgramTest, AnUnknownOperatorLeavesNothingToDoButTheProgramAnswers
     ASSERT_TRUE(m_process.waitForFinished(kWaitMs));
     EXPECT_EQ(m_process.exitCode(), 0);
     EXPECT_TRUE(LogText().contains("is no operator name")) << LogText().toStdString();
+}
+
+TEST_F(BackupProgramTest, AnOwnerThatIsNotItsParentIsRefused)
+{
+    // The owner is the operator program that started it: naming any other live process (here
+    // this test's own parent) must not hand it the control socket.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVANE_DATA_ROOT", m_root.path());
+    env.insert("VAULTRY3_ENDPOINT", m_endpoint);
+    env.insert("VAULTRY3_OWNER_PID", QString::number(::getppid()));
+    m_process.setProcessEnvironment(env);
+    m_process.start(QStringLiteral(VAULTRY3_PROGRAM), {QStringLiteral("tester"), QStringLiteral("NoTimeRecord")});
+    ASSERT_TRUE(m_process.waitForFinished(kWaitMs));
+    EXPECT_EQ(m_process.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(m_process.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("%1 is not this program's parent").arg(::getppid()))) << said.toStdString();
+    EXPECT_FALSE(Listening(m_endpoint));
 }
 
 #if defined(ORVANE_VAULTRY_E2E)
