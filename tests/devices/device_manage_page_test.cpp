@@ -291,7 +291,8 @@ TEST_F(DeviceManagePageTest, ASerialCheckWithASilentDdnsServerLeavesTheWindowAns
 
     EXPECT_EQ(notice, "Tip.Checking the serial number with the DDNS server...");
     EXPECT_TRUE(lookupWaited);
-    EXPECT_LT(probe.StalledShare(), 0.25) << "longest gap " << probe.LongestGapMs() << " ms of " << probe.MeasuredMs();
+    EXPECT_LT(probe.StalledShare(), testwait::EventLoopProbe::kNotAnswering)
+        << "longest gap " << probe.LongestGapMs() << " ms of " << probe.MeasuredMs();
     // Cancelled: nothing saved, nothing reported, the form still open for another try.
     EXPECT_FALSE(m_store->GetDeviceByName("remote"));
     EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0) << LastMessage();

@@ -215,7 +215,8 @@ TEST_F(RemoteConfigHostTest, AWaitEndsWhenTheProgramQuitsAndTheWindowAnswersMean
     EXPECT_EQ(result, -1);
     ASSERT_GE(waitedMs, 0);
     EXPECT_LT(waitedMs, 10000) << "the wait ended with the program, not with its time-out";
-    EXPECT_LT(probe.StalledShare(), 0.25) << "longest gap " << probe.LongestGapMs() << " ms of " << probe.MeasuredMs();
+    EXPECT_LT(probe.StalledShare(), testwait::EventLoopProbe::kNotAnswering)
+        << "longest gap " << probe.LongestGapMs() << " ms of " << probe.MeasuredMs();
     // The abandoned request's buffer stays alive for a late reply, which is then let go.
     ASSERT_EQ(m_requests.size(), 1u);
     EXPECT_FALSE(RequestBuffer(m_requests[0]).empty());

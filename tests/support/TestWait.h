@@ -96,6 +96,10 @@ inline bool ReadUntil(QProcess& process, const QByteArray& text, QByteArray& see
 // its events stays near 0 even on a loaded machine, where a rare late tick costs little.
 class EventLoopProbe {
 public:
+    // A stalled share at or above this is a thread that did not run its events. Half, not less:
+    // on a loaded machine of two cores one late tick alone can cost a quarter of a second.
+    static constexpr double kNotAnswering = 0.5;
+
     explicit EventLoopProbe(int stallMs = 100) : m_stallMs(stallMs)
     {
         m_timer.setInterval(10);

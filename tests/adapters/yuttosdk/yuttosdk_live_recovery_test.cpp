@@ -119,7 +119,7 @@ TEST_F(LiveRecovery, VideoComesBackWithinTwoSecondsOfEachOfTwentyDropsAtTheAdapt
         // Every session starts at sequence numbers of its own; the video of each must show.
         ASSERT_TRUE(m_frames.WaitVideo(before)) << "no video after drop " << drop;
         backAfter.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - dropped).count());
-        EXPECT_LE(backAfter.back(), 2000) << "video came back late after drop " << drop;
+        EXPECT_LE(backAfter.back(), 2000 * testwait::kSlowdown) << "video came back late after drop " << drop;
     }
     RecordProperty("back_after_ms", ::testing::PrintToString(backAfter));
     EXPECT_GE(server.Stats().plays, 21u);

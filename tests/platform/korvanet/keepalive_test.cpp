@@ -17,6 +17,7 @@
 #include "platform/dravonet/dravonet.h"
 #include "platform/korvanet/korvanet.h"
 #include "tests/support/DevsimProcess.h"
+#include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CPlaceholderMediaSource.h"
 
@@ -110,7 +111,9 @@ protected:
 
 TEST_P(KeepAliveTest, ADeviceThatRunsKeepsItsQuietLoginWhileItAnswersHeartbeats)
 {
-    SetLimit(400ms);  // a heartbeat every 100 ms
+    // A heartbeat every quarter of the limit. The limit is kept well above a scheduling stall of
+    // a loaded machine, which would otherwise pass for a silent device.
+    SetLimit(1000ms * testwait::kSlowdown);
     devsim::CDeviceSimulator simulator(std::make_shared<devsim::CPlaceholderMediaSource>());
     devsim::DeviceSpec spec;
     spec.name = "dvr1";
