@@ -3,6 +3,7 @@
 // two, which then log in; the remote-configuration host with Setrix reads a block from a device,
 // changes it and writes it back, and the device holds the new value.
 #include "engine/DevsimFixture.h"
+#include "tests/support/TestWait.h"
 
 #if defined(ORVANE_DEVICES_E2E)
 
@@ -48,6 +49,19 @@ protected:
         m_shell->SetNoticeHandler(nullptr);
         CCommandBus::Install(nullptr);
         DevsimFixture::TearDown();
+    }
+    // Starts an auto search on the device page, its results routed to the page as the main
+    // window routes them, and waits until `rows` rows are listed (each adapter listens up to 3 s).
+    void SearchOnPage(CDeviceManagePage& page, int rows)
+    {
+        m_shell->SetNoticeHandler([&page](const PROCESS_MSG& notice) {
+            if (notice.type == NOTICE_SEARCH_RESULT)
+                page.PostSearchResult(notice.result, notice.Get(MsgSearchResult::Factory));
+        });
+        page.ToolBox()->setCurrentItem(2);
+        CDeviceAddPage* editor = page.Editor();
+        QTest::mouseClick(editor->m_btnsearch, Qt::LeftButton);
+        testwait::SpinUntil([&] { return editor->m_tableWidget->rowCount() >= rows; }, 60000);
     }
     // Opens the remote configuration of a logged-in device in host, its replies routed to it as
     // the main window routes them, and returns the Setrix pages it shows.
@@ -204,16 +218,8 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAndAddedDevicesLogIn)
 
     CScriptedPrompts prompts;
     CDeviceManagePage page;
-    m_shell->SetNoticeHandler([&page](const PROCESS_MSG& notice) {
-        if (notice.type == NOTICE_SEARCH_RESULT)
-            page.PostSearchResult(notice.result, notice.Get(MsgSearchResult::Factory));
-    });
-    page.ToolBox()->setCurrentItem(2);
+    SearchOnPage(page, 5);
     CDeviceAddPage* editor = page.Editor();
-    QTest::mouseClick(editor->m_btnsearch, Qt::LeftButton);
-    // Each adapter listens up to 3 s; the rows come with their adapters' answers.
-    // A failed QTest comparison would only return from the test; gtest must see it.
-    (void)QTest::qWaitFor([&] { return editor->m_tableWidget->rowCount() >= 5; }, 60000);
     ASSERT_EQ(editor->m_tableWidget->rowCount(), 5);
     for (const char* variable : variables)
         ::unsetenv(variable);
@@ -286,15 +292,8 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort)
 
     CScriptedPrompts prompts;
     CDeviceManagePage page;
-    m_shell->SetNoticeHandler([&page](const PROCESS_MSG& notice) {
-        if (notice.type == NOTICE_SEARCH_RESULT)
-            page.PostSearchResult(notice.result, notice.Get(MsgSearchResult::Factory));
-    });
-    page.ToolBox()->setCurrentItem(2);
+    SearchOnPage(page, 3);
     CDeviceAddPage* editor = page.Editor();
-    QTest::mouseClick(editor->m_btnsearch, Qt::LeftButton);
-    // A failed QTest comparison would only return from the test; gtest must see it.
-    (void)QTest::qWaitFor([&] { return editor->m_tableWidget->rowCount() >= 3; }, 60000);
     ASSERT_EQ(editor->m_tableWidget->rowCount(), 3);
     std::map<QString, int> factoryByAddress;
     for (int row = 0; row < editor->m_tableWidget->rowCount(); ++row)
