@@ -20,6 +20,7 @@ constexpr uint8_t kNotReported = 255;
 
 static_assert(ChannelBean::kDataTypeSession == MURK_DATA_SESSION);
 static_assert(ChannelBean::kDataTypeRtp == MURK_DATA_RTP);
+static_assert(MURK_DATA_LOST != MURK_DATA_SESSION && MURK_DATA_LOST != MURK_DATA_RTP);
 
 // Offsets of the overlay settings record (configuration 23) that this adapter fills.
 constexpr size_t kOverlayCount = 0;
@@ -109,6 +110,10 @@ int32_t CSdkAdapter::LoginDevice(const char* address, int32_t port, const char* 
 
 bool CSdkAdapter::Logout(int32_t loginHandle)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_callbackMutex);
+        m_lostLogins.erase(loginHandle);
+    }
     return m_vendor.logout(loginHandle - 1) != 0;
 }
 
@@ -131,6 +136,7 @@ int32_t CSdkAdapter::StartRealPlay(int32_t loginHandle, int32_t channel, int32_t
         std::lock_guard<std::mutex> lock(m_liveMutex);
         auto bean = std::make_unique<ChannelBean>(id + 1);
         bean->SetCallback(fn, user);
+        bean->SetLoginHandle(loginHandle);
         m_live[id + 1] = std::move(bean);  // a handle handed out again replaces its entry
     }
     m_vendor.setStandardDataCallBack(id, &CSdkAdapter::DataHandler, this);
@@ -158,11 +164,33 @@ void CSdkAdapter::DataHandler(int32_t liveId, uint32_t dataType, uint8_t* buffer
     auto* self = static_cast<CSdkAdapter*>(user);
     if (self == nullptr || length > static_cast<uint32_t>(INT32_MAX))
         return;
+    if (dataType == MURK_DATA_LOST) {
+        self->OnStreamLost(liveId + 1);
+        return;
+    }
     std::lock_guard<std::mutex> lock(self->m_liveMutex);
     auto it = self->m_live.find(liveId + 1);
     if (it == self->m_live.end())
         return;
     it->second->InputData(static_cast<int>(dataType), buffer, static_cast<int>(length));
+}
+
+void CSdkAdapter::OnStreamLost(int32_t realHandle)
+{
+    int32_t login = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_liveMutex);
+        auto it = m_live.find(realHandle);
+        if (it == m_live.end())
+            return;
+        login = it->second->LoginHandle();
+    }
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    // The login is lost once, however many of its streams report it; the engine logs it out
+    // and takes a new one.
+    if (m_disconnectCallback == nullptr || !m_lostLogins.insert(login).second)
+        return;
+    m_disconnectCallback(login, 0, 0, m_disconnectUser);
 }
 
 bool CSdkAdapter::GetDevConfig(int32_t /*loginHandle*/, int32_t cmd, int32_t channel, void* buffer)
@@ -321,8 +349,7 @@ bool CSdkAdapter::SearchDevice(SEARCH_DEVICE_INFO* out, int32_t* count, int32_t 
 
 void CSdkAdapter::SetMessageCallback(int32_t kind, void* fn, void* user)
 {
-    // Stored only: the devices of this adapter report neither alarms nor disconnections (MurkSDK
-    // reconnects lost streams by itself).
+    // The message callback is stored only: these cameras report no alarms.
     std::lock_guard<std::mutex> lock(m_callbackMutex);
     if (kind == CALLBACK_DEV_MESSAGE) {
         m_messageCallback = reinterpret_cast<DevMessageCallback>(fn);

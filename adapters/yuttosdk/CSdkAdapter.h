@@ -4,16 +4,24 @@
 // Handles: MurkSDK numbers logins and streams from 0 with -1 for failure; the contract's handle
 // is the vendor's number + 1, so the vendor's -1 becomes the contract's failure value 0.
 //
+// Lost cameras: MurkSDK tells each loss of a live stream with a block of its own. The engine
+// hears of it through the disconnection callback, once per login (a camera's streams are lost
+// together), and answers as for any device: logs the login out, closes its video, logs in again
+// and reopens it. Without that, a silent camera's cell would keep its last picture as if live.
+//
 // Threads: the exports come from the engine's module threads; the data handler runs on
 // MurkSDK's stream threads and the discovery handler on libdads's thread. The live map is used
 // only under m_liveMutex, so a bean is never deleted while the data handler is inside it; no
-// vendor call that waits for a vendor thread is made with that mutex held.
+// vendor call that waits for a vendor thread is made with that mutex held. The disconnection
+// callback runs under m_callbackMutex, never under m_liveMutex, so once the engine removed it
+// no call of it is running.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "adapters/contract/QarnContract.h"
 #include "adapters/yuttosdk/ChannelBean.h"
@@ -52,6 +60,7 @@ public:
 
 private:
     static void DataHandler(int32_t liveId, uint32_t dataType, uint8_t* buffer, uint32_t length, void* user);
+    void OnStreamLost(int32_t realHandle);
     static void DiscoveryHandler(const char* name, const char* model, const char* mac, const char* address,
                                  const char* mask, const char* gateway, int32_t port, int32_t httpPort,
                                  const char* serial, const char* firmware, int32_t channels, int32_t deviceType,
@@ -65,15 +74,16 @@ private:
     SEARCH_DEVICE_INFO m_discovered[kDiscoveryMax] = {};
     int m_discoveredCount = 0;
 
-    std::mutex m_callbackMutex;  // guards the two stored callbacks
+    std::mutex m_callbackMutex;  // guards the two stored callbacks and m_lostLogins
     DevMessageCallback m_messageCallback = nullptr;
     void* m_messageUser = nullptr;
+    DisconnectCallback m_disconnectCallback = nullptr;
+    void* m_disconnectUser = nullptr;
+    std::set<int32_t> m_lostLogins;  // reported lost and not yet logged out
 
     std::mutex m_liveMutex;  // guards m_live
     std::map<int32_t, std::unique_ptr<ChannelBean>> m_live;
 
-    DisconnectCallback m_disconnectCallback = nullptr;
-    void* m_disconnectUser = nullptr;
     int32_t m_factory = kDefaultFactory;
     bool m_vendorStarted = false;
 };

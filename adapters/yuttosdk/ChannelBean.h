@@ -26,10 +26,14 @@ public:
     void OnFrame(int dataType, uint8_t* buffer, int length) override;
 
     int32_t RealHandle() const { return m_realHandle; }
+    // The login the stream was opened on: its loss is that login's loss.
+    void SetLoginHandle(int32_t loginHandle) { m_loginHandle = loginHandle; }
+    int32_t LoginHandle() const { return m_loginHandle; }
 
 private:
     RealDataCallback m_callback = nullptr;
     void* m_user = nullptr;
     CRtpStreamHolder m_holder;
     int32_t m_realHandle;
+    int32_t m_loginHandle = 0;
 };

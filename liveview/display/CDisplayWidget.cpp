@@ -537,6 +537,14 @@ void CDisplayWidget::slot_startReconnectTimer()
         m_reconnectTimer.start(kReconnectMs);
 }
 
+void CDisplayWidget::slot_reconnectNow()
+{
+    // The next tick comes a whole interval later, as after any tick, so a window's reopening is
+    // not sent again before its result had time to come.
+    m_reconnectTimer.start(kReconnectMs);
+    slot_TimerOut();
+}
+
 void CDisplayWidget::slot_TimerOut()
 {
     // The handle reopens every waiting window whose device is back (a pair as a pair).

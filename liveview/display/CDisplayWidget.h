@@ -63,6 +63,7 @@ public slots:
     void slot_refreshWnd(int window);
     void slot_TimerOut();
     void slot_startReconnectTimer();
+    void slot_reconnectNow();
     void slot_SetWndBtnState(int window, Btn_type_EX button, int state);
     void slot_SetMessage(int window, const QString& text);
     void slot_OnRBtnWnd(int window);

@@ -174,6 +174,9 @@ signals:
     // Windows wait for their device: the live display starts its reconnect timer, whose ticks
     // call ReopenWaitingWindows.
     void sig_StartReconnectTimer();
+    // A device whose windows wait is logged in again: the live display reopens them now rather
+    // than at its next tick, and counts its ticks from here.
+    void sig_ReconnectNow();
     // The playback dialog's device list gains or loses the device (kind 0: device list).
     void sig_InsertDeviceToPlaybackDlg(int deviceId, int kind);
     void sig_DelDeviceFromPlaybackDlg(int deviceId, int kind);

@@ -256,6 +256,15 @@ int CRealPlayHandle::OnDeviceState(const PROCESS_MSG& notice)
         emit sig_SetDevImage(deviceId, 0, ipCamera);
         emit sig_InsertDeviceToPlaybackDlg(deviceId, 0);
         emit sig_UpdateDevice(deviceId);
+        // Back after a lost connection: its video is wanted as soon as it can come.
+        CRuntimeState* hub = CRuntimeState::Instance();
+        for (int i = 0; i < CRuntimeState::kLiveWindows; ++i) {
+            const PLAY_WND_STATE s = hub->GetLiveWnd(i)->Get();
+            if (s.reconnectWait && s.deviceId == deviceId) {
+                emit sig_ReconnectNow();
+                break;
+            }
+        }
         return 0;
     }
     const int oldHandle = notice.Get(MsgDeviceState::OldLoginHandle);
@@ -323,6 +332,9 @@ int CRealPlayHandle::OnOpenVideoResult(const PROCESS_MSG& notice)
             emit sig_RefreshWndBtnStatus(window);
         return 0;
     }
+
+    if (notice.Get(MsgLiveResult::Result) > 0)
+        return 0;  // the window already shows the channel (asked twice): it stays as it is
 
     PLAY_WND_STATE before;
     if (!record->ResetIf([&](const PLAY_WND_STATE& w) { return isThisOpen(w) && !w.reconnectWait; }, &before)) {

@@ -52,6 +52,7 @@ void CLiveMonitorPage::ConnectPieces(CRTMonitorOption* option, CDisplayWidget* d
     QObject::connect(live, &CRealPlayHandle::sig_RefreshWndBtnStatus, display, &CDisplayWidget::refreshWndStatus);
     QObject::connect(live, &CRealPlayHandle::sig_SetWndMessage, display, &CDisplayWidget::slot_SetMessage);
     QObject::connect(live, &CRealPlayHandle::sig_StartReconnectTimer, display, &CDisplayWidget::slot_startReconnectTimer);
+    QObject::connect(live, &CRealPlayHandle::sig_ReconnectNow, display, &CDisplayWidget::slot_reconnectNow);
     // The tree follows the devices as the store announces them, whichever page changed them.
     CDeviceEvents* events = CDeviceEvents::Instance();
     QObject::connect(events, &CDeviceEvents::sig_AddDevice, tree, &CDeviceTreeWidget::slot_AddDevice);

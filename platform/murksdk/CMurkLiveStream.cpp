@@ -151,8 +151,9 @@ void CMurkLiveStream::Hand(uint32_t type, std::vector<uint8_t>& block)
         fn = m_callback;
         user = m_user;
         if (fn == nullptr) {
-            // A session block is always kept: it tells the receiver where a session begins.
-            if (m_early.size() < kMaxEarlyPackets || type == MURK_DATA_SESSION)
+            // Session and loss blocks are always kept: they tell the receiver where a session
+            // begins and that it ended.
+            if (m_early.size() < kMaxEarlyPackets || type != MURK_DATA_RTP)
                 m_early.emplace_back(type, std::move(block));
             else
                 m_earlyOverflow = true;
@@ -170,8 +171,10 @@ void CMurkLiveStream::Hand(uint32_t type, std::vector<uint8_t>& block)
 bool CMurkLiveStream::WaitBeforeReconnect(int attempt)
 {
     // A dropped connection is mostly back at once (the camera closed it, the network blinked):
-    // try soon, then back off to the interval, so a camera that is really gone is not hammered.
-    const int interval = std::max(m_reconnect->intervalMs.load(), 0);
+    // try soon, then back off a little, so a camera that is really gone is not hammered; one
+    // attempt a second costs a connection on the LAN, a longer wait leaves the picture away long
+    // after the camera is back.
+    const int interval = std::clamp(m_reconnect->intervalMs.load(), 0, ReconnectSettings::kLongestWaitMs);
     int wait = ReconnectSettings::kFirstWaitMs;
     for (int i = 0; i < attempt && wait < interval; ++i)
         wait *= 2;
@@ -242,12 +245,17 @@ void CMurkLiveStream::Run()
         const bool silent = Clock::now() - lastVideo >= silence;
         if (!alive || sessionGone || silent) {
             ++m_drops;
-            if (!reportedDown)
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_client.reset();
+            }
+            if (!reportedDown) {
                 qCInfo(lcMurkStream, "stream %d %s", m_handle,
                        silent ? "silent, taken as lost" : sessionGone ? "session ended by the camera" : "disconnected");
+                std::vector<uint8_t> nothing;
+                Hand(MURK_DATA_LOST, nothing);
+            }
             reportedDown = true;
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_client.reset();
             continue;
         }
         if (Clock::now() >= nextKeepAlive) {

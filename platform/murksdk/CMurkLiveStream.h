@@ -2,7 +2,8 @@
 // that hands each RTP packet to the data callback, keeps the session alive and opens it again
 // after a drop, and TEARDOWN at the end. A drop is a closed or broken connection, a keep-alive
 // answered with "session not found", or no video for the silence limit (a hung camera keeps
-// its connection open). Each session starts with a session block to the callback.
+// its connection open). Each session starts with a session block to the callback, and each
+// loss is told with a loss block, once, however many attempts to open it again fail.
 #pragma once
 
 #include <atomic>
@@ -29,8 +30,11 @@ struct LiveStreamSettings {
 // Reconnect settings can change while streams run, so streams read them at each drop.
 struct ReconnectSettings {
     // The longest wait between two attempts to open a lost stream again: the first attempt
-    // comes kFirstWaitMs after the loss, and each failed one doubles the wait up to this.
+    // comes kFirstWaitMs after the loss, and each failed one doubles the wait up to this, but
+    // never beyond kLongestWaitMs, so a camera that answers again shows video within about a
+    // second whatever interval its user chose.
     static constexpr int kFirstWaitMs = 500;
+    static constexpr int kLongestWaitMs = 1000;
     std::atomic<int> intervalMs{30000};
     std::atomic<bool> enabled{true};
 };

@@ -45,11 +45,16 @@ static_assert(sizeof(MURK_CLIENT_INFO) == 16);
 // one opened again after a drop. It holds the session's SDP description; the session's RTP
 // packets follow. What the receiver kept of the session before belongs to another one.
 #define MURK_DATA_SESSION 1
+// Data type of the block that says the stream was lost: its connection closed or broke, the
+// camera ended its session, or no video came for the silence limit. It carries no data (length
+// 0) and comes once per loss, however many attempts to open the stream again fail; the session
+// block of the next session says it is back.
+#define MURK_DATA_LOST 2
 // Data type of a block holding one RTP packet (header included), as it came from the camera.
 #define MURK_DATA_RTP 4
 
-// Called on the stream's thread once per session block and per RTP packet. buffer is valid
-// only during the call.
+// Called on the stream's thread once per session block, per RTP packet and per loss. buffer is
+// valid only during the call.
 typedef void (*MurkStandardDataCallback)(int32_t realHandle, uint32_t dataType, uint8_t* buffer,
                                          uint32_t length, void* user);
 
@@ -59,7 +64,8 @@ int32_t Murk_Init();
 int32_t Murk_SetConnectTime(uint32_t waitMs, uint32_t tryTimes);
 // A live stream whose connection drops, or that brings no video for the silence limit, is opened
 // again while enable is set: the first attempt half a second after the loss, then after waits that
-// double up to intervalMs, the longest wait between two attempts.
+// double up to intervalMs or a second, whichever is less: a camera on the LAN is cheap to try,
+// and its video should be back soon after it answers again.
 int32_t Murk_SetReconnect(uint32_t intervalMs, int32_t enable);
 // Stops every live stream (their threads are joined) and forgets every login. A second call
 // finds nothing to do and returns 0.

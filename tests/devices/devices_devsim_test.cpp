@@ -18,8 +18,9 @@
 #include "platform/korvanet/wire/KorvanetConfig.h"
 #include "platform/setrix/CSetrixWidget.h"
 #include "platform/setrix/setrix.h"
+#include "tools/devsim/core/DefaultPortsLock.h"
 #include "tools/devsim/core/DiscoveryPorts.h"
-#include "tests/support/DefaultPortsLock.h"
+#include "tests/support/DevsimProcess.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -283,24 +284,42 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort)
     const char* variables[] = {"KORVANET_DISCOVERY_PORT", "DRAVONET_DISCOVERY_PORT", "DADS_PROBE_PORT"};
     for (const char* variable : variables)
         ASSERT_EQ(std::getenv(variable), nullptr) << variable;
-    // devsim programs of other tests would hold the ports too: none runs while this one searches.
-    CDefaultPortsLock lock(CDefaultPortsLock::Mode::Exclusive);
-    for (uint16_t port : devsim::DefaultDiscoveryPorts()) {
+    // A devsim program runs beside, as a demo's may for hours, and answers at the default ports
+    // while it may: it lets them go while this test searches there, then takes them back.
+    DevsimProcess beside;
+    ASSERT_TRUE(beside.Start({"--device", "name=beside host=127.0.0.9"}, error, DevsimProcess::DefaultPorts::Serve))
+        << error;
+    const auto portsFree = [&] {
+        const uint16_t port = devsim::DefaultDiscoveryPorts().front();
         if (!m_simulator->StartDiscovery(port, error))
-            GTEST_SKIP() << "another program holds the discovery port " << port << ": " << error;
-    }
+            return false;
+        m_simulator->StopDiscovery(port);
+        return true;
+    };
+    {
+        devsim::CDefaultPortsClaim claim;
+        ASSERT_TRUE(claim.Take(testwait::kLongWaitMs, error)) << error;
+        for (uint16_t port : devsim::DefaultDiscoveryPorts()) {
+            ASSERT_TRUE(testwait::PollUntil([&] { return m_simulator->StartDiscovery(port, error); }))
+                << "a program that does not let the default ports go holds " << port << ": " << error;
+        }
 
-    CScriptedPrompts prompts;
-    CDeviceManagePage page;
-    SearchOnPage(page, 3);
-    CDeviceAddPage* editor = page.Editor();
-    ASSERT_EQ(editor->m_tableWidget->rowCount(), 3);
-    std::map<QString, int> factoryByAddress;
-    for (int row = 0; row < editor->m_tableWidget->rowCount(); ++row)
-        factoryByAddress[editor->m_tableWidget->item(row, 3)->text()] =
-            editor->m_tableWidget->item(row, 0)->data(Qt::UserRole).toInt();
-    EXPECT_EQ(factoryByAddress, (std::map<QString, int>{{"127.0.0.1", 0}, {"127.0.0.2", 6}, {"127.0.0.3", 3}}));
-    EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 0);
+        CScriptedPrompts prompts;
+        CDeviceManagePage page;
+        SearchOnPage(page, 3);
+        CDeviceAddPage* editor = page.Editor();
+        ASSERT_EQ(editor->m_tableWidget->rowCount(), 3);
+        std::map<QString, int> factoryByAddress;
+        for (int row = 0; row < editor->m_tableWidget->rowCount(); ++row)
+            factoryByAddress[editor->m_tableWidget->item(row, 3)->text()] =
+                editor->m_tableWidget->item(row, 0)->data(Qt::UserRole).toInt();
+        EXPECT_EQ(factoryByAddress, (std::map<QString, int>{{"127.0.0.1", 0}, {"127.0.0.2", 6}, {"127.0.0.3", 3}}));
+        EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 0);
+        for (uint16_t port : devsim::DefaultDiscoveryPorts())
+            m_simulator->StopDiscovery(port);
+    }
+    // Done here: a devsim answers at the default ports again.
+    EXPECT_TRUE(testwait::PollUntil([&] { return !portsFree(); })) << "no devsim took the default ports back";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Devices that hang or drop, seen on the live page as an operator sees them: devsim runs as a
-// process of its own, is stopped with SIGSTOP for 20 s (a DVR of each family hangs with its
-// connections open) and continued.
+// Devices that hang, seen on the live page as an operator sees them: devsim runs as a process of
+// its own, is stopped with SIGSTOP (the device hangs with its connections open) and continued:
+// a DVR of each family for 20 s, an IP camera for 20 s and for 60 s.
 #include "LivePageFixture.h"
 
 #if defined(ORVANE_ENGINE_E2E)
@@ -10,6 +10,7 @@
 #include "support/DevsimProcess.h"
 #include "tests/support/TestStore.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -19,9 +20,10 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kBrennFactory = 3;  // Brennsdk (Dravonet) in the run tree's SDKInfo.xml
+constexpr int kYuttoFactory = 6;  // Yuttosdk (IP cameras over RTSP)
 
-// The silence limit both DVR families' SDKs keep by default, and the slack a loaded machine needs
-// on top of it to report.
+// The silence limit every family's SDK keeps by default, and the slack a loaded machine needs on
+// top of it to report.
 constexpr milliseconds kSilenceLimit{10000};
 constexpr milliseconds kReportSlack{2000};
 
@@ -50,15 +52,17 @@ protected:
                 std::lock_guard lock(m_noticeMutex);
                 m_notices.push_back({notice.Get(MsgDeviceState::DeviceId), notice.Get(MsgDeviceState::OldLoginHandle),
                                      Clock::now()});
+            } else if (notice.type == NOTICE_LOG_LINE && notice.Get(MsgLogLine::LineKind) == ALARM_KIND_DISCONNECT) {
+                std::lock_guard lock(m_noticeMutex);
+                m_disconnectLines.push_back({notice.Get(MsgDeviceOffline::DeviceId), 0, Clock::now()});
             }
             OnNotice(notice);
         });
+    }
+    void StartDevsim(const std::vector<std::string>& arguments)
+    {
         std::string error;
-        ASSERT_TRUE(m_devsim.Start({"--device", "name=kdvr host=127.0.40.1 channels=2 main=352x288 sub=176x144",
-                                    "--device",
-                                    "name=ddvr family=dravonet host=127.0.40.2 channels=2 main=352x288 sub=176x144"},
-                                   error))
-            << error;
+        ASSERT_TRUE(m_devsim.Start(arguments, error)) << error;
     }
     void TearDown() override
     {
@@ -72,7 +76,7 @@ protected:
         const DevsimProcess::Device where = m_devsim.Find(name);
         const int id = AddTestDevice(TestDevice(name, where.host)
                                          .Port(where.port)
-                                         .Channels(2)
+                                         .Channels(type == DEVICE_TYPE_IPC ? 1 : 2)
                                          .Alarms(4)
                                          .Type(type)
                                          .Factory(factory)
@@ -100,11 +104,20 @@ protected:
         }
         return std::nullopt;
     }
+    // Alarm-log lines of a lost connection of `device` written since `since`.
+    int DisconnectLines(int device, Clock::time_point since)
+    {
+        std::lock_guard lock(m_noticeMutex);
+        return static_cast<int>(std::count_if(m_disconnectLines.begin(), m_disconnectLines.end(), [&](const StateNotice& n) {
+            return n.device == device && n.at >= since;
+        }));
+    }
     int Icon(int device) { return CDeviceTreeWidget::ItemIcon(Tree()->DeviceItem(device)); }
 
     DevsimProcess m_devsim;
     std::mutex m_noticeMutex;
     std::vector<StateNotice> m_notices;
+    std::vector<StateNotice> m_disconnectLines;
 };
 
 // A DVR of each family hangs with its connections open for 20 s: each is reported lost once it
@@ -112,6 +125,9 @@ protected:
 // waits; continued, both windows show video again within 2 s, and a notice says each is back.
 TEST_F(DeviceHangTest, HungDvrsOfBothFamiliesAreReportedLostAndShowVideoSoonAfterTheyRunAgain)
 {
+    ASSERT_NO_FATAL_FAILURE(StartDevsim({"--device", "name=kdvr host=127.0.40.1 channels=2 main=352x288 sub=176x144",
+                                         "--device",
+                                         "name=ddvr family=dravonet host=127.0.40.2 channels=2 main=352x288 sub=176x144"}));
     const int korvanet = AddDevice("kdvr", kQarnFactory, DEVICE_TYPE_DVR);
     const int dravonet = AddDevice("ddvr", kBrennFactory, DEVICE_TYPE_DVR);
     MakePage();
@@ -166,5 +182,66 @@ TEST_F(DeviceHangTest, HungDvrsOfBothFamiliesAreReportedLostAndShowVideoSoonAfte
         EXPECT_EQ(Icon(device), CDeviceTreeWidget::IconDvrOnline);
     }
 }
+
+// An IP camera whose server hangs (the connection stays open, nothing comes) is shown lost as a
+// DVR is: its cell stops showing the frozen picture and waits, its tree icon goes offline, a
+// notice says it was lost and the alarm log gets a line; once it runs again, the cell shows
+// moving video within 2 s and the camera is online again. A short and a long outage, since the
+// wait between attempts to reach a lost camera must not grow with the outage.
+class CameraHangTest : public DeviceHangTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CameraHangTest, HungCameraIsShownLostAndShowsMovingVideoWithinTwoSecondsOfRunningAgain)
+{
+    const std::chrono::seconds outage{GetParam()};
+    ASSERT_NO_FATAL_FAILURE(
+        StartDevsim({"--device", "name=cam family=rtsp kind=ipc host=127.0.40.3 channels=1 main=352x288 sub=176x144"}));
+    const int camera = AddDevice("cam", kYuttoFactory, DEVICE_TYPE_IPC);
+    MakePage();
+    // A camera has no channel items: a double click on it opens its video, logging in first.
+    DoubleClick(Tree()->DeviceItem(camera));
+    ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(Cell(0)); }, testwait::kLongWaitMs)) << "no video at the start";
+    ASSERT_EQ(Window(0).deviceId, camera);
+    ASSERT_EQ(Icon(camera), CDeviceTreeWidget::IconIpcOnline);
+
+    m_devsim.Signal(SIGSTOP);
+    const auto stopped = Clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return NoticeOf(camera, true, stopped).has_value(); },
+                          static_cast<int>((kSilenceLimit + kReportSlack + milliseconds(3000)).count())))
+        << "the hung camera was never reported";
+    const auto after = NoticeOf(camera, true, stopped)->at - stopped;
+    EXPECT_GE(Ms(after), (kSilenceLimit * 3 / 4).count() - 500);
+    EXPECT_LE(Ms(after), (kSilenceLimit + kReportSlack * testwait::kSlowdown).count()) << "reported late";
+    RecordProperty("lost_after_ms", std::to_string(Ms(after)));
+    EXPECT_TRUE(WaitUntil([&] { return Icon(camera) == CDeviceTreeWidget::IconIpcOffline; })) << "tree icon";
+    EXPECT_NE(m_store->GetDeviceState(camera), DEVICE_STATE_LOGGED_IN);
+    EXPECT_TRUE(WaitUntil([&] { return DisconnectLines(camera, stopped) == 1; })) << "no alarm-log line";
+    EXPECT_TRUE(Window(0).reconnectWait) << "the window does not wait for its camera";
+    EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(Cell(0)); }, 5000)) << "the cell still shows the frozen picture";
+
+    WaitUntil([&] { return Clock::now() - stopped >= outage; }, static_cast<int>(outage.count()) * 1000 + 10000);
+    // Lost once, however long the outage; the cell still waits.
+    EXPECT_EQ(DisconnectLines(camera, stopped), 1);
+    EXPECT_EQ(Icon(camera), CDeviceTreeWidget::IconIpcOffline);
+    EXPECT_FALSE(ShowsColourBars(Cell(0)));
+    const int64_t drawnBefore = Drawn(0);
+    m_devsim.Signal(SIGCONT);
+    const auto continued = Clock::now();
+    ASSERT_TRUE(WaitUntil([&] {
+        return Window(0).state == WND_STATE_LIVE && !Window(0).reconnectWait && Drawn(0) > drawnBefore + 3;
+    }, 20000)) << "no video after the camera ran again";
+    const auto back = Clock::now() - continued;
+    RecordProperty("back_after_ms", std::to_string(Ms(back)));
+    EXPECT_LE(Ms(back), 2000 * testwait::kSlowdown) << "video came back late";
+    // Moving: the picture changes from one grab to a later one.
+    ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(Cell(0)); }, 5000));
+    const QImage first = Cell(0)->grab().toImage();
+    EXPECT_TRUE(WaitUntil([&] { return Cell(0)->grab().toImage() != first; }, 5000)) << "the picture stands still";
+    EXPECT_TRUE(NoticeOf(camera, false, continued).has_value()) << "no notice that the camera is back";
+    EXPECT_EQ(m_store->GetDeviceState(camera), DEVICE_STATE_LOGGED_IN);
+    EXPECT_EQ(Icon(camera), CDeviceTreeWidget::IconIpcOnline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, CameraHangTest, ::testing::Values(20, 60),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "s"; });
 
 #endif

@@ -276,12 +276,20 @@ TEST_F(RealPlayRepliesTest, LostDeviceCleansUpAndMarksOnlyTheOperatorsWindowsAsW
     EXPECT_EQ(emap.count(), 2);
     EXPECT_EQ(playback.count(), 2);
 
-    // Logged in again: the tree is refreshed.
+    // Logged in again: the tree is refreshed, and the display reopens the waiting windows at
+    // once rather than at its next tick; a device no window waits for reopens nothing.
     QSignalSpy update(m_handle, &CRealPlayHandle::sig_UpdateDevice);
+    QSignalSpy now(m_handle, &CRealPlayHandle::sig_ReconnectNow);
     m_store->SetDeviceState(dev, DEVICE_STATE_LOGGED_IN);
     m_handle->OnMessage(never);
     EXPECT_EQ(update.count(), 1);
+    EXPECT_EQ(now.count(), 1);
     EXPECT_TRUE(m_sink.Sent().empty());
+    const int other = AddDevice(true);
+    m_store->SetDeviceState(other, DEVICE_STATE_LOGGED_IN);
+    never.Set(MsgDeviceState::DeviceId, other);
+    m_handle->OnMessage(never);
+    EXPECT_EQ(now.count(), 1);
 }
 
 TEST_F(RealPlayRepliesTest, OpenResultsKeepTheRecordsOfTheOpenTheyAnswer)
@@ -326,6 +334,11 @@ TEST_F(RealPlayRepliesTest, OpenResultsKeepTheRecordsOfTheOpenTheyAnswer)
     m_hub->GetLiveWnd(5)->SetReconnectWait(1);
     m_handle->OnMessage(OpenResult(dev, 0, 5, -1));
     EXPECT_EQ(Wnd(5).state, WND_STATE_LIVE);
+    // Reopened twice (the engine answers the second with 1, already shown): the window stays.
+    m_handle->OnMessage(OpenResult(dev, 0, 5, 0));
+    m_handle->OnMessage(OpenResult(dev, 0, 5, 1));
+    EXPECT_EQ(Wnd(5).state, WND_STATE_LIVE);
+    EXPECT_EQ(Wnd(5).deviceId, dev);
 
     // A late failure of an open the window no longer shows leaves the new open alone.
     Showing(6, dev, 3);

@@ -2,8 +2,6 @@
 // like a device that hangs with its connections open, and continue it.
 #pragma once
 
-#include "tests/support/DefaultPortsLock.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -36,12 +34,16 @@ public:
     DevsimProcess& operator=(const DevsimProcess&) = delete;
     ~DevsimProcess() { End(); }
 
+    // Whether devsim answers at the families' default discovery ports while it may: a test's
+    // devsim leaves them to whoever searches there, unless that is what the test is about (a
+    // devsim stopped with SIGSTOP could not let them go to a search).
+    enum class DefaultPorts { Leave, Serve };
+
     // Starts devsim with these arguments and waits (bounded: encoding the loops may take a while)
-    // until it has printed its devices and its control port. devsim serves the default discovery
-    // ports where they are free, so it runs under their lock, shared with other devsim runs.
-    bool Start(const std::vector<std::string>& arguments, std::string& error)
+    // until it has printed its devices and its control port.
+    bool Start(const std::vector<std::string>& arguments, std::string& error,
+               DefaultPorts defaultPorts = DefaultPorts::Leave)
     {
-        m_portsLock.emplace(CDefaultPortsLock::Mode::Shared);
         const char* run = std::getenv("ORVANE_RUN_DIR");
         const std::string program = std::string(run ? run : ".") + "/bin/devsim";
         int out[2];
@@ -56,6 +58,8 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[0]);
         posix_spawn_file_actions_addclose(&actions, out[1]);
         std::vector<std::string> args{program};
+        if (defaultPorts == DefaultPorts::Leave)
+            args.push_back("--no-default-discovery");
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& a : args)
@@ -67,7 +71,6 @@ public:
         if (spawned != 0) {
             ::close(out[0]);
             m_pid = -1;
-            m_portsLock.reset();
             error = "cannot start " + program;
             return false;
         }
@@ -135,12 +138,10 @@ public:
             }
             m_pid = -1;
         }
-        m_portsLock.reset();
     }
 
 private:
     pid_t m_pid = -1;
     uint16_t m_controlPort = 0;
     std::map<std::string, Device> m_devices;
-    std::optional<CDefaultPortsLock> m_portsLock;  // while devsim may hold the ports
 };

@@ -1,9 +1,12 @@
 // devsim: serves simulated DVRs, NVRs and IP cameras on loopback ports for the client to use.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -12,6 +15,7 @@
 
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CEncodedMediaSource.h"
+#include "tools/devsim/core/DefaultPortsLock.h"
 #include "tools/devsim/core/DiscoveryPorts.h"
 #include "tools/devsim/ddns/CDdnsResponder.h"
 
@@ -37,7 +41,8 @@ void PrintHelp()
 {
     std::printf(
         "Usage: devsim [--device SPEC]... [--config FILE] [--control-port N] [--discovery-port N]\n"
-        "              [--ddns-port N --ddns-account NAME:PASSWORD] [--numbered SECONDS]\n"
+        "              [--no-default-discovery] [--ddns-port N --ddns-account NAME:PASSWORD]\n"
+        "              [--numbered SECONDS]\n"
         "\n"
         "Serves simulated devices on loopback addresses for the client: on 127.0.0.1, or each on\n"
         "an address of its own in 127.0.0.0/8 (host=). Each device is one SPEC of key=value words\n"
@@ -49,10 +54,13 @@ void PrintHelp()
         "  --device SPEC          add a device, e.g. --device \"name=nvr1 kind=nvr channels=16 host=127.0.0.2\"\n"
         "  --config FILE          one SPEC per line; empty lines and lines starting with # are skipped\n"
         "  --control-port N       TCP control port on 127.0.0.1 (default 0 = any free port)\n"
-        "  --discovery-port N     answer device searches on UDP 127.0.0.1:N as well; devsim always\n"
+        "  --discovery-port N     answer device searches on UDP 127.0.0.1:N as well; devsim also\n"
         "                         answers at each family's default port (%s), where the\n"
         "                         client's SDKs look unless KORVANET_DISCOVERY_PORT,\n"
-        "                         DRAVONET_DISCOVERY_PORT or DADS_PROBE_PORT say otherwise\n"
+        "                         DRAVONET_DISCOVERY_PORT or DADS_PROBE_PORT say otherwise, while\n"
+        "                         no other program holds them; it lets them go for as long as a\n"
+        "                         test that searches there wants them\n"
+        "  --no-default-discovery leave the default ports to others\n"
         "  --ddns-port N          answer DDNS lookups of the devices' serial numbers on 127.0.0.1:N (tcp)\n"
         "  --ddns-account A:P     account the DDNS server accepts (with --ddns-port; default ddns:ddns)\n"
         "  --numbered SECONDS     number the pictures of every stream, live and played back: picture i\n"
@@ -102,6 +110,80 @@ bool AddSpec(devsim::CDeviceSimulator& simulator, const std::string& text)
     return true;
 }
 
+// Answers on the families' default discovery ports while this devsim may (see DefaultPortsLock.h):
+// lets them go when a search wants them, takes them back afterwards, and takes a port another
+// program held once it is free. One line is printed for each change, none for each look.
+class CDefaultPortsFollower {
+public:
+    CDefaultPortsFollower(devsim::CDeviceSimulator& simulator, int explicitPort)
+        : m_simulator(simulator), m_explicitPort(explicitPort)
+    {
+    }
+    ~CDefaultPortsFollower() { LetGo(); }
+
+    // Called at the start (which says on standard error what is not served) and then several
+    // times a second; standard output gets one line per change.
+    void Follow()
+    {
+        const bool first = !m_started;
+        m_started = true;
+        if (m_share.Held() && m_share.Wanted()) {
+            LetGo();
+            std::printf("default discovery ports let go: a search wants them\n");
+            std::fflush(stdout);
+            return;
+        }
+        const bool held = m_share.Held();
+        if (!m_share.Take()) {
+            if (first) {
+                std::fprintf(stderr, "devsim: default discovery ports wanted by a search: served once it is done\n");
+            }
+            return;
+        }
+        // Ports another program holds are tried again now and then, quietly.
+        const auto now = std::chrono::steady_clock::now();
+        if (held && now < m_nextTry) {
+            return;
+        }
+        m_nextTry = now + std::chrono::seconds(1);
+        for (uint16_t port : devsim::DefaultDiscoveryPorts()) {
+            if (port == m_explicitPort || m_served.count(port) != 0) {
+                continue;
+            }
+            std::string error;
+            if (m_simulator.StartDiscovery(port, error)) {
+                m_served.insert(port);
+                if (!first) {
+                    std::printf("discovery 127.0.0.1:%u (udp)\n", port);
+                }
+            } else if (first) {
+                std::fprintf(stderr, "devsim: discovery port %u not served (%s): searches sent there do not reach devsim\n",
+                             port, error.c_str());
+            }
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    void LetGo()
+    {
+        for (uint16_t port : m_served) {
+            m_simulator.StopDiscovery(port);
+        }
+        m_served.clear();
+        if (m_share.Held()) {
+            m_share.Drop();
+        }
+    }
+
+    devsim::CDeviceSimulator& m_simulator;
+    const int m_explicitPort;
+    devsim::CDefaultPortsShare m_share;
+    std::set<uint16_t> m_served;
+    std::chrono::steady_clock::time_point m_nextTry;
+    bool m_started = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -111,6 +193,7 @@ int main(int argc, char** argv)
     int discoveryPort = -1;  // -1: only the families' default ports
     int ddnsPort = -1;  // -1: no DDNS server
     int numberedSeconds = 0;
+    bool defaultDiscovery = true;
     std::string ddnsAccount = "ddns:ddns";
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -124,6 +207,8 @@ int main(int argc, char** argv)
         if (arg == "--help" || arg == "-h") {
             PrintHelp();
             return 0;
+        } else if (arg == "--no-default-discovery") {
+            defaultDiscovery = false;
         } else if (arg == "--device") {
             specs.push_back(next("--device"));
         } else if (arg == "--config") {
@@ -199,14 +284,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "devsim: discovery: %s\n", error.c_str());
         return 1;
     }
-    for (uint16_t port : devsim::DefaultDiscoveryPorts()) {
-        if (port == discoveryPort) {
-            continue;
-        }
-        if (!simulator.StartDiscovery(port, error)) {
-            std::fprintf(stderr, "devsim: discovery port %u not served (%s): searches sent there do not reach devsim\n",
-                         port, error.c_str());
-        }
+    std::optional<CDefaultPortsFollower> defaultPorts;
+    if (defaultDiscovery) {
+        defaultPorts.emplace(simulator, discoveryPort);
+        defaultPorts->Follow();
     }
     if (simulator.DiscoveryPorts().empty() && !simulator.StartDiscovery(0, error)) {
         std::fprintf(stderr, "devsim: discovery: %s\n", error.c_str());
@@ -240,12 +321,13 @@ int main(int argc, char** argv)
     bool stdinOpen = true;
     std::string line;
     while (!g_stop) {
-        if (!stdinOpen) {
-            pause();
-            continue;
+        if (defaultPorts) {
+            defaultPorts->Follow();
         }
+        // Also without commands to read, the loop comes round several times a second to follow
+        // the default ports.
         pollfd waiter{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&waiter, 1, 200) <= 0) {
+        if (::poll(&waiter, stdinOpen ? 1 : 0, 200) <= 0) {
             continue;
         }
         if (!std::getline(std::cin, line)) {
@@ -262,6 +344,7 @@ int main(int argc, char** argv)
         }
     }
     ddns.Stop();
+    defaultPorts.reset();
     simulator.Stop();
     return 0;
 }

@@ -338,6 +338,48 @@ TEST_F(Adapter, StopKeepsTheBeanWhenTheVendorRefuses)
     EXPECT_EQ(adapter.LiveStreamCount(), 0u);
 }
 
+// A camera whose stream the vendor takes as lost is a lost login for the engine, told once
+// through the disconnection callback however many of its streams report it, and again only
+// for a later login; without a callback installed nothing is told.
+TEST_F(Adapter, LostStreamIsReportedOnceAsTheLossOfItsLogin)
+{
+    struct Lost {
+        std::vector<int32_t> logins;
+        static void On(int32_t login, intptr_t, intptr_t, void* user) { static_cast<Lost*>(user)->logins.push_back(login); }
+    } lost;
+    const auto open = [&](int32_t login, int32_t vendorId) {
+        vendor.realPlayResult = vendorId;
+        EXPECT_EQ(adapter.StartRealPlay(login, 0, vendorId % 2 == 0 ? 1 : 2, nullptr, nullptr), vendorId + 1);
+    };
+    const auto lose = [&](int32_t vendorId) { vendor.dataFn(vendorId, MURK_DATA_LOST, nullptr, 0, vendor.dataUser); };
+    open(1, 0);  // login 1: main and sub stream
+    open(1, 1);
+    open(2, 2);  // login 2
+    lose(0);  // before the engine listens: nothing to tell
+    EXPECT_TRUE(lost.logins.empty());
+
+    adapter.SetMessageCallback(CALLBACK_DISCONNECT, reinterpret_cast<void*>(&Lost::On), &lost);
+    lose(0);
+    lose(1);
+    lose(0);
+    lose(7);  // a stream the adapter does not have
+    EXPECT_EQ(lost.logins, (std::vector<int32_t>{1}));
+    lose(2);
+    EXPECT_EQ(lost.logins, (std::vector<int32_t>{1, 2}));
+    // The engine logs the lost login out; a stream lost on the login that takes the same number
+    // later is that login's loss.
+    EXPECT_TRUE(adapter.Logout(1));
+    lose(1);
+    EXPECT_EQ(lost.logins, (std::vector<int32_t>{1, 2, 1}));
+
+    adapter.SetMessageCallback(CALLBACK_DISCONNECT, nullptr, nullptr);
+    EXPECT_TRUE(adapter.Logout(2));
+    lose(2);
+    EXPECT_EQ(lost.logins.size(), 3u);
+    // The streams stay until the engine stops them.
+    EXPECT_EQ(adapter.LiveStreamCount(), 3u);
+}
+
 struct PtzCase {
     const char* name;
     int32_t code;

@@ -80,9 +80,9 @@ protected:
     void Play(uint16_t port, const char* password)
     {
         LOGIN_RESULT_INFO info{};
-        const int32_t login = m_adapter.LoginDevice("127.0.0.1", port, "admin", password, &info);
-        ASSERT_NE(login, 0);
-        m_real = m_adapter.StartRealPlay(login, 0, 0, &Frames::OnData, &m_frames);
+        m_login = m_adapter.LoginDevice("127.0.0.1", port, "admin", password, &info);
+        ASSERT_NE(m_login, 0);
+        m_real = m_adapter.StartRealPlay(m_login, 0, 0, &Frames::OnData, &m_frames);
         ASSERT_NE(m_real, 0);
         ASSERT_TRUE(m_frames.WaitVideo({0, 0}));
     }
@@ -90,6 +90,7 @@ protected:
 
     CSdkAdapter m_adapter{YuttoVendorApi::Linked()};
     Frames m_frames;
+    int32_t m_login = 0;
     int32_t m_real = 0;
 };
 
@@ -128,10 +129,31 @@ TEST_F(LiveRecovery, VideoComesBackWithinTwoSecondsOfEachOfTwentyDropsAtTheAdapt
     server.Stop();
 }
 
-TEST_F(LiveRecovery, HungCameraIsTakenAsLostAfterTheSilenceLimitAndReopened)
+// The camera hangs with its connection open: taken as lost at the silence limit, which the
+// engine hears once as the loss of the login; it stays stopped for a while (the attempts fail)
+// and its video is back within 2 s of it running again, with the adapter's own 30 s interval.
+TEST_F(LiveRecovery, HungCameraIsReportedLostOnceAndIsBackWithinTwoSecondsOfAnswering)
 {
     constexpr auto kSilence = 1500ms;
+    constexpr auto kStoppedAfterLoss = 12s;
     Murk_SetSilenceLimit(static_cast<uint32_t>(kSilence.count()));
+    Murk_SetReconnect(30000, 1);
+    struct Lost {
+        std::mutex mutex;
+        std::vector<int32_t> logins;
+        static void On(int32_t login, intptr_t, intptr_t, void* user)
+        {
+            auto* self = static_cast<Lost*>(user);
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->logins.push_back(login);
+        }
+        std::vector<int32_t> Logins()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return logins;
+        }
+    } lost;
+    m_adapter.SetMessageCallback(CALLBACK_DISCONNECT, reinterpret_cast<void*>(&Lost::On), &lost);
     DevsimProcess devsim;
     std::string error;
     ASSERT_TRUE(devsim.Start(
@@ -142,15 +164,26 @@ TEST_F(LiveRecovery, HungCameraIsTakenAsLostAfterTheSilenceLimitAndReopened)
 
     devsim.Signal(SIGSTOP);  // the connection stays open, nothing more comes
     const auto stopped = Clock::now();
-    ASSERT_TRUE(testwait::PollUntil([&] { return Murk_GetDropCount(MurkHandle()) >= 1; }));
+    ASSERT_TRUE(testwait::PollUntil([&] { return !lost.Logins().empty(); }));
     // Not before the limit (less what may have been on its way when the camera stopped).
     EXPECT_GE(Clock::now() - stopped, kSilence - 300ms);
-    EXPECT_EQ(Murk_GetReconnectCount(MurkHandle()), 0);  // a stopped camera cannot answer
+    EXPECT_EQ(Murk_GetDropCount(MurkHandle()), 1);
+    EXPECT_EQ(lost.Logins(), (std::vector<int32_t>{m_login}));
 
-    devsim.Signal(SIGCONT);
+    // Attempts to open it again fail while it stays stopped; none is told as another loss.
+    const auto lostAt = Clock::now();
+    testwait::PollUntil([&] { return Clock::now() - lostAt >= kStoppedAfterLoss; }, 60000);
+    EXPECT_EQ(Murk_GetReconnectCount(MurkHandle()), 0);  // a stopped camera cannot answer
     const auto before = m_frames.Counts();
-    ASSERT_TRUE(testwait::PollUntil([&] { return Murk_GetReconnectCount(MurkHandle()) >= 1; }));
-    EXPECT_TRUE(m_frames.WaitVideo(before));
+    devsim.Signal(SIGCONT);
+    const auto continued = Clock::now();
+    ASSERT_TRUE(m_frames.WaitVideo(before));
+    const auto back = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - continued);
+    RecordProperty("back_after_ms", std::to_string(back.count()));
+    EXPECT_LE(back.count(), 2000 * testwait::kSlowdown) << "video came back late";
+    EXPECT_EQ(Murk_GetReconnectCount(MurkHandle()), 1);
+    EXPECT_EQ(lost.Logins().size(), 1u);
+    m_adapter.SetMessageCallback(CALLBACK_DISCONNECT, nullptr, nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -43,6 +44,8 @@ public:
         if (type == MURK_DATA_SESSION) {
             self->sessions.emplace_back(buffer, buffer + length);
             self->m_holder.Restart();
+        } else if (type == MURK_DATA_LOST) {
+            self->lostLength += length;
         } else {
             ++self->packets;
             self->m_holder.InputPacket(static_cast<int>(type), buffer, static_cast<int>(length));
@@ -82,6 +85,7 @@ public:
     int32_t handle = -1;
     std::vector<uint32_t> types;
     std::vector<std::string> sessions;  // the description each session began with
+    uint32_t lostLength = 0;  // bytes the loss blocks carried
     size_t packets = 0;
     std::vector<bool> frames;  // key flags of delivered frames
     int width = 0;
@@ -275,6 +279,14 @@ TEST_F(MurkClient, DroppedStreamReconnectsWhenAsked)
     // The reopened session was announced before its packets, and its video shows.
     EXPECT_TRUE(r.WaitFor([](Receiver& x) { return x.sessions.size() == 2 && x.frames.size() >= 8; }));
     EXPECT_EQ(Murk_StopRealPlay(handle), 1);
+    // The loss was told once, between the two sessions, with no data.
+    const auto& types = r.types;
+    const auto session = [](uint32_t t) { return t == static_cast<uint32_t>(MURK_DATA_SESSION); };
+    const auto second = std::find_if(std::find_if(types.begin(), types.end(), session) + 1, types.end(), session);
+    ASSERT_NE(second, types.end());
+    ASSERT_EQ(std::count(types.begin(), types.end(), static_cast<uint32_t>(MURK_DATA_LOST)), 1);
+    EXPECT_EQ(*(second - 1), static_cast<uint32_t>(MURK_DATA_LOST));
+    EXPECT_EQ(r.lostLength, 0u);
 }
 
 TEST_F(MurkClient, DroppedStreamStaysDownWithoutReconnect)
@@ -526,12 +538,14 @@ private:
     std::thread m_thread;
 };
 
-// The reconnect interval is the longest wait between attempts: a lost camera is tried again
-// within about a second, then after waits that double up to the interval.
-TEST_F(MurkClient, LostCameraIsTriedSoonThenAfterDoublingWaitsUpToTheInterval)
+// A lost camera is tried again half a second after the loss, then about once a second however
+// long the interval the adapter sets (30 s): its video is back soon after it answers again. The
+// receiver hears of the loss once, not once per failed attempt.
+TEST_F(MurkClient, LostCameraIsTriedSoonThenEverySecondWhateverTheInterval)
 {
     using std::chrono::milliseconds;
-    constexpr auto kInterval = 2000ms;
+    constexpr auto kInterval = 30000ms;
+    constexpr auto kLongestWait = 1000ms;
     Murk_SetReconnect(static_cast<uint32_t>(kInterval.count()), 1);
     const int32_t login = Login();
     Receiver r;
@@ -543,20 +557,21 @@ TEST_F(MurkClient, LostCameraIsTriedSoonThenAfterDoublingWaitsUpToTheInterval)
     AttemptCounter attempts(port);
     ASSERT_TRUE(attempts.Bound());
 
-    ASSERT_TRUE(attempts.WaitFor(5, 30s));
+    ASSERT_TRUE(attempts.WaitFor(6, 30s));
     const auto times = attempts.Times();
     EXPECT_LT(times[0] - lost, 1000ms) << "the first attempt came late";
     std::vector<long long> gaps;
-    for (size_t i = 1; i < 5; ++i)
+    for (size_t i = 1; i < 6; ++i)
         gaps.push_back(std::chrono::duration_cast<milliseconds>(times[i] - times[i - 1]).count());
     const std::string seen = ::testing::PrintToString(gaps);
-    // 1 s, then 2 s: doubled, and held at the interval.
-    EXPECT_GE(gaps[0], 800) << seen;
-    EXPECT_GE(gaps[1], 1700) << seen;
-    for (long long gap : gaps)
-        EXPECT_LE(gap, kInterval.count() + 900) << seen;
+    // Not hammered: each wait at least the half second of the first one.
+    for (long long gap : gaps) {
+        EXPECT_GE(gap, 400) << seen;
+        EXPECT_LE(gap, kLongestWait.count() + 900) << seen;
+    }
     EXPECT_EQ(Murk_GetReconnectCount(handle), 0);
     EXPECT_EQ(Murk_StopRealPlay(handle), 1);
+    EXPECT_EQ(std::count(r.types.begin(), r.types.end(), static_cast<uint32_t>(MURK_DATA_LOST)), 1) << "one loss";
 }
 
 }  // namespace

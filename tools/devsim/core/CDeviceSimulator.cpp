@@ -1,5 +1,6 @@
 #include "tools/devsim/core/CDeviceSimulator.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "tools/devsim/net/CTcpServer.h"
@@ -144,6 +145,23 @@ bool CDeviceSimulator::StartDiscovery(uint16_t port, std::string& error)
     }
     std::lock_guard lock(m_discoveryMutex);
     m_discovery.push_back(std::move(responder));
+    return true;
+}
+
+bool CDeviceSimulator::StopDiscovery(uint16_t port)
+{
+    std::unique_ptr<CUdpResponder> stopped;
+    {
+        std::lock_guard lock(m_discoveryMutex);
+        auto it = std::find_if(m_discovery.begin(), m_discovery.end(),
+                               [port](const auto& responder) { return responder->Port() == port; });
+        if (it == m_discovery.end()) {
+            return false;
+        }
+        stopped = std::move(*it);
+        m_discovery.erase(it);
+    }
+    stopped->Stop();  // joins its thread, which answers under m_mutex: not under the discovery mutex
     return true;
 }
 

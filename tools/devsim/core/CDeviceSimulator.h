@@ -44,6 +44,8 @@ public:
     // Discovery: answers probes on 127.0.0.1:port (UDP) with every device of the probed family.
     // Each call adds a port (0 = a free one); every port answers every family's probe.
     bool StartDiscovery(uint16_t port, std::string& error);
+    // Stops answering on that port; false when discovery did not run there.
+    bool StopDiscovery(uint16_t port);
     // The first port discovery was started on (0 = none); all of them, in the order started.
     uint16_t DiscoveryPort() const;
     std::vector<uint16_t> DiscoveryPorts() const;
