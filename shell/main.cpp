@@ -56,7 +56,8 @@ const char* const kUsage =
     "\n"
     "Operator data lives in ../User beside the program folder, or in ~/.local/share/Orvane3/User\n"
     "when that folder is not writable (ORVANE_DATA_ROOT names another folder holding User/).\n"
-    "A second start without arguments shows the running program's window and ends with code 123.\n";
+    "A second start without arguments shows the running program's window and ends with code 123.\n"
+    "SIGTERM, SIGINT and SIGHUP end it as its close button does (layout saved, recordings closed).\n";
 
 struct Options {
     QString screenshot;

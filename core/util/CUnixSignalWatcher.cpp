@@ -42,8 +42,13 @@ bool CUnixSignalWatcher::Catch()
     // Interrupted system calls go on; the program acts on the signal from its event loop.
     action.sa_flags = SA_RESTART;
     bool ok = true;
-    for (int sig : kSignals)
+    for (int sig : kSignals) {
+        // One the starter ignores stays ignored: nohup's SIGHUP, a background job's SIGINT.
+        struct sigaction before {};
+        if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
         ok = ::sigaction(sig, &action, nullptr) == 0 && ok;
+    }
     return ok;
 }
 
@@ -70,8 +75,11 @@ CUnixSignalWatcher::~CUnixSignalWatcher()
 {
     if (!m_notifier)
         return;
-    for (int sig : kSignals)
-        ::signal(sig, SIG_DFL);
+    for (int sig : kSignals) {
+        struct sigaction now {};
+        if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == &OnSignal)
+            ::signal(sig, SIG_DFL);
+    }
     delete m_notifier;
     m_notifier = nullptr;
     ::close(g_pair[0]);

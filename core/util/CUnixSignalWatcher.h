@@ -16,8 +16,9 @@ class CUnixSignalWatcher : public QObject {
 
 public:
     // Catches the termination signals from now on, before any event loop exists: a signal that
-    // arrives before a watcher does waits in the pair for it. False when the pair or a handler
-    // could not be had (the signals then keep their default action). Safe to call again.
+    // arrives before a watcher does waits in the pair for it. A signal the starter ignores (nohup)
+    // stays ignored. False when the pair or a handler could not be had (the signals then keep
+    // their default action). Safe to call again.
     static bool Catch();
     // "SIGTERM", "SIGINT", "SIGHUP", else "signal".
     static const char* Name(int signalNumber);

@@ -26,6 +26,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,7 +123,14 @@ protected:
     {
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
-        program.setChildProcessModifier([] { ::setpgid(0, 0); });
+        program.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            // As a terminal or a session starts it, whatever this test's starter ignores.
+            struct sigaction byDefault {};
+            byDefault.sa_handler = SIG_DFL;
+            for (int sig : {SIGTERM, SIGINT, SIGHUP})
+                ::sigaction(sig, &byDefault, nullptr);
+        });
         program.start(QStringLiteral("/bin/sh"), UnderUmask022(QStringLiteral(ORVANE3_PROGRAM), arguments));
         ASSERT_TRUE(program.waitForStarted(kWaitMs));
     }
@@ -331,6 +339,11 @@ struct EndSignalCase {
     int signal;
     bool wholeGroup;  // to the program's process group, its backup program too
 };
+
+void PrintTo(const EndSignalCase& c, std::ostream* os)
+{
+    *os << c.name << (c.wholeGroup ? " to its session" : " to the program");
+}
 
 class ProgramEndSignalTest : public ProgramRunTest, public ::testing::WithParamInterface<EndSignalCase> {};
 

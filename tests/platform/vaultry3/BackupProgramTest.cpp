@@ -96,6 +96,13 @@ protected:
         env.insert("VAULTRY3_ENDPOINT", m_endpoint);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        // As its operator program starts it, whatever this test's starter ignores.
+        m_process.setChildProcessModifier([] {
+            struct sigaction byDefault {};
+            byDefault.sa_handler = SIG_DFL;
+            for (int sig : {SIGTERM, SIGINT, SIGHUP})
+                ::sigaction(sig, &byDefault, nullptr);
+        });
         m_process.start(QStringLiteral(VAULTRY3_PROGRAM), {QStringLiteral("tester"), timeRecord});
         ASSERT_TRUE(m_process.waitForStarted(30000));
         ASSERT_TRUE(testwait::SpinUntil([this] { return Listening(m_endpoint); }, kWaitMs));
