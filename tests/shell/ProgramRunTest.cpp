@@ -449,6 +449,18 @@ TEST_F(ProgramRunTest, AMainWindowDestroyedByAnotherProgramEndsTheProgramInOrder
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("XAUTHORITY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // Qt's xcb platform opens a D-Bus connection whose library keeps a buffer to the end; the
+    // leak checker of sanitizer builds overlooks that library's allocations, as the test programs
+    // overlook libx265's. Everything else of the program stays checked.
+    const QString suppressions = secrets.filePath(QStringLiteral("leaks.supp"));
+    {
+        QFile file(suppressions);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("leak:libdbus-1.so\n");
+    }
+    const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+    env.insert(QStringLiteral("LSAN_OPTIONS"),
+               (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) + QStringLiteral("suppressions=") + suppressions);
     StartProgram({}, env);
     pid_t backupProgram = 0;
     ASSERT_NO_FATAL_FAILURE(WaitForBackupProgram(&backupProgram));
