@@ -243,25 +243,27 @@ bool CClient::StopBackup()
         hub->SetBackupState(BACKUP_STATE_STOPPED);
         return false;
     }
-    if (SendCommand(BACKUP_CMD_QUIT)) {
-        m_quitTimeMs.store(CClock::Current().SteadyMs());
-        lock.unlock();
-        auto* dialog = new CMessageDialog(m_dialogParent);
-        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-        dialog->SetCloseButtonVisible(false);
-        dialog->SetText(Tr("Tip.Waite for backup process to quit!"));
-        m_waitDialog = dialog;
-        StartWatchdog();
-        // The end of the program closes the notice (slot_Finished), however the stop was asked.
-        if (m_process)
-            dialog->Exec();
-        m_waitDialog.clear();
-        dialog->deleteLater();
-    } else {
-        qCWarning(lcBackup) << "the backup program cannot be reached; it is ended";
-        KillProcess();
-        lock.unlock();
+    if (!SendCommand(BACKUP_CMD_QUIT)) {
+        // Running but out of reach: its socket is gone (it is ending on a signal of its own, as
+        // the whole session gets one at a logout or Ctrl+C) or it does not answer. A kill would
+        // leave the file it writes out of the index; SIGTERM ends it as a quit does, and the
+        // watchdog still kills one that has not ended within the minute.
+        qCWarning(lcBackup) << "the backup program cannot be reached; it is asked to end by SIGTERM";
+        m_process->terminate();
     }
+    m_quitTimeMs.store(CClock::Current().SteadyMs());
+    lock.unlock();
+    auto* dialog = new CMessageDialog(m_dialogParent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->SetCloseButtonVisible(false);
+    dialog->SetText(Tr("Tip.Waite for backup process to quit!"));
+    m_waitDialog = dialog;
+    StartWatchdog();
+    // The end of the program closes the notice (slot_Finished), however the stop was asked.
+    if (m_process)
+        dialog->Exec();
+    m_waitDialog.clear();
+    dialog->deleteLater();
     hub->SetBackupState(BACKUP_STATE_STOPPED);
     return true;
 }

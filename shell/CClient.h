@@ -20,8 +20,8 @@ class QWidget;
 // with the operator's name and the timed-recording flag, sends it one control line per command
 // over a local socket that only this user can reach (named for this program's instance and
 // process, so each program commands its own backup program), turns its answers into the hub's
-// backup state, and at close asks it to quit, waits in a modal notice and kills it when it has
-// not ended within a minute. When the backup program ends on its own, the log and the warning
+// backup state, and at close asks it to quit (by SIGTERM when its socket cannot be reached),
+// waits in a modal notice and kills it when it has not ended within a minute. When the backup program ends on its own, the log and the warning
 // say why: its exit status and the last lines of its error output.
 //
 // Threads: GUI thread, except the watchdog loop, which only reads the clock and the state and

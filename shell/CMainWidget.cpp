@@ -198,12 +198,20 @@ void CMainWidget::on_closeBtn_clicked(bool bExit)
         m_closeState = CloseState::WaitingForBackup;
         hub->SetClosing(true);
         m_client.StopBackup();
-        // The program ended during the wait (or could not be reached and was killed).
+        // The program ended during the wait.
         if (m_closeState == CloseState::WaitingForBackup && !m_client.IsRunning())
-            FinishClose(bExit);
+            FinishClose(hub->IsRestartOnExit());
         return;
     }
     FinishClose(bExit);
+}
+
+void CMainWidget::CloseFromOutside()
+{
+    // Whoever ends the program means it to end: a restart the operator asked for would start it
+    // again behind their back.
+    CRuntimeState::Instance()->SetRestartOnExit(false);
+    on_closeBtn_clicked(false);
 }
 
 void CMainWidget::FinishClose(bool bExit)

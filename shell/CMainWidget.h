@@ -105,6 +105,9 @@ signals:
 
 public slots:
     void on_closeBtn_clicked(bool bExit);
+    // The program is ended from outside (a termination signal, the window destroyed by another
+    // program): the close button's orderly path, and never a restart, even one under way.
+    void CloseFromOutside();
     void SavePreview();
     void slot_ChangePage(int tab);
     void intPageMonitor(bool = false);
@@ -119,7 +122,7 @@ public slots:
     // the chosen one runs, closing the windows first.
     void slot_TourTaskChanged(CMyToolButton* pbtn);
     void slot_MenuTrigger(QAction* pAction);
-    // Log out: the operation line, the shutdown, the window closed.
+    // Log out: the operation line, then the close button's orderly path.
     void slot_closeMainDlg();
     void on_Minibtn_clicked();
     void on_maxBtn_clicked(bool checked);

@@ -86,6 +86,7 @@ void CMainWidget::slot_closeMainDlg()
                      .toUtf8()
                      .toStdString());
     InsertOperateLog(line);
-    Shutdown();
-    close();
+    // The close button's path: recordings stopped, the backup program's files closed and listed,
+    // the layout saved; the shutdown follows when the window goes.
+    on_closeBtn_clicked(false);
 }

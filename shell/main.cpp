@@ -7,6 +7,7 @@
 #include "engine/sdk/CSdkManager.h"
 #include "panelux/CPanelux.h"
 #include "shell/CCrashHandler.h"
+#include "core/util/CUnixSignalWatcher.h"
 #include "core/util/DataRoot.h"
 #include "core/util/PrivateFiles.h"
 #include "shell/CLogBridge.h"
@@ -16,12 +17,15 @@
 #include "shell/CMyApplication.h"
 #include "shell/CScreenshotTour.h"
 #include "shell/CSingleInstance.h"
+#include "shell/CWindowDestroyWatcher.h"
 #include "shell/LoginDialog.h"
 #include "shell/widgets/CPromptService.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QProcess>
 #include <QTextStream>
 #include <QTimer>
@@ -32,6 +36,8 @@
 #include <unistd.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcEntry, "orvane.shell.entry")
 
 const char* const kUsage =
     "Usage: Orvane3 [options]\n"
@@ -50,7 +56,8 @@ const char* const kUsage =
     "\n"
     "Operator data lives in ../User beside the program folder, or in ~/.local/share/Orvane3/User\n"
     "when that folder is not writable (ORVANE_DATA_ROOT names another folder holding User/).\n"
-    "A second start without arguments shows the running program's window and ends with code 123.\n";
+    "A second start without arguments shows the running program's window and ends with code 123.\n"
+    "SIGTERM, SIGINT and SIGHUP end it as its close button does (layout saved, recordings closed).\n";
 
 struct Options {
     QString screenshot;
@@ -129,6 +136,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
+    // From here on a termination signal waits for the event loop, which ends the program in order.
+    CUnixSignalWatcher::Catch();
+
     // The data folder holds the cipher key and enciphered passwords: nothing in it is for other
     // users, whatever umask the program was started with, and an older version's files are
     // closed now.
@@ -150,6 +160,21 @@ int main(int argc, char** argv)
     CDdnsClient::Instance().LoadConfig(root.storeProgramDir);
 
     CMyApplication app(argc, argv);
+    // SIGTERM, SIGINT and SIGHUP end the program as its close button does; before the main window
+    // exists there is nothing to close, and every dialog and prompt ends at once (no later one
+    // waits: the event loops are told to quit), so the program ends with 0 as a refused login does.
+    CUnixSignalWatcher endSignals;
+    QPointer<CMainWidget> window;
+    int endSignal = 0;
+    QObject::connect(&endSignals, &CUnixSignalWatcher::sig_terminate, &app, [&endSignal, &window](int sig) {
+        if (endSignal == 0)
+            qCInfo(lcEntry) << "ending on" << CUnixSignalWatcher::Name(sig);
+        endSignal = sig;
+        if (window)
+            window->CloseFromOutside();
+        else
+            QCoreApplication::exit(0);
+    });
     CCrashHandler::Install(QFile::encodeName(CrashReportFolder() + QStringLiteral("/Test.dmp")).constData());
     QCoreApplication::setApplicationName(QStringLiteral("Orvane3.0"));
     app.setStyleSheet(StyleSheet());
@@ -166,6 +191,11 @@ int main(int argc, char** argv)
     if (!CDataManager::Instance()->GetLogDatabase()->IsOpen())
         ShowWarning(language->Translate(QStringLiteral("System.Prompt")),
                     language->Translate(QStringLiteral("System.Database Error")));
+    if (endSignal != 0) {
+        // Logged in, but ended before the window: the operator's store goes as a close lets it go.
+        CDataManager::Release();
+        return 0;
+    }
 
     auto main = std::make_unique<CMainWidget>(notifier);
     QObject::connect(&app, &CMyApplication::resetApp, main.get(), [w = main.get()](const QString&) {
@@ -175,6 +205,17 @@ int main(int argc, char** argv)
     });
     main->show();
     main->RestorePreview();
+    // Destroyed by another program, the window would leave the program running unseen (and every
+    // later start handing over to it): it ends as its close button ends it.
+    auto* destroyWatch = new CWindowDestroyWatcher(main.get());
+    QObject::connect(destroyWatch, &CWindowDestroyWatcher::sig_destroyed, main.get(), [w = main.get()] {
+        qCWarning(lcEntry) << "another program destroyed the main window; the program ends";
+        w->CloseFromOutside();
+    });
+    window = main.get();
+    // A signal taken while the window was being built.
+    if (endSignal != 0)
+        QMetaObject::invokeMethod(main.get(), &CMainWidget::CloseFromOutside, Qt::QueuedConnection);
 
     int result = 0;
     if (options.quitWhenShown) {
@@ -211,7 +252,10 @@ int main(int argc, char** argv)
         });
     }
 
-    const int loop = QApplication::exec();
+    int loop = QApplication::exec();
+    // A restart that a termination signal overtook is no restart: the program ends.
+    if (loop == CMyApplication::RESTART_EXIT_CODE && endSignal != 0)
+        loop = 0;
     if (loop == CMyApplication::RESTART_EXIT_CODE)
         QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-Auto")});
     main.reset();

@@ -3,6 +3,7 @@
 #include "core/cipher/CCipherKey.h"
 #include "core/log/CLogManager.h"
 #include "core/store/CDataManager.h"
+#include "core/util/CUnixSignalWatcher.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -102,6 +103,18 @@ void CBackupProgram::CheckOwner()
     emit sig_quit();
 }
 
+void CBackupProgram::EndBySignal(int signalNumber)
+{
+    if (m_shutDown)
+        return;
+    m_endSignal = signalNumber;
+    // A warning, so the operator program's report of the end names the signal too.
+    Log(LOG_WARNING, QStringLiteral("%1 received: closing the recordings")
+                         .arg(QString::fromLatin1(CUnixSignalWatcher::Name(signalNumber))));
+    Shutdown();
+    emit sig_quit();
+}
+
 void CBackupProgram::LoadOperator()
 {
     CDataManager* store = CDataManager::Instance();
@@ -191,5 +204,9 @@ void CBackupProgram::Shutdown()
         m_index->Stop();
         m_index.reset();
     }
-    Log(LOG_INFO, QStringLiteral("backup program ended"));
+    if (m_endSignal != 0)
+        Log(LOG_WARNING, QStringLiteral("backup program ended by %1")
+                             .arg(QString::fromLatin1(CUnixSignalWatcher::Name(m_endSignal))));
+    else
+        Log(LOG_INFO, QStringLiteral("backup program ended"));
 }

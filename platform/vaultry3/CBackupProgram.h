@@ -47,6 +47,10 @@ public:
     bool Start(QString* error);
     // Ends every recording (bounded wait) and stops the engine; safe to call twice.
     void Shutdown();
+    // A termination signal: the program ends as a quit ends it (every file closed and indexed,
+    // the control socket removed) and its log says which signal ended it; sig_quit follows. One
+    // that arrives while the program is ending already changes nothing.
+    void EndBySignal(int signalNumber);
 
     CTimeRecorder& Recorder() { return *m_recorder; }
     // Arguments of the program's restart: the operator and the present state of timed recording.
@@ -76,4 +80,5 @@ private:
     QTimer m_ownerWatch;
     bool m_shutDown = false;
     bool m_timeRecordAtEnd = false;  // timed recording was on when Shutdown began
+    int m_endSignal = 0;             // the signal that ended the program, 0 for none
 };

@@ -8,6 +8,7 @@
 #include "core/log/CLogHandler.h"
 #include "core/log/CLogManager.h"
 #include "core/util/BackupCommand.h"
+#include "core/util/CUnixSignalWatcher.h"
 #include "core/util/DataRoot.h"
 #include "core/util/PrivateFiles.h"
 
@@ -39,7 +40,8 @@ QString Usage()
         "program. Only processes of the same user can connect. Its owner is the operator program\n"
         "that started it, its parent: VAULTRY3_OWNER_PID, when set, must name the parent, so a start\n"
         "whose operator program has already ended is refused. When the owner ends, the program ends\n"
-        "too, as a quit would end it: every recording closed and listed.\n"
+        "too, as a quit would end it: every recording closed and listed. SIGTERM, SIGINT and SIGHUP\n"
+        "end it the same way, and its log says which signal ended it.\n"
         "Operator data is found as the operator program finds it (../User beside the program folder,\n"
         "or ORVANE_DATA_ROOT); the log goes to log/Vaultry3_<time>.log in the data folder.\n"
         "Environment: VAULTRY3_IGNORE_QUIT=1 answers a quit\n"
@@ -104,6 +106,9 @@ int main(int argc, char** argv)
     // Its operator program may end first and take the read ends of its output with it: a
     // write there must fail, not end the program before it has closed its recordings.
     std::signal(SIGPIPE, SIG_IGN);
+    // SIGTERM, SIGINT and SIGHUP end it as a quit does, from the event loop: whatever arrives
+    // before the loop runs waits for it.
+    CUnixSignalWatcher::Catch();
     CErrorOutputHandler errorOutput;
     CLogManager::Instance()->AddHandler(&errorOutput);
     QCoreApplication app(argc, argv);
@@ -132,7 +137,13 @@ int main(int argc, char** argv)
                          : mode == QLatin1String("merged") ? CVaultryServer::AnswerMode::Merged
                                                            : CVaultryServer::AnswerMode::Whole;
 
+    CUnixSignalWatcher endSignals;
     CBackupProgram program(options);
+    int endSignal = 0;
+    QObject::connect(&endSignals, &CUnixSignalWatcher::sig_terminate, &program, [&program, &endSignal](int sig) {
+        endSignal = sig;
+        program.EndBySignal(sig);
+    });
     QString error;
     if (!program.Start(&error)) {
         CLogManager::Instance()->Log(LOG_SEVERE, __FILE__, __LINE__, "cannot start: %s", error.toUtf8().constData());
@@ -147,7 +158,8 @@ int main(int argc, char** argv)
     });
     const int result = QCoreApplication::exec();
     program.Shutdown();
-    if (!restart) {
+    // A restart that a termination signal overtook is no restart.
+    if (!restart || endSignal != 0) {
         CLogManager::Release();  // before the handler goes
         return result;
     }

@@ -176,6 +176,26 @@ TEST_F(BackupClientTest, AProgramIgnoringQuitIsKilledByTheWatchdogAfterAMinute)
     EXPECT_EQ(Breakdowns(), 0);
 }
 
+TEST_F(BackupClientTest, AProgramOutOfReachIsEndedBySigtermInOrderNotKilled)
+{
+    // Its socket gone (as when it is ending on a signal of its own, which the whole session gets
+    // at a logout or Ctrl+C): no quit line can reach it, yet it must close its files.
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    qputenv("ORVANE_DATA_ROOT", QFile::encodeName(root.path()));
+    Start(true);
+    ASSERT_TRUE(QFile::remove(client.Endpoint()));
+    bool waited = false;
+    prompts.AnswerDialog([&](QDialog&) { waited = SpinUntil([&] { return !client.IsRunning(); }); });
+    EXPECT_TRUE(client.StopBackup());
+    EXPECT_TRUE(waited) << "the stop waits for its end";
+    EXPECT_FALSE(client.IsRunning());
+    EXPECT_EQ(State(), BACKUP_STATE_STOPPED);
+    const QString log = BackupProgramLog(root.path());
+    EXPECT_TRUE(log.contains(QStringLiteral("backup program ended by SIGTERM"))) << log.toStdString();
+    EXPECT_EQ(Breakdowns(), 0) << "a stop that was asked for";
+}
+
 TEST_F(BackupClientTest, ACrashShowsTheBreakdownWarningAndAllowsANewStart)
 {
     Start(true);

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -65,6 +66,8 @@ protected:
         }
         return tabs;
     }
+
+    void ExpectClosedInOrder(const std::function<void()>& close);
 
     QTemporaryDir dir;
     CScriptedPrompts prompts;
@@ -164,12 +167,12 @@ TEST_F(MainWindowTest, FullScreenHidesTheTitleAndTheEdgeRevealsIt)
     EXPECT_FALSE(main->OptionArea()->isHidden()) << "the monitor page shows its option area again";
 }
 
-TEST_F(MainWindowTest, ClosingThroughTheWindowManagerTakesTheCloseButtonsOrderlyPath)
+// The close button's orderly path, however the window is closed: the backup program (the real
+// one, its log in the test's folder) is asked to quit and waited for, and the window closes.
+void MainWindowTest::ExpectClosedInOrder(const std::function<void()>& close)
 {
-    Open(QStringLiteral("admin"), 0);
     CClient& client = main->BackupClient();
     client.SetProgram(QStringLiteral(VAULTRY3_PROGRAM));
-    // The backup program keeps its log in the test's folder.
     const QByteArray runRoot = qgetenv("ORVANE_DATA_ROOT");
     qputenv("ORVANE_DATA_ROOT", QFile::encodeName(dir.path()));
     main->StartBackup(true);
@@ -181,15 +184,34 @@ TEST_F(MainWindowTest, ClosingThroughTheWindowManagerTakesTheCloseButtonsOrderly
 
     bool waitedForTheQuit = false;
     prompts.AnswerDialog([&](QDialog&) { waitedForTheQuit = testwait::SpinUntil([&] { return !client.IsRunning(); }); });
-    // What the window manager sends on Alt+F4.
-    QCloseEvent close;
-    QCoreApplication::sendEvent(main->windowHandle(), &close);
+    close();
     ASSERT_TRUE(testwait::SpinUntil([&] { return main->isHidden(); }));
     EXPECT_TRUE(waitedForTheQuit) << "the backup program was asked to quit and waited for";
     EXPECT_FALSE(client.IsRunning());
     const QString log = BackupProgramLog(dir.path());
     EXPECT_TRUE(log.contains(QStringLiteral("backup program ended"))) << log.toStdString();
     EXPECT_EQ(CRuntimeState::Instance()->GetBackupState(), BACKUP_STATE_STOPPED);
+}
+
+TEST_F(MainWindowTest, ClosingThroughTheWindowManagerTakesTheCloseButtonsOrderlyPath)
+{
+    Open(QStringLiteral("admin"), 0);
+    ExpectClosedInOrder([&] {
+        // What the window manager sends on Alt+F4.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(main->windowHandle(), &close);
+    });
+}
+
+TEST_F(MainWindowTest, LoggingOutTakesTheCloseButtonsOrderlyPath)
+{
+    Open(QStringLiteral("admin"), 0);
+    QSignalSpy operations(main.get(), &CMainWidget::sig_InsertOperateInfo);
+    ExpectClosedInOrder([&] { main->slot_closeMainDlg(); });
+    bool loggedOut = false;
+    for (const QList<QVariant>& line : operations)
+        loggedOut = loggedOut || line.value(1).toString().contains(QStringLiteral("[admin]"));
+    EXPECT_TRUE(loggedOut) << "the log-out line names the operator";
 }
 
 TEST_F(MainWindowTest, AnAlarmArrivingAfterTheAlarmHandleWasReleasedIsDropped)

@@ -1,6 +1,8 @@
 // The operator program run as a person runs it: its own process, started from a shell with the
 // common umask 022, logging in by itself with an operator staged into a data folder of the
-// test's; a devsim device in the test's process and the real backup program behind it.
+// test's; a devsim device in the test's process and the real backup program behind it. However
+// it is ended (its close, a termination signal to it or to its whole session, its window
+// destroyed by another program), it ends in order.
 
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
@@ -8,6 +10,7 @@
 #include "support/PlayBackCheck.h"
 #include "support/TestStore.h"
 #include "support/TestWait.h"
+#include "support/VirtualDisplay.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QDir>
@@ -22,6 +25,8 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,13 +117,24 @@ protected:
         ASSERT_TRUE(stage.waitForFinished(kWaitMs));
         ASSERT_EQ(stage.exitCode(), 0);
     }
-    void StartProgram(const QStringList& arguments)
+    // In a process group of its own, as a terminal's job or a desktop session's program is, so a
+    // signal can reach it together with its backup program.
+    void StartProgram(const QStringList& arguments, const QProcessEnvironment& env)
     {
-        program.setProcessEnvironment(Environment());
+        program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
+        program.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            // As a terminal or a session starts it, whatever this test's starter ignores.
+            struct sigaction byDefault {};
+            byDefault.sa_handler = SIG_DFL;
+            for (int sig : {SIGTERM, SIGINT, SIGHUP})
+                ::sigaction(sig, &byDefault, nullptr);
+        });
         program.start(QStringLiteral("/bin/sh"), UnderUmask022(QStringLiteral(ORVANE3_PROGRAM), arguments));
         ASSERT_TRUE(program.waitForStarted(kWaitMs));
     }
+    void StartProgram(const QStringList& arguments) { StartProgram(arguments, Environment()); }
     bool WaitForOutput(const QByteArray& text) { return testwait::ReadUntil(program, text, output, kWaitMs); }
     // Entries below the data folder that group or others may use.
     QStringList OpenToOthers() const
@@ -136,12 +152,131 @@ protected:
         return open;
     }
 
+    // A devsim DVR in the test's process, the operator (remembered login, layout kept) with it, a
+    // plan recording its channel 2 all week, and timed recording on from the start.
+    void StageTimedRecording()
+    {
+        simulator = std::make_unique<devsim::CDeviceSimulator>();
+        devsim::DeviceSpec spec;
+        spec.name = "dvr-run";
+        spec.host = "127.0.6.1";
+        spec.channels = 4;
+        spec.subWidth = 176;
+        spec.subHeight = 144;
+        spec.accounts.push_back({"admin", "run-device"});
+        std::string error;
+        ASSERT_TRUE(simulator->AddDevice(spec, error)) << error;
+        const QString devicePassword = secrets.filePath(QStringLiteral("device"));
+        {
+            QFile file(devicePassword);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("run-device\n");
+        }
+        StageOperator({QStringLiteral("--recover-preview"), QStringLiteral("--device"),
+                       QStringLiteral("name=Gate host=127.0.6.1 port=%1 family=korvanet channels=4 user=admin password-file=%2")
+                           .arg(simulator->Port("dvr-run"))
+                           .arg(devicePassword)});
+
+        ASSERT_TRUE(root.Open(QStringLiteral("tester"), TestStore::KeyFrom::Installation));
+        CDataManager* store = root.Store();
+        store->LoadDevices();
+        store->LoadBackupPlans();
+        const CDataManager::DevicePtr device = store->GetDeviceByName("Gate");
+        ASSERT_TRUE(device);
+        gate = device->ID;
+        store->GetBackupManager()->AddChannel(gate, 1, "Channel1", 2);
+        for (int day = 0; day < 7; ++day)
+            store->GetBackupPeriodManager()->AddWeek(day)->AddPeriod(0, 2, 0, 86400);
+        EXPECT_EQ(store->GetBackupManager()->SaveFile(), 0);
+        EXPECT_EQ(store->GetBackupPeriodManager()->SaveFile(), 0);
+        CDataManager::Release();
+
+        QSettings ini(root.filePath(QStringLiteral("User/tester/Config.ini")), QSettings::IniFormat);
+        ini.setValue("Basic/StartRecordPlan", true);
+        ini.setValue("Storage/BackupRecordPath", BackupFolder());
+        ini.setValue("Storage/TimePackInterval", 15);
+    }
+    QString BackupFolder() const { return root.filePath(QStringLiteral("backup")); }
+    // The program's backup program, once it has started up; its process id.
+    void WaitForBackupProgram(pid_t* backupProgram)
+    {
+        const qint64 shell = program.processId();  // the shell's exec made it the program
+        QList<pid_t> found;
+        ASSERT_TRUE(testwait::SpinUntil([&] { return !(found = ChildrenNamed(shell, "Vaultry3")).isEmpty(); }, kWaitMs))
+            << output.constData() << program.readAll().constData();
+        *backupProgram = found.first();
+        ASSERT_TRUE(testwait::SpinUntil(
+            [&] { return BackupProgramLog(root.path()).contains(QStringLiteral("backup program started")); }, kWaitMs));
+    }
+    // Until the backup program has written a good part of a recording.
+    void WaitForRecording()
+    {
+        auto recorded = [&] {
+            for (const QFileInfo& f : QDir(BackupFolder()).entryInfoList(QDir::Files))
+                if (f.size() >= 150000)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(testwait::SpinUntil(recorded, kWaitMs)) << program.readAll().constData();
+    }
+    // The timed recordings the local record search lists.
+    std::vector<RECORD_FILE_INFO> Listed() const
+    {
+        return SearchLocalRecordings(root.filePath(QStringLiteral("User/StoryageInfo.db")), gate, 1, "127.0.6.1", 3, 0,
+                                     INT32_MAX);
+    }
+    // What the operator program wrote to its log.
+    QString ProgramLog() const
+    {
+        QString text;
+        for (const QFileInfo& f : QDir(root.filePath(QStringLiteral("log"))).entryInfoList({QStringLiteral("ClienetLog*.log")}, QDir::Files)) {
+            QFile file(f.filePath());
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+    QString PreviewFile() const { return root.filePath(QStringLiteral("User/tester/preview.xml")); }
+    // Sockets the program or its backup program left: the single-instance server's and the
+    // backup program's control socket.
+    QStringList SocketsLeft() const
+    {
+        QStringList left;
+        const QString instanceSocket = QDir::tempPath() + QLatin1Char('/') + instance;
+        if (QFileInfo::exists(instanceSocket))
+            left << instanceSocket;
+        QDirIterator it(runtime.path(), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                left << path;
+        }
+        return left;
+    }
+    // The program ended by itself with 0: what a close, not a kill, leaves.
+    void ExpectEndedInOrder()
+    {
+        ASSERT_TRUE(program.waitForFinished(kWaitMs)) << "the program runs on";
+        output += program.readAll();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.constData();
+        EXPECT_EQ(program.exitCode(), 0) << output.constData();
+        EXPECT_TRUE(QFileInfo(PreviewFile()).size() > 0) << "the window layout was saved";
+        const QString log = BackupProgramLog(root.path());
+        EXPECT_TRUE(log.contains(QStringLiteral("backup program ended"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("ended without a quit"))) << "it was stopped, not left behind";
+        EXPECT_EQ(SocketsLeft(), QStringList());
+    }
+
     TestStore root;         // the data folder: User/, log/
     QTemporaryDir secrets;  // the staging tool's password files
     QTemporaryDir runtime;  // the session's runtime folder
     QString instance;
     QProcess program;
     QByteArray output;
+    std::unique_ptr<devsim::CDeviceSimulator> simulator;
+    int gate = 0;  // the staged device's id
 };
 
 TEST_F(ProgramRunTest, UnderUmask022EveryFileOfTheDataFolderIsClosedToOtherUsers)
@@ -174,65 +309,12 @@ TEST_F(ProgramRunTest, UnderUmask022EveryFileOfTheDataFolderIsClosedToOtherUsers
 
 TEST_F(ProgramRunTest, KillingTheProgramEndsItsBackupProgramWithItsRecordingsListed)
 {
-    devsim::CDeviceSimulator simulator;
-    devsim::DeviceSpec spec;
-    spec.name = "dvr-run";
-    spec.host = "127.0.6.1";
-    spec.channels = 4;
-    spec.subWidth = 176;
-    spec.subHeight = 144;
-    spec.accounts.push_back({"admin", "run-device"});
-    std::string error;
-    ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
-    const QString devicePassword = secrets.filePath(QStringLiteral("device"));
-    {
-        QFile file(devicePassword);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("run-device\n");
-    }
-    StageOperator({QStringLiteral("--device"),
-                   QStringLiteral("name=Gate host=127.0.6.1 port=%1 family=korvanet channels=4 user=admin password-file=%2")
-                       .arg(simulator.Port("dvr-run"))
-                       .arg(devicePassword)});
-
-    // A plan recording channel 2 all week, and timed recording on from the start.
-    int gate = 0;
-    {
-        ASSERT_TRUE(root.Open(QStringLiteral("tester"), TestStore::KeyFrom::Installation));
-        CDataManager* store = root.Store();
-        store->LoadDevices();
-        store->LoadBackupPlans();
-        const CDataManager::DevicePtr device = store->GetDeviceByName("Gate");
-        ASSERT_TRUE(device);
-        gate = device->ID;
-        store->GetBackupManager()->AddChannel(gate, 1, "Channel1", 2);
-        for (int day = 0; day < 7; ++day)
-            store->GetBackupPeriodManager()->AddWeek(day)->AddPeriod(0, 2, 0, 86400);
-        EXPECT_EQ(store->GetBackupManager()->SaveFile(), 0);
-        EXPECT_EQ(store->GetBackupPeriodManager()->SaveFile(), 0);
-        CDataManager::Release();
-    }
-    const QString backup = root.filePath(QStringLiteral("backup"));
-    {
-        QSettings ini(root.filePath(QStringLiteral("User/tester/Config.ini")), QSettings::IniFormat);
-        ini.setValue("Basic/StartRecordPlan", true);
-        ini.setValue("Storage/BackupRecordPath", backup);
-        ini.setValue("Storage/TimePackInterval", 15);
-    }
-
+    ASSERT_NO_FATAL_FAILURE(StageTimedRecording());
     StartProgram({});
-    const qint64 shell = program.processId();  // the shell's exec made it the program
-    QList<pid_t> backupPrograms;
-    ASSERT_TRUE(testwait::SpinUntil([&] { return !(backupPrograms = ChildrenNamed(shell, "Vaultry3")).isEmpty(); }, kWaitMs))
-        << output.constData() << program.readAll().constData();
-    const pid_t backupProgram = backupPrograms.first();
-    auto recorded = [&] {
-        for (const QFileInfo& f : QDir(backup).entryInfoList(QDir::Files))
-            if (f.size() >= 150000)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(testwait::SpinUntil(recorded, kWaitMs)) << program.readAll().constData();
+    const qint64 shell = program.processId();
+    pid_t backupProgram = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitForBackupProgram(&backupProgram));
+    ASSERT_NO_FATAL_FAILURE(WaitForRecording());
 
     ::kill(static_cast<pid_t>(shell), SIGKILL);
     ASSERT_TRUE(program.waitForFinished(kWaitMs));
@@ -246,11 +328,153 @@ TEST_F(ProgramRunTest, KillingTheProgramEndsItsBackupProgramWithItsRecordingsLis
     EXPECT_TRUE(log.contains(QStringLiteral("backup program ended"))) << "it ended by itself, in order";
 
     // The file it was writing is complete and listed.
-    const std::vector<RECORD_FILE_INFO> files =
-        SearchLocalRecordings(root.filePath(QStringLiteral("User/StoryageInfo.db")), gate, 1, "127.0.6.1", 3, 0, INT32_MAX);
+    const std::vector<RECORD_FILE_INFO> files = Listed();
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(QString::fromUtf8(files[0].filePath).startsWith(backup + QStringLiteral("/")));
+    EXPECT_TRUE(QString::fromUtf8(files[0].filePath).startsWith(BackupFolder() + QStringLiteral("/")));
     EXPECT_LT(files[0].beginTime, files[0].endTime);
+}
+
+struct EndSignalCase {
+    const char* name;
+    int signal;
+    bool wholeGroup;  // to the program's process group, its backup program too
+};
+
+void PrintTo(const EndSignalCase& c, std::ostream* os)
+{
+    *os << c.name << (c.wholeGroup ? " to its session" : " to the program");
+}
+
+class ProgramEndSignalTest : public ProgramRunTest, public ::testing::WithParamInterface<EndSignalCase> {};
+
+TEST_P(ProgramEndSignalTest, EndsTheProgramAsItsCloseDoesWithTheRecordingListed)
+{
+    const EndSignalCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StageTimedRecording());
+    ASSERT_FALSE(QFile::exists(PreviewFile()));
+    StartProgram({});
+    pid_t backupProgram = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitForBackupProgram(&backupProgram));
+    ASSERT_NO_FATAL_FAILURE(WaitForRecording());
+
+    const pid_t pid = static_cast<pid_t>(program.processId());
+    ASSERT_EQ(::kill(c.wholeGroup ? -pid : pid, c.signal), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedInOrder());
+    EXPECT_TRUE(ProgramLog().contains(QStringLiteral("ending on %1").arg(QString::fromLatin1(c.name))))
+        << ProgramLog().toStdString();
+    EXPECT_EQ(ProcessState(backupProgram), "gone") << "the program waited for its backup program";
+
+    // The file being written is complete and listed, for local playback to find.
+    const std::vector<RECORD_FILE_INFO> files = Listed();
+    ASSERT_EQ(files.size(), 1u) << BackupProgramLog(root.path()).toStdString();
+    EXPECT_TRUE(QString::fromUtf8(files[0].filePath).startsWith(BackupFolder() + QStringLiteral("/")));
+    EXPECT_LT(files[0].beginTime, files[0].endTime);
+}
+
+// kill and service managers send SIGTERM to the program; Ctrl+C sends SIGINT to the terminal's
+// job, a lost terminal SIGHUP; a desktop logout sends SIGTERM to every process of the session.
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndSignalTest,
+                         ::testing::Values(EndSignalCase{"SIGTERM", SIGTERM, false}, EndSignalCase{"SIGINT", SIGINT, true},
+                                           EndSignalCase{"SIGHUP", SIGHUP, false}, EndSignalCase{"SIGTERM", SIGTERM, true}),
+                         [](const ::testing::TestParamInfo<EndSignalCase>& info) {
+                             return std::string(info.param.name) + (info.param.wholeGroup ? "ToItsSession" : "ToTheProgram");
+                         });
+
+TEST_F(ProgramRunTest, SigtermToTheBackupProgramListsItsRecordingAndTheProgramSaysItEnded)
+{
+    ASSERT_NO_FATAL_FAILURE(StageTimedRecording());
+    StartProgram({});
+    pid_t backupProgram = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitForBackupProgram(&backupProgram));
+    ASSERT_NO_FATAL_FAILURE(WaitForRecording());
+
+    ASSERT_EQ(::kill(backupProgram, SIGTERM), 0);
+    // Its program reaps it.
+    ASSERT_TRUE(testwait::SpinUntil([&] { return ProcessState(backupProgram) == "gone"; }, kWaitMs))
+        << ProcessState(backupProgram).constData();
+    const QString log = BackupProgramLog(root.path());
+    EXPECT_TRUE(log.contains(QStringLiteral("SIGTERM received: closing the recordings"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("backup program ended by SIGTERM"))) << log.toStdString();
+    const std::vector<RECORD_FILE_INFO> files = Listed();
+    ASSERT_EQ(files.size(), 1u) << log.toStdString();
+    EXPECT_LT(files[0].beginTime, files[0].endTime);
+    // Its control socket went with it; the program's own is still there.
+    EXPECT_EQ(SocketsLeft(), QStringList{QDir::tempPath() + QLatin1Char('/') + instance});
+
+    // The program tells why (its log; the warning on screen says the same).
+    ASSERT_TRUE(testwait::SpinUntil([&] {
+        const QString said = ProgramLog();
+        return said.contains(QStringLiteral("the backup program stopped unexpectedly")) &&
+               said.contains(QStringLiteral("backup program ended by SIGTERM"));
+    }, kWaitMs)) << ProgramLog().toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running);
+
+    // Ended while that warning is open, the program still ends in order.
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(kWaitMs)) << "the program runs on";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo(PreviewFile()).size() > 0) << "the window layout was saved";
+    EXPECT_EQ(SocketsLeft(), QStringList());
+}
+
+TEST_F(ProgramRunTest, ASignalBeforeTheMainWindowEndsTheLoginWithNothingLeft)
+{
+    // No remembered login: the login dialog waits for the operator.
+    StageOperator();
+    QSettings(root.filePath(QStringLiteral("User/Config.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("Login/AutoLogin"), false);
+    StartProgram({});
+    // The single-instance server listens once the application object stands, before the login.
+    const QString instanceSocket = QDir::tempPath() + QLatin1Char('/') + instance;
+    ASSERT_TRUE(testwait::SpinUntil([&] { return QFileInfo::exists(instanceSocket); }, kWaitMs)) << program.readAll().constData();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(kWaitMs)) << "the login dialog waits on";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(SocketsLeft(), QStringList());
+    EXPECT_TRUE(ChildrenNamed(program.processId(), "Vaultry3").isEmpty());
+    EXPECT_FALSE(BackupProgramLog(root.path()).contains(QStringLiteral("backup program started"))) << "no main window was built";
+}
+
+TEST_F(ProgramRunTest, AMainWindowDestroyedByAnotherProgramEndsTheProgramInOrder)
+{
+    VirtualDisplay display;
+    const QString error = display.Start();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    StageOperator({QStringLiteral("--recover-preview")});
+    QProcessEnvironment env = Environment();
+    env.insert(QStringLiteral("DISPLAY"), display.Name());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("XAUTHORITY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // What the sanitizer build must overlook in the libraries Qt's xcb platform brings, and only
+    // there, as the test programs overlook libx265's leaks: libxkbcommon-x11 hands strndup a
+    // string that is not terminated within its buffer (fine by strndup's bound, not by strict
+    // string checks), and libdbus keeps a buffer to the end. Everything else stays checked.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!asan.isEmpty())
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":strict_string_checks=0"));
+    const QString suppressions = secrets.filePath(QStringLiteral("leaks.supp"));
+    {
+        QFile file(suppressions);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("leak:libdbus-1.so\n");
+    }
+    const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+    env.insert(QStringLiteral("LSAN_OPTIONS"),
+               (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) + QStringLiteral("suppressions=") + suppressions);
+    StartProgram({}, env);
+    pid_t backupProgram = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitForBackupProgram(&backupProgram));
+    uint32_t window = 0;
+    ASSERT_TRUE(testwait::SpinUntil([&] { return (window = display.ShownWindowOf(program.processId())) != 0; }, kWaitMs))
+        << program.readAll().constData();
+
+    ASSERT_TRUE(display.DestroyWindow(window));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedInOrder());
+    EXPECT_TRUE(ProgramLog().contains(QStringLiteral("another program destroyed the main window"))) << ProgramLog().toStdString();
 }
 
 }  // namespace

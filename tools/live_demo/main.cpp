@@ -3,7 +3,7 @@
 
 #include "tools/live_demo/CLiveDemo.h"
 #include "tools/live_demo/CLiveDemoOptions.h"
-#include "tools/live_demo/CUnixSignalWatcher.h"
+#include "core/util/CUnixSignalWatcher.h"
 
 #include "core/log/CLogManager.h"
 #include "core/log/LogMessageRouting.h"

@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -93,6 +96,13 @@ protected:
         env.insert("VAULTRY3_ENDPOINT", m_endpoint);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        // As its operator program starts it, whatever this test's starter ignores.
+        m_process.setChildProcessModifier([] {
+            struct sigaction byDefault {};
+            byDefault.sa_handler = SIG_DFL;
+            for (int sig : {SIGTERM, SIGINT, SIGHUP})
+                ::sigaction(sig, &byDefault, nullptr);
+        });
         m_process.start(QStringLiteral(VAULTRY3_PROGRAM), {QStringLiteral("tester"), timeRecord});
         ASSERT_TRUE(m_process.waitForStarted(30000));
         ASSERT_TRUE(testwait::SpinUntil([this] { return Listening(m_endpoint); }, kWaitMs));
@@ -126,6 +136,25 @@ TEST_F(BackupProgramTest, WithoutAPlanItAnswersEveryLineAndEndsOnQuit)
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_process.exitCode(), 0);
     EXPECT_TRUE(LogText().contains("the plan holds 0 channels")) << LogText().toStdString();
+}
+
+TEST_F(BackupProgramTest, ATerminationSignalEndsItAsAQuitDoesAndItsLogSaysWhich)
+{
+    Stage([](CDataManager&) {});
+    for (const auto& [sig, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}, std::pair{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        StartProgram("TimeRecord");
+        ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), sig), 0);
+        ASSERT_TRUE(m_process.waitForFinished(kWaitMs));
+        EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_process.exitCode(), 0);
+        EXPECT_FALSE(QFileInfo::exists(m_endpoint)) << "its socket went with it";
+        const QString log = LogText();
+        EXPECT_TRUE(log.contains(QStringLiteral("%1 received: closing the recordings").arg(QString::fromLatin1(name))))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("backup program ended by %1").arg(QString::fromLatin1(name))))
+            << log.toStdString();
+    }
 }
 
 TEST_F(BackupProgramTest, AnUnknownOperatorLeavesNothingToDoButTheProgramAnswers)

@@ -1,0 +1,130 @@
+// An X display of the test's own (Xvfb, which scripts/setup installs), for what only a real
+// window system shows: a program's top-level windows, and another program acting on them.
+// Link the test with xcb.
+#pragma once
+
+#include "tests/support/TestWait.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+class VirtualDisplay {
+public:
+    VirtualDisplay() = default;
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    ~VirtualDisplay()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(testwait::kWaitMs))
+                m_server.kill();
+            m_server.waitForFinished(testwait::kWaitMs);
+        }
+    }
+
+    // Starts the server on the first free display number (it says which on its output), local
+    // connections only, and connects to it. An empty error when it is up.
+    QString Start()
+    {
+        m_server.setProgram(QStringLiteral("Xvfb"));
+        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("1280x800x24")});
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start();
+        if (!m_server.waitForStarted(testwait::kWaitMs))
+            return QStringLiteral("Xvfb does not start (scripts/setup installs it): ") + m_server.errorString();
+        QByteArray said;
+        if (!testwait::ReadUntil(m_server, "\n", said, testwait::kLongWaitMs))
+            return QStringLiteral("Xvfb named no display");
+        m_name = QStringLiteral(":") + QString::fromLatin1(said.trimmed());
+        m_connection = xcb_connect(m_name.toLatin1().constData(), nullptr);
+        if (xcb_connection_has_error(m_connection))
+            return QStringLiteral("cannot connect to %1").arg(m_name);
+        return QString();
+    }
+
+    // What DISPLAY names for a client.
+    QString Name() const { return m_name; }
+
+    // The largest top-level window that process `pid` shows (its _NET_WM_PID), 0 for none.
+    uint32_t ShownWindowOf(qint64 pid)
+    {
+        const xcb_atom_t pidAtom = Atom("_NET_WM_PID");
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
+        if (!tree)
+            return 0;
+        uint32_t found = 0;
+        uint32_t largest = 0;
+        const xcb_window_t* windows = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            if (PidOf(windows[i], pidAtom) != pid || !Viewable(windows[i]))
+                continue;
+            xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, windows[i]), nullptr);
+            const uint32_t area = geometry ? uint32_t(geometry->width) * geometry->height : 0;
+            std::free(geometry);
+            if (area > largest) {
+                largest = area;
+                found = windows[i];
+            }
+        }
+        std::free(tree);
+        return found;
+    }
+
+    // What another program does to a window it wants gone (XDestroyWindow); whether the server
+    // took it.
+    bool DestroyWindow(uint32_t window)
+    {
+        xcb_generic_error_t* error = xcb_request_check(m_connection, xcb_destroy_window_checked(m_connection, window));
+        std::free(error);
+        return error == nullptr;
+    }
+
+private:
+    xcb_atom_t Atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+    qint64 PidOf(xcb_window_t window, xcb_atom_t pidAtom)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        qint64 pid = -1;
+        if (reply && xcb_get_property_value_length(reply) == 4) {
+            uint32_t value = 0;
+            std::memcpy(&value, xcb_get_property_value(reply), sizeof value);
+            pid = value;
+        }
+        std::free(reply);
+        return pid;
+    }
+    bool Viewable(xcb_window_t window)
+    {
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return viewable;
+    }
+
+    QProcess m_server;
+    QString m_name;
+    xcb_connection_t* m_connection = nullptr;
+};
