@@ -91,10 +91,13 @@ int main(int argc, char** argv)
         QTextStream(stderr) << Usage();
         return 2;
     }
-    // Its recordings, index and log are the operator's, for no other user.
+    // Its index and log are the operator's, for no other user, and so are recordings in the data
+    // folder; recordings in a folder the operator chose elsewhere follow the umask it was
+    // started with.
     KeepNewFilesPrivate();
     const QString programDir = ProgramDirectory(argv[0]);
     const DataRoot root = ResolveDataRoot(programDir);
+    SetDataFolder(root.dataRoot);
     // Relative paths of the program lie in the data root, never in whatever folder it was
     // started from.
     if (::chdir(QFile::encodeName(root.dataRoot).constData()) != 0)
