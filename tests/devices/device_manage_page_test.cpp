@@ -106,20 +106,20 @@ protected:
     }
 
     std::string LastMessage() const { return m_prompts.Last(CScriptedPrompts::Kind::Message).text.toStdString(); }
-    // Name and address of every row the table shows.
-    QStringList Rows() const
+    // Name and address of every row the table shows, and of every stored device.
+    std::string Rows() const
     {
         QStringList rows;
         for (int row = 0; row < m_editor->m_tableWidget->rowCount(); ++row)
             rows << m_editor->m_tableWidget->item(row, 0)->text() + " " + m_editor->m_tableWidget->item(row, 3)->text();
-        return rows;
+        return rows.join(" | ").toStdString();
     }
-    QStringList StoredRows() const
+    static std::string StoredRows()
     {
         QStringList rows;
         for (const CDataManager::DevicePtr& d : CDataManager::Instance()->GetDevices())
             rows << QString::fromUtf8(d->DevName) + " " + QString::fromUtf8(d->Adress);
-        return rows;
+        return rows.join(" | ").toStdString();
     }
 
     CScriptedPrompts m_prompts;
@@ -243,8 +243,8 @@ TEST_F(DeviceManagePageTest, AChangeTheStoreCannotMakeIsToldWithItsCauseAndNotSh
     AddDevice("gate", "127.0.0.9");
     ASSERT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0) << LastMessage();
     ASSERT_TRUE(QFile::exists(file));
-    const QStringList shown = Rows();
-    ASSERT_EQ(shown, QStringList({"gate 127.0.0.9"}));
+    const std::string shown = Rows();
+    ASSERT_EQ(shown, "gate 127.0.0.9");
     OperationLog();
 
     // A folder where the device file belongs: nothing can replace it.
