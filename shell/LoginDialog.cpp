@@ -223,8 +223,8 @@ bool LoginDialog::TryLogin()
         Warn("Tip.Can't find the user!");
         return false;
     }
-    store->LoadAll();
-
+    // The choices are stored before the store reads the settings, so the settings page shows
+    // (and its OK keeps) what this login chose.
     QSettings ini(ConfigPath(), QSettings::IniFormat);
     ini.setValue(QStringLiteral("Login/User"), name);
     ini.setValue(QStringLiteral("Login/RemeberPW"), m_SaveBtn->isChecked());
@@ -236,6 +236,7 @@ bool LoginDialog::TryLogin()
         ini.remove(QStringLiteral("Login/PW"));
     }
     ini.sync();
+    store->LoadAll();
     return true;
 }
 

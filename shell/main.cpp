@@ -141,10 +141,12 @@ int main(int argc, char** argv)
 
     // The data folder holds the cipher key and enciphered passwords: nothing in it is for other
     // users, whatever umask the program was started with, and an older version's files are
-    // closed now.
+    // closed now. Recordings, snapshots and downloads the operator sends elsewhere follow the
+    // umask the program was started with.
     KeepNewFilesPrivate();
     const QString programDir = ProgramDirectory(argv[0]);
     const DataRoot root = ResolveDataRoot(programDir);
+    SetDataFolder(root.dataRoot);
     TightenTree(root.userDir);
     TightenTree(root.dataRoot + QStringLiteral("/log"));
     // Relative paths of the program (its log folder) lie in the data root, never in whatever

@@ -13,6 +13,7 @@ CInitLanguage::WarningPresenter g_presenter;
 
 const char kWarningTitle[] = "Prompt";
 const char kWarningText[] = "Get language infomations failed";
+const char kDefaultLanguage[] = "English";
 }
 
 CInitLanguage* CInitLanguage::Instance()
@@ -54,6 +55,10 @@ bool CInitLanguage::LoadLanguage(const QString& settingsFile)
                              : settingsFile;
     const CIniReader settings(path);
     m_currentName = settings.GetValue(QStringLiteral("Basic/Language"));
+    // A new data root names no language until its settings are first saved; its first screens
+    // are in the language the settings default to, not in raw keys.
+    if (m_currentName.isEmpty())
+        m_currentName = QString::fromLatin1(kDefaultLanguage);
     for (int i = 0; i < m_languages.size(); ++i) {
         if (m_languages[i].name == m_currentName) {
             m_current = i;

@@ -35,8 +35,8 @@ public:
     // leaves the list empty and raises the warning of PendingWarning().
     bool Init(const QString& appDir = QString());
     // Reads Basic/Language from the settings file (empty: ../User/Config.ini beside the
-    // program) and loads the first listed file of exactly that language. True when a language
-    // is current afterwards.
+    // program; a missing or empty setting means English) and loads the first listed file of
+    // exactly that language. True when a language is current afterwards.
     bool LoadLanguage(const QString& settingsFile = QString());
 
     QString Translate(const QString& key) const;

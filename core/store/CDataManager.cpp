@@ -160,10 +160,37 @@ bool CDataManager::ModifyDevice(int id, const std::function<void(DEVICE_INFO&)>&
     return true;
 }
 
-int CDataManager::AddDevice(DEVICE_INFO* device)
+namespace {
+
+DeviceChange FileOutcome(int result)
 {
-    if (device == nullptr)
+    switch (result) {
+    case 0:
+        return DeviceChange::Done;
+    case -101:
+        return DeviceChange::NotEnciphered;
+    case -102:
+        return DeviceChange::NotWritten;
+    default:
+        return DeviceChange::NotStored;
+    }
+}
+
+DeviceChange Report(DeviceChange change, DeviceChange* outcome)
+{
+    if (outcome)
+        *outcome = change;
+    return change;
+}
+
+} // namespace
+
+int CDataManager::AddDevice(DEVICE_INFO* device, DeviceChange* outcome)
+{
+    if (device == nullptr) {
+        Report(DeviceChange::NotStored, outcome);
         return 0;
+    }
     DEVICE_INFO record = *device;
     // Terminate every text so the tests below never read past a field.
     record.DevName[sizeof record.DevName - 1] = '\0';
@@ -171,45 +198,66 @@ int CDataManager::AddDevice(DEVICE_INFO* device)
     record.MAC[sizeof record.MAC - 1] = '\0';
     if (m_deviceFile.IsNameExist(record.DevName)) {
         qCInfo(lcStore) << "device not added: the name" << record.DevName << "is taken";
+        Report(DeviceChange::NameTaken, outcome);
         return 0;
     }
     if (m_deviceFile.IsAddressExist(record.Adress)) {
         qCInfo(lcStore) << "device not added: the address" << record.Adress << "is taken";
+        Report(DeviceChange::AddressTaken, outcome);
         return 0;
     }
     if (record.bIp == DEVICE_LOGIN_DDNS && m_deviceFile.IsMacExist(record.MAC)) {
         qCInfo(lcStore) << "device not added: the serial" << record.MAC << "is taken";
+        Report(DeviceChange::SerialTaken, outcome);
         return 0;
     }
 
-    const int id = m_deviceFile.AddDevice(&record);
-    if (id == 0)
+    const DeviceChange written = FileOutcome(m_deviceFile.AddDeviceNow(&record));
+    if (written != DeviceChange::Done) {
+        qCWarning(lcStore) << "device" << record.DevName << "not added: the device file"
+                           << m_deviceFile.Path() << "did not take it";
+        Report(written, outcome);
         return 0;
+    }
+    const int id = record.ID;
     {
         std::lock_guard lock(m_deviceMutex);
         if (m_devices.count(id) != 0) {
             qCWarning(lcStore) << "device not added: id" << id << "is already stored";
             m_deviceFile.DelDevice(id);
+            m_deviceFile.RequestSave();
+            Report(DeviceChange::NotStored, outcome);
             return 0;
         }
         m_devices.emplace(id, std::make_shared<const DEVICE_INFO>(record));
     }
     device->ID = id;
-    m_deviceFile.RequestSave();
+    Report(DeviceChange::Done, outcome);
     CDeviceEvents::Instance()->AnnounceAdd(id);
     return id;
 }
 
-int CDataManager::UpdateDevice(int id, const DEVICE_INFO* device)
+int CDataManager::UpdateDevice(int id, const DEVICE_INFO* device, DeviceChange* outcome)
 {
-    if (device == nullptr)
+    if (device == nullptr || !GetDevice(id)) {
+        Report(DeviceChange::NotStored, outcome);
         return -1;
+    }
     DEVICE_INFO record = *device;
     record.ID = id;
     record.DevName[sizeof record.DevName - 1] = '\0';
     const DevicePtr named = GetDeviceByName(record.DevName);
-    if (named && named->ID != id)
+    if (named && named->ID != id) {
+        Report(DeviceChange::NameTaken, outcome);
         return -1;
+    }
+    const DeviceChange written = FileOutcome(m_deviceFile.UpdateDeviceNow(id, &record));
+    if (written != DeviceChange::Done) {
+        qCWarning(lcStore) << "device" << id << "not changed: the device file" << m_deviceFile.Path()
+                           << "did not take the change";
+        Report(written, outcome);
+        return -1;
+    }
     bool stored = false;
     {
         std::lock_guard lock(m_deviceMutex);
@@ -219,8 +267,7 @@ int CDataManager::UpdateDevice(int id, const DEVICE_INFO* device)
             stored = true;
         }
     }
-    m_deviceFile.UpdateDevice(id, &record);
-    m_deviceFile.RequestSave();
+    Report(DeviceChange::Done, outcome);
     if (stored)
         CDeviceEvents::Instance()->AnnounceUpdate(id);
     return 0;
@@ -232,8 +279,20 @@ void CDataManager::SaveDevice(int id)
         m_deviceFile.UpdateDevice(id, device.get());
 }
 
-CDataManager::DevicePtr CDataManager::TakeDeviceRecord(int id)
+CDataManager::DevicePtr CDataManager::TakeDeviceRecord(int id, DeviceChange* outcome)
 {
+    if (!GetDevice(id)) {
+        Report(DeviceChange::NotStored, outcome);
+        return nullptr;
+    }
+    // A device whose element the file lacks (it did not read) has nothing to remove there.
+    const int result = m_deviceFile.DelDeviceNow(id);
+    if (result != 0 && result != -1) {
+        qCWarning(lcStore) << "device" << id << "not deleted: the device file" << m_deviceFile.Path()
+                           << "cannot be written";
+        Report(FileOutcome(result), outcome);
+        return nullptr;
+    }
     DevicePtr removed;
     {
         std::lock_guard lock(m_deviceMutex);
@@ -243,21 +302,25 @@ CDataManager::DevicePtr CDataManager::TakeDeviceRecord(int id)
             m_devices.erase(it);
         }
     }
-    if (m_deviceFile.DelDevice(id) == 0)
-        m_deviceFile.RequestSave();
+    Report(removed ? DeviceChange::Done : DeviceChange::NotStored, outcome);
     return removed;
 }
 
-void CDataManager::RemoveDeviceRecord(int id)
+DeviceChange CDataManager::RemoveDeviceRecord(int id)
 {
-    if (const DevicePtr removed = TakeDeviceRecord(id))
+    DeviceChange outcome = DeviceChange::Done;
+    if (const DevicePtr removed = TakeDeviceRecord(id, &outcome))
         CDeviceEvents::Instance()->AnnounceDelete(id, removed->DevType);
+    return outcome;
 }
 
-void CDataManager::DeleteDevice(int id)
+DeviceChange CDataManager::DeleteDevice(int id)
 {
     // The lists hear of the delete once the device's states, names and statuses are gone too.
-    const DevicePtr removed = TakeDeviceRecord(id);
+    DeviceChange outcome = DeviceChange::Done;
+    const DevicePtr removed = TakeDeviceRecord(id, &outcome);
+    if (outcome == DeviceChange::NotWritten)
+        return outcome;
     RemoveDeviceState(id);
     {
         std::lock_guard lock(m_talkMutex);
@@ -278,6 +341,7 @@ void CDataManager::DeleteDevice(int id)
     }
     if (removed)
         CDeviceEvents::Instance()->AnnounceDelete(id, removed->DevType);
+    return outcome;
 }
 
 int CDataManager::SaveDeviceFile()

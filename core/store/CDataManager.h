@@ -8,6 +8,7 @@
 #include "core/formats/monitorscheme/XMLMonitorScheme.h"
 #include "core/formats/users/CUserInfoXml.h"
 #include "core/formats/users/CUserListXml.h"
+#include "core/store/DeviceChange.h"
 #include "core/store/DeviceInfo.h"
 #include "core/store/DeviceSideRecords.h"
 #include "core/store/PtzRecords.h"
@@ -73,19 +74,25 @@ public:
     // way); the file is not touched (SaveDevice does that). False when the id is not stored.
     bool ModifyDevice(int id, const std::function<void(DEVICE_INFO&)>& edit);
 
+    // Device changes are written into the device file before they are made in the store, so a
+    // list never shows a change the file does not hold: a change that cannot be written is not
+    // made at all, and *outcome (when given) says why.
+    //
     // Adds a device unless the device file already has its name, its address or (login type
     // 2) its serial: the new id (also written into the record), or 0 when refused.
-    int AddDevice(DEVICE_INFO* device);
-    // -1 when another device has the record's name; else the stored record and its element
-    // in the device file are rewritten from it: 0.
-    int UpdateDevice(int id, const DEVICE_INFO* device);
-    // Writes the stored record into the device file model.
+    int AddDevice(DEVICE_INFO* device, DeviceChange* outcome = nullptr);
+    // -1 when refused (another device has the record's name, the device is not stored, or the
+    // file cannot hold the change); else the stored record and its element in the device file
+    // are rewritten from it: 0.
+    int UpdateDevice(int id, const DEVICE_INFO* device, DeviceChange* outcome = nullptr);
+    // Writes the stored record into the device file model (saved with the next save).
     void SaveDevice(int id);
     // Removes the device with its login state, talk formats, channel names and channel
-    // statuses. Presets, cruises, run states, record flags and SVAC settings stay.
-    void DeleteDevice(int id);
+    // statuses. Presets, cruises, run states, record flags and SVAC settings stay. Done, or why
+    // the device is still there (NotWritten), or NotStored when there was no such device.
+    DeviceChange DeleteDevice(int id);
     // The first step of DeleteDevice alone: the record and its element in the device file.
-    void RemoveDeviceRecord(int id);
+    DeviceChange RemoveDeviceRecord(int id);
     // Writes the device file now; its result.
     int SaveDeviceFile();
     // Reads data.xml of the configuration folder into the store.
@@ -264,8 +271,9 @@ private:
 
     QString OperatorFile(const char* name) const;
     void EnsureCipherKey();
-    // Erases the record and its element in the device file; the record, or none if unknown.
-    DevicePtr TakeDeviceRecord(int id);
+    // Erases the element in the device file, written at once, then the record: the record, or
+    // none when unknown or when the file could not be written (*outcome says which).
+    DevicePtr TakeDeviceRecord(int id, DeviceChange* outcome);
 
     XMLDeviceInfo m_deviceFile;
 

@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QSettings>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -235,6 +236,7 @@ bool CDataManager::ReadConfig()
         s.BackupRecordPath = base + QStringLiteral("/BackRecord");
     if (s.MiniLimitSpace == 0)
         s.MiniLimitSpace = 1;
+    s.TimePackInterval = std::clamp(s.TimePackInterval, kTimePackMin, kTimePackMax);
     if (c.AlarmLogSaveTime == 0)
         c.AlarmLogSaveTime = 10;
     if (c.SystemLogSaveTime == 0)

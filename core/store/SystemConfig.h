@@ -3,6 +3,12 @@
 #include <QString>
 #include <QTime>
 
+// The timed recording file length the settings page offers. The store reads a stored length into
+// this range (a missing or 0 length is the least), so the page, the file after its OK and the
+// backup program all have one length.
+constexpr int kTimePackMin = 5;
+constexpr int kTimePackMax = 60;
+
 // The storage part of the settings (operator's Config.ini, section Storage). Copied out
 // whole by CDataManager::GetStorageConfig for callers that keep it.
 struct STORAGE_CONFIG {
@@ -14,7 +20,7 @@ struct STORAGE_CONFIG {
     int HandlePackInterval = 0; // minutes per local recording file
     int CaptureFormat = 0;      // 0 JPEG, 1 BMP; for the running program only, never stored
     bool isCover = false;       // local recording overwrites the oldest files
-    int TimePackInterval = 15;  // minutes per timed recording file
+    int TimePackInterval = 15;  // minutes per timed recording file (kTimePackMin to kTimePackMax)
     bool isTimeCover = false;   // timed recording overwrites the oldest files
 };
 

@@ -155,58 +155,124 @@ QString XMLDeviceInfo::Path() const
     return m_path;
 }
 
-int XMLDeviceInfo::SaveFile()
-{
+struct XMLDeviceInfo::Printed {
     QString path;
     uint64_t changes = 0;
     bool keepAside = false;
     tinyxml2::XMLPrinter printer;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_path.isEmpty() || !m_document)
-            return -101;
-        keepAside = !m_brokenPath.isEmpty() && m_path == m_brokenPath;
-        if (keepAside && m_changes == m_savedChanges) {
-            // Nothing was changed since the file failed to load: there is nothing to save
-            // over it.
-            qCWarning(lcDeviceFile) << "not saving over" << m_path << "because it did not load";
-            return -102;
-        }
-        m_document->Print(&printer);
-        path = m_path;
-        changes = m_changes;
-    }
+};
 
-    std::lock_guard writeLock(m_writeMutex);
-    if (keepAside && QFileInfo::exists(path)) {
+int XMLDeviceInfo::PrintLocked(Printed* printed) const
+{
+    if (m_path.isEmpty() || !m_document)
+        return -101;
+    printed->keepAside = !m_brokenPath.isEmpty() && m_path == m_brokenPath;
+    if (printed->keepAside && m_changes == m_savedChanges) {
+        // Nothing was changed since the file failed to load: there is nothing to save over it.
+        qCWarning(lcDeviceFile) << "not saving over" << m_path << "because it did not load";
+        return -102;
+    }
+    m_document->Print(&printed->printer);
+    printed->path = m_path;
+    printed->changes = m_changes;
+    return 0;
+}
+
+int XMLDeviceInfo::WritePrinted(const Printed& printed, bool* keptAside, QString* error)
+{
+    const QString& path = printed.path;
+    if (printed.keepAside && QFileInfo::exists(path)) {
         const std::string kept = CXmlFile::KeepAside(QFile::encodeName(path).constData());
         if (kept.empty()) {
             qCWarning(lcDeviceFile) << "not saving over" << path
                                     << "because it did not load and cannot be kept aside";
+            *error = QStringLiteral("it did not load and cannot be kept aside");
             return -102;
         }
         qCWarning(lcDeviceFile) << "kept the unreadable" << path << "as" << QFile::decodeName(kept.c_str());
     }
-    if (keepAside) {
-        std::lock_guard lock(m_mutex);
-        if (m_brokenPath == path)
-            m_brokenPath.clear();
-    }
+    *keptAside = printed.keepAside;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    const qint64 size = printer.CStrSize() - 1; // without the terminating zero
-    if (!file.open(QIODevice::WriteOnly) || file.write(printer.CStr(), size) != size || !file.commit()) {
-        qCWarning(lcDeviceFile) << "cannot write" << path << ":" << file.errorString();
+    const qint64 size = printed.printer.CStrSize() - 1; // without the terminating zero
+    if (!file.open(QIODevice::WriteOnly) || file.write(printed.printer.CStr(), size) != size || !file.commit()) {
+        *error = file.errorString();
+        qCWarning(lcDeviceFile) << "cannot write" << path << ":" << *error;
         return -102;
     }
+    return 0;
+}
 
-    std::lock_guard lock(m_mutex);
+void XMLDeviceInfo::AfterWriteLocked(const Printed& printed, int result, bool keptAside, const QString& error)
+{
+    if (keptAside && m_brokenPath == printed.path)
+        m_brokenPath.clear();
+    m_lastWriteError = result == 0 ? QString() : error;
     // A change made while the file was being written stays to be saved.
-    if (m_changes == changes) {
-        m_savedChanges = changes;
+    if (result == 0 && m_changes == printed.changes) {
+        m_savedChanges = printed.changes;
         m_saveNow = false;
     }
-    return 0;
+}
+
+int XMLDeviceInfo::SaveFile()
+{
+    // Printed under the write lock too, so that no write ever puts an older print back.
+    std::lock_guard writeLock(m_writeMutex);
+    Printed printed;
+    {
+        std::lock_guard lock(m_mutex);
+        const int result = PrintLocked(&printed);
+        if (result != 0)
+            return result;
+    }
+    bool keptAside = false;
+    QString error;
+    const int result = WritePrinted(printed, &keptAside, &error);
+    std::lock_guard lock(m_mutex);
+    AfterWriteLocked(printed, result, keptAside, error);
+    return result;
+}
+
+int XMLDeviceInfo::Commit(const std::function<int()>& change)
+{
+    std::lock_guard writeLock(m_writeMutex);
+    std::lock_guard lock(m_mutex);
+    if (!m_document)
+        m_document = std::make_unique<tinyxml2::XMLDocument>();
+    if (m_path.isEmpty())
+        return change();
+    tinyxml2::XMLDocument before;
+    m_document->DeepCopy(&before);
+    const uint64_t changesBefore = m_changes;
+    const int nextIdBefore = m_nextId;
+    const int changed = change();
+    if (changed != 0)
+        return changed;
+    Printed printed;
+    bool keptAside = false;
+    QString error;
+    int result = PrintLocked(&printed);
+    if (result == 0)
+        result = WritePrinted(printed, &keptAside, &error);
+    else
+        error = QStringLiteral("it did not load");
+    AfterWriteLocked(printed, result, keptAside, error);
+    if (result == 0)
+        return 0;
+    // The operator is told the change was not made, so the document must not keep it either:
+    // a later write would otherwise store what the operator was told is not there.
+    before.DeepCopy(m_document.get());
+    m_walk = nullptr;
+    m_changes = changesBefore;
+    m_nextId = nextIdBefore;
+    return -102;
+}
+
+QString XMLDeviceInfo::LastWriteError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastWriteError;
 }
 
 int XMLDeviceInfo::AutoSaveTick()
@@ -329,9 +395,14 @@ int XMLDeviceInfo::HighestId() const
 
 int XMLDeviceInfo::AddDevice(DEVICE_INFO* device)
 {
+    std::lock_guard lock(m_mutex);
+    return AddLocked(device);
+}
+
+int XMLDeviceInfo::AddLocked(DEVICE_INFO* device)
+{
     if (device == nullptr)
         return 0;
-    std::lock_guard lock(m_mutex);
     if (!m_document)
         m_document = std::make_unique<tinyxml2::XMLDocument>();
 
@@ -372,9 +443,14 @@ int XMLDeviceInfo::AddDevice(DEVICE_INFO* device)
 
 int XMLDeviceInfo::UpdateDevice(int id, const DEVICE_INFO* device)
 {
+    std::lock_guard lock(m_mutex);
+    return UpdateLocked(id, device);
+}
+
+int XMLDeviceInfo::UpdateLocked(int id, const DEVICE_INFO* device)
+{
     if (device == nullptr)
         return -101;
-    std::lock_guard lock(m_mutex);
     XMLElement* element = FindDevice(id);
     if (!element)
         return -1;
@@ -389,6 +465,11 @@ int XMLDeviceInfo::UpdateDevice(int id, const DEVICE_INFO* device)
 int XMLDeviceInfo::DelDevice(int id)
 {
     std::lock_guard lock(m_mutex);
+    return DelLocked(id);
+}
+
+int XMLDeviceInfo::DelLocked(int id)
+{
     XMLElement* element = FindDevice(id);
     if (!element)
         return -1;
@@ -397,6 +478,23 @@ int XMLDeviceInfo::DelDevice(int id)
     m_document->DeleteNode(element);
     MarkChanged();
     return 0;
+}
+
+int XMLDeviceInfo::AddDeviceNow(DEVICE_INFO* device)
+{
+    if (device == nullptr)
+        return -101;
+    return Commit([this, device] { return AddLocked(device) == 0 ? -101 : 0; });
+}
+
+int XMLDeviceInfo::UpdateDeviceNow(int id, const DEVICE_INFO* device)
+{
+    return Commit([this, id, device] { return UpdateLocked(id, device); });
+}
+
+int XMLDeviceInfo::DelDeviceNow(int id)
+{
+    return Commit([this, id] { return DelLocked(id); });
 }
 
 void XMLDeviceInfo::Clear()

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -39,8 +40,11 @@
 // file failed, -401 a required attribute is missing, -1 not found.
 //
 // Thread safety: every public operation may be called from any thread; one mutex guards the
-// document, and the file is written from a printed copy so editing never waits for the disk.
-// No operation hands out an element: the save thread reads the document at any time.
+// document, and the file is written from a printed copy so editing never waits for the disk,
+// except behind an operator's change (the ...Now operations), which holds the document until
+// its write is done so that taking it back cannot undo anything else. Writes are made one at a
+// time in the order of their prints. No operation hands out an element: the save thread reads
+// the document at any time.
 class XMLDeviceInfo
 {
 public:
@@ -88,6 +92,17 @@ public:
     int UpdateDevice(int id, const DEVICE_INFO* device);
     // Removes the element of that id: 0; -1 when there is no root or no such element.
     int DelDevice(int id);
+
+    // The operator's changes, written at once: 0 when the file holds the change (with whatever
+    // else the document held unsaved). -102 when it cannot be written (or a file that did not
+    // load cannot be kept aside first): the change is taken back, the document is as it was.
+    // -101 (the password cannot be enciphered, or no record) and -1 (no element of that id)
+    // change nothing. A model without a path (a store with no operator) only changes.
+    int AddDeviceNow(DEVICE_INFO* device); // the new id into device->ID
+    int UpdateDeviceNow(int id, const DEVICE_INFO* device);
+    int DelDeviceNow(int id);
+    // Why the last write of the file failed, in the system's words; empty after a good one.
+    QString LastWriteError() const;
     // Empties the document down to its root and next id (not counted as a change); a model
     // that never loaded gets such a document, so an empty list can be saved too.
     void Clear();
@@ -114,7 +129,19 @@ public:
     static int WriteDevice(tinyxml2::XMLElement* element, const DEVICE_INFO* device);
 
 private:
+    struct Printed;
     static int SaveLoop(void* self);
+    // With m_mutex held: the document printed for a write; -101 without path or document,
+    // -102 when the file did not load and nothing changed since.
+    int PrintLocked(Printed* printed) const;
+    // Keeps a file that did not load aside, then writes the print atomically. No lock needed.
+    static int WritePrinted(const Printed& printed, bool* keptAside, QString* error);
+    void AfterWriteLocked(const Printed& printed, int result, bool keptAside, const QString& error);
+    // One change and its write, with both locks held; the change is taken back when the write fails.
+    int Commit(const std::function<int()>& change);
+    int AddLocked(DEVICE_INFO* device);
+    int UpdateLocked(int id, const DEVICE_INFO* device);
+    int DelLocked(int id);
     enum class Field { Name, Address, Mac };
     bool IsFieldExist(Field field, const char* text) const;
     tinyxml2::XMLElement* Root() const;
@@ -134,8 +161,9 @@ private:
     uint64_t m_changes = 0;      // counts changes of the document
     uint64_t m_savedChanges = 0; // m_changes at the last successful write
     bool m_saveNow = false;
+    QString m_lastWriteError;
 
-    std::mutex m_writeMutex; // one write of the file at a time
+    std::mutex m_writeMutex; // one print and write of the file at a time; taken before m_mutex
     int m_dirtyTicks = 0;    // used by the tick only
 
     CMyThread m_thread;

@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <mutex>
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +17,32 @@
 namespace {
 
 constexpr mode_t kOthers = S_IRWXG | S_IRWXO;
+
+std::atomic<int> g_personUmask{-1};
+constexpr char kPersonUmaskVariable[] = "ORVANE_PERSON_UMASK";
+std::mutex g_dataFolderMutex;
+QString g_dataFolder;
+
+// The absolute path with its links resolved as far as it exists; the rest as written.
+QString Resolved(const QString& path)
+{
+    QString existing = QDir::cleanPath(QDir(path).absolutePath());
+    QString rest;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        const QString parent = info.path();
+        if (parent == existing)
+            break;
+        rest = rest.isEmpty() ? info.fileName() : info.fileName() + QLatin1Char('/') + rest;
+        existing = parent;
+    }
+    QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = existing;
+    if (rest.isEmpty())
+        return canonical;
+    return QDir::cleanPath(canonical + QLatin1Char('/') + rest);
+}
 
 // Walks below an open folder by descriptor, so a folder swapped for a link while we walk leads
 // nowhere else.
@@ -78,7 +108,102 @@ bool MakePrivateFolder(const QString& path, QString* why)
 
 void KeepNewFilesPrivate()
 {
-    ::umask(077);
+    const mode_t started = ::umask(077);
+    // A program this one starts (the backup program, itself again) inherits 077: it learns the
+    // person's umask from the environment instead.
+    int person = static_cast<int>(started);
+    bool handed = false;
+    const uint value = qEnvironmentVariable(kPersonUmaskVariable).toUInt(&handed, 8);
+    if (handed && value <= 0777)
+        person = static_cast<int>(value);
+    int unknown = -1;
+    // A second call would find 077: the first one's finding is the person's.
+    if (g_personUmask.compare_exchange_strong(unknown, person))
+        qputenv(kPersonUmaskVariable, QByteArray::number(person, 8).rightJustified(4, '0'));
+}
+
+mode_t PersonUmask()
+{
+    const int kept = g_personUmask.load();
+    if (kept >= 0)
+        return static_cast<mode_t>(kept);
+    // Asking umask() means setting it, which another thread could see: the kernel reports it.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return static_cast<mode_t>(value & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
+void SetDataFolder(const QString& folder)
+{
+    const QString resolved = folder.isEmpty() ? QString() : Resolved(folder);
+    std::lock_guard lock(g_dataFolderMutex);
+    g_dataFolder = resolved;
+}
+
+bool IsInDataFolder(const QString& path)
+{
+    QString folder;
+    {
+        std::lock_guard lock(g_dataFolderMutex);
+        folder = g_dataFolder;
+    }
+    if (folder.isEmpty() || path.isEmpty())
+        return false;
+    const QString resolved = Resolved(path);
+    return resolved == folder || resolved.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
+}
+
+bool MakeFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(path).isDir())
+        return true;
+    const QString parent = QFileInfo(path).path();
+    if (parent != path && !MakeFolder(parent))
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0)
+        return errno == EEXIST && QFileInfo(path).isDir();
+    if (IsInDataFolder(path))
+        return true;
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return QFileInfo(path).isDir();
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid())
+        ::fchmod(fd, 0777 & ~PersonUmask());
+    ::close(fd);
+    return true;
+}
+
+bool FollowPersonUmask(const QString& file)
+{
+    if (file.isEmpty())
+        return false;
+    // Judged by the folder the name stands in: a link there leads nowhere else.
+    if (IsInDataFolder(QFileInfo(file).absolutePath()))
+        return true;
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const mode_t wanted = 0666 & ~PersonUmask();
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_nlink == 1;
+    if (ok && (st.st_mode & 07777) != wanted)
+        ok = ::fchmod(fd, wanted) == 0;
+    ::close(fd);
+    return ok;
 }
 
 int TightenTree(const QString& folder)

@@ -86,6 +86,15 @@ void CDeviceAddPage::Warn(const char* titleKey, const QString& text)
     CPromptService::Instance().Message(this, QMessageBox::Warning, Tr(titleKey), text, QMessageBox::Ok);
 }
 
+bool CDeviceAddPage::ChangeMade(const char* titleKey, DeviceChange outcome)
+{
+    if (outcome == DeviceChange::Done)
+        return true;
+    const XMLDeviceInfo& file = CDataManager::Instance()->DeviceFile();
+    Warn(titleKey, CDeviceOperations::RefusalText(outcome, file.Path(), file.LastWriteError()));
+    return false;
+}
+
 void CDeviceAddPage::BuildForm()
 {
     auto* layout = new QVBoxLayout(this);
@@ -545,10 +554,8 @@ void CDeviceAddPage::slot_Onreset()
     const QString logDetail = loginType == DEVICE_LOGIN_DDNS ? QString() : address;
     if (m_nOperate == DEV_OPERATE_ADD) {
         record.ID = 0;
-        if (CDeviceOperations::AddDevice(record) != 0) {
-            Warn(title, Tr("Tip.The device name or the devIp has already exist!"));
+        if (!ChangeMade(title, CDeviceOperations::AddDevice(record)))
             return;
-        }
         CDeviceOperations::PostOperationLog(QStringLiteral("Tip.Add device,Ip:"), logDetail);
     } else if (m_nOperate == DEV_OPERATE_EDIT) {
         const int state = store->GetDeviceState(static_cast<int>(m_lSelDevID));
@@ -556,10 +563,8 @@ void CDeviceAddPage::slot_Onreset()
             Warn(title, Tr("Tip.Please make sure the device is login out!"));
             return;
         }
-        if (CDeviceOperations::UpdateDevice(record) != 0) {
-            Warn(title, Tr("Tip.The device name has been used by other device!"));
+        if (!ChangeMade(title, CDeviceOperations::UpdateDevice(record)))
             return;
-        }
         CDeviceOperations::PostOperationLog(QStringLiteral("Tip.Edit device,Ip:"), logDetail);
     }
     SetFormEnabled(false, false);
@@ -591,8 +596,8 @@ void CDeviceAddPage::slot_Ondel()
                 Warn("System.Prompt", Tr("Tip.Make sure the device is loginout!"));
                 return;
             }
-            CDeviceOperations::PostOperationLog(QStringLiteral("Tip.Del device,Ip:"), FieldText(device->Adress));
-            CDeviceOperations::DeleteDevice(*device);
+            if (ChangeMade("System.Prompt", CDeviceOperations::DeleteDevice(*device)))
+                CDeviceOperations::PostOperationLog(QStringLiteral("Tip.Del device,Ip:"), FieldText(device->Adress));
         }
     }
     ShowDevices();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/DeviceChange.h"
 #include "core/store/DeviceInfo.h"
 
 #include <QWidget>
@@ -83,6 +84,8 @@ private:
     // The search runs (button disabled, busy bar shown) or has ended.
     void SetSearching(bool searching);
     void Warn(const char* titleKey, const QString& text);
+    // True for a change that was made; otherwise the operator is told why and false.
+    bool ChangeMade(const char* titleKey, DeviceChange outcome);
     QString Tr(const char* key) const;
 
 public:

@@ -126,10 +126,8 @@ void CDeviceAddPage::AddSearchedDevices()
         if (r != 0 || FieldText(found.Adress) != m_tableWidget->item(row, 3)->text() || !IsValidFoundDevice(found))
             continue;
         found.ID = 0;
-        if (CDeviceOperations::AddDevice(found) != 0) {
-            Warn("Dev.Dev manage", Tr("Tip.The device name or the devIp has already exist!"));
+        if (!ChangeMade("Dev.Dev manage", CDeviceOperations::AddDevice(found)))
             return;
-        }
         CDeviceOperations::PostOperationLog(QStringLiteral("Tip.Add device,Ip:"), item->text(), now);
     }
 }

@@ -7,27 +7,58 @@
 
 #include <QDateTime>
 
-int CDeviceOperations::AddDevice(DEVICE_INFO device, int* newId)
+namespace {
+
+QString Tr(const char* key)
 {
-    const int id = CDataManager::Instance()->AddDevice(&device);
-    if (id == 0)
-        return -1;
-    if (newId)
+    return CInitLanguage::Instance()->Translate(QString::fromLatin1(key));
+}
+
+} // namespace
+
+DeviceChange CDeviceOperations::AddDevice(DEVICE_INFO device, int* newId)
+{
+    DeviceChange outcome = DeviceChange::Done;
+    const int id = CDataManager::Instance()->AddDevice(&device, &outcome);
+    if (id != 0 && newId)
         *newId = id;
-    return 0;
+    return id != 0 ? DeviceChange::Done : outcome;
 }
 
-int CDeviceOperations::UpdateDevice(DEVICE_INFO device)
+DeviceChange CDeviceOperations::UpdateDevice(DEVICE_INFO device)
 {
-    CDataManager* store = CDataManager::Instance();
-    if (!store->GetDevice(device.ID))
-        return -1;
-    return store->UpdateDevice(device.ID, &device);
+    DeviceChange outcome = DeviceChange::Done;
+    return CDataManager::Instance()->UpdateDevice(device.ID, &device, &outcome) == 0 ? DeviceChange::Done : outcome;
 }
 
-void CDeviceOperations::DeleteDevice(DEVICE_INFO device)
+DeviceChange CDeviceOperations::DeleteDevice(DEVICE_INFO device)
 {
-    CDataManager::Instance()->DeleteDevice(device.ID);
+    return CDataManager::Instance()->DeleteDevice(device.ID);
+}
+
+QString CDeviceOperations::RefusalText(DeviceChange outcome, const QString& path, const QString& detail)
+{
+    switch (outcome) {
+    case DeviceChange::Done:
+        return QString();
+    case DeviceChange::NameTaken:
+        return Tr("Tip.The device name has been used by other device!");
+    case DeviceChange::AddressTaken:
+        return Tr("Tip.Another device already has this IP address or domain name!");
+    case DeviceChange::SerialTaken:
+        return Tr("Tip.Another device already has this serial number!");
+    case DeviceChange::NotEnciphered:
+        return Tr("Tip.The device password cannot be stored enciphered: the installation key is missing!");
+    case DeviceChange::NotWritten: {
+        QString text = Tr("Tip.The change was not made: the device file cannot be written!") + QLatin1Char('\n') + path;
+        if (!detail.isEmpty())
+            text += QStringLiteral(" (") + detail + QLatin1Char(')');
+        return text;
+    }
+    case DeviceChange::NotStored:
+        break;
+    }
+    return Tr("Tip.The device is no longer in the device list!");
 }
 
 void CDeviceOperations::PostOperationLog(const QString& key, const QString& detail, qint64 time)

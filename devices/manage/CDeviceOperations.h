@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/DeviceChange.h"
 #include "core/store/DeviceInfo.h"
 
 #include <QString>
@@ -10,14 +11,18 @@
 // Threads: GUI thread (the announcements reach GUI-thread lists before the call returns).
 class CDeviceOperations {
 public:
+    // Each change is in the device file when it is made; one the file cannot take is not made,
+    // and the outcome says why (DeviceChange).
+    //
     // Stores a new device; the store assigns its id (written into *newId when given).
-    // 0 done, -1 when the store refuses it (name, address or, for serial login, serial taken).
-    static int AddDevice(DEVICE_INFO device, int* newId = nullptr);
-    // Rewrites the stored device device.ID: 0 done, -1 when another device has its name or the
-    // device is no longer stored.
-    static int UpdateDevice(DEVICE_INFO device);
+    static DeviceChange AddDevice(DEVICE_INFO device, int* newId = nullptr);
+    // Rewrites the stored device device.ID.
+    static DeviceChange UpdateDevice(DEVICE_INFO device);
     // Removes device.ID with its states, names and statuses.
-    static void DeleteDevice(DEVICE_INFO device);
+    static DeviceChange DeleteDevice(DEVICE_INFO device);
+    // What to tell the operator about a change that was not made; empty for Done. `path` is
+    // the device file's (named when it could not be written), `detail` the system's reason.
+    static QString RefusalText(DeviceChange outcome, const QString& path, const QString& detail);
 
     // One line of the operation log: the translation of `key` directly followed by `detail`,
     // stamped with `time` (seconds since 1970; 0: now), posted to the main window's pump.

@@ -4,6 +4,7 @@
 #include "core/store/CDataManager.h"
 #include "core/util/CClock.h"
 #include "core/util/CIdRegistry.h"
+#include "core/util/PrivateFiles.h"
 #include "engine/decode/CDecodeChannel.h"
 #include "engine/decode/CDecodeChannelManage.h"
 #include "engine/live/LiveFileName.h"
@@ -221,7 +222,7 @@ bool CRealPlaySession::StartRecord(int fileType)
     CDataManager::Instance()->GetStorageConfig(&storage);
     m_recordFolder = storage.HandleRecordPath;
     if (!m_recordFolder.isEmpty())
-        QDir().mkpath(m_recordFolder);
+        MakeFolder(m_recordFolder);
 
     const CDataManager::DevicePtr device = CDataManager::Instance()->GetDevice(m_deviceId);
     if (!device)

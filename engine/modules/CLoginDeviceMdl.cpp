@@ -129,7 +129,9 @@ int CLoginDeviceMdl::HandleDelete(const MODULE_MSG& msg)
         const int state = store->GetDeviceState(device);
         if (state != DEVICE_STATE_LOGGED_OUT && state != DEVICE_STATE_CONNECTION_LOST)
             return -1;
-        store->DeleteDevice(device);
+        // A delete the device file could not take leaves the device as it was.
+        if (store->DeleteDevice(device) == DeviceChange::NotWritten)
+            return -1;
         m_alarmStates.Remove(device);
     }
     MODULE_MSG reply;

@@ -7,6 +7,7 @@
 #include "core/util/CClock.h"
 #include "core/util/CodePage.h"
 #include "core/util/DiskSpace.h"
+#include "core/util/PrivateFiles.h"
 #include "engine/live/CRealPlaySession.h"
 #include "engine/live/LiveFileName.h"
 
@@ -299,7 +300,7 @@ QString CRealPlayMdl::BuildPictureFileName(int device, int channel, int captureK
     store->GetStorageConfig(&storage);
     const QString folder = storage.PicturePath;
     if (!folder.isEmpty())
-        QDir().mkpath(folder);
+        MakeFolder(folder);
 
     const int64_t nowMs = CClock::Current().UtcMs();
     if (time)

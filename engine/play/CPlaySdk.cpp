@@ -1,5 +1,9 @@
 #include "engine/play/CPlaySdk.h"
 
+#include "core/util/PrivateFiles.h"
+
+#include <QFile>
+
 namespace {
 
 // Looks name up and calls it with args, or gives failed. Fn is the function's own declaration,
@@ -153,7 +157,10 @@ bool CPlaySdk::CloseAudioRecord() const
 
 bool CPlaySdk::CatchPic(int32_t port, const char* path, int32_t type) const
 {
-    return PLAYAPI_CALL(PlayApi_CatchPic, false, port, path, type);
+    const bool written = PLAYAPI_CALL(PlayApi_CatchPic, false, port, path, type);
+    if (written)
+        FollowPersonUmask(QFile::decodeName(path));
+    return written;
 }
 
 bool CPlaySdk::SetColor(int32_t port, int32_t region, int32_t brightness, int32_t contrast, int32_t saturation,
@@ -210,7 +217,10 @@ bool CPlaySdk::QueryInfo(int32_t port, int32_t type, char* buffer, int32_t size,
 
 bool CPlaySdk::StartDataRecord(int32_t port, const char* path, int32_t type) const
 {
-    return PLAYAPI_CALL(PlayApi_StartDataRecord, false, port, path, type);
+    const bool started = PLAYAPI_CALL(PlayApi_StartDataRecord, false, port, path, type);
+    if (started)
+        FollowPersonUmask(QFile::decodeName(path));
+    return started;
 }
 
 bool CPlaySdk::StopDataRecord(int32_t port) const

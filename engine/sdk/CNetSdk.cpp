@@ -1,6 +1,9 @@
 #include "engine/sdk/CNetSdk.h"
 
 #include "core/log/CLogManager.h"
+#include "core/util/PrivateFiles.h"
+
+#include <QFile>
 
 namespace {
 
@@ -128,7 +131,11 @@ int CNetSdk::PlaybackByRecordFile(int loginHandle, int channel, const RECORD_FIL
 int CNetSdk::DownLoadByRecordFile(int loginHandle, int channel, const RECORD_FILE_INFO* file,
                                   const char* savePath, PosCallback pos, void* user)
 {
-    QARN_CALL_INT(DownLoadByRecordFile, loginHandle, channel, file, savePath, pos, user);
+    const int handle = [&] { QARN_CALL_INT(DownLoadByRecordFile, loginHandle, channel, file, savePath, pos, user); }();
+    // The adapter made the file as it started: it is the operator's, for the operator's folder.
+    if (handle != 0 && savePath != nullptr)
+        FollowPersonUmask(QFile::decodeName(savePath));
+    return handle;
 }
 
 // The old binding passed one more 0 here (and two more to PlaybackControl); with the contract's

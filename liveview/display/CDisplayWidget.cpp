@@ -10,6 +10,7 @@
 #include "core/store/FixedText.h"
 #include "core/util/CIdRegistry.h"
 #include "core/util/DiskSpace.h"
+#include "core/util/PrivateFiles.h"
 #include "engine/router/CCommandBus.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/page/CLiveActions.h"
@@ -322,7 +323,7 @@ QString CDisplayWidget::MakeSnapshotFileName(int window, int* pictureType)
     STORAGE_CONFIG storage;
     store->GetStorageConfig(&storage);
     const QString folder = storage.PicturePath;
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !MakeFolder(folder))
         return {};
     const int type = store->GetCaptureFormat() == 0 ? 0 : 1;
     if (pictureType)

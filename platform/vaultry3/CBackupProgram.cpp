@@ -6,8 +6,10 @@
 #include "core/util/CUnixSignalWatcher.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <unistd.h>
@@ -40,8 +42,17 @@ CBackupProgram::CBackupProgram(Options options, QObject* parent)
                          [this](const PROCESS_MSG& notice) { m_recorder->OnNotice(notice); });
     m_server.SetTimeRecordHooks(
         [this] {
+            // A plan saved while timed recording was off reaches this program only when it
+            // reads it: switching on with an older plan would record the wrong channels or none.
+            if (!m_recorder->IsRunning() && !m_planDigest.isEmpty() && PlanDigest() != m_planDigest) {
+                Log(LOG_INFO, QStringLiteral("the plan or its settings were saved since they were read: reading them "
+                                             "anew before timed recording starts"));
+                m_recorder->SetRunning(true);  // the restart starts with timed recording on
+                return true;
+            }
             m_recorder->SetRunning(true);
             m_recorder->Evaluate();
+            return false;
         },
         [this] {
             m_recorder->SetRunning(false);
@@ -132,6 +143,7 @@ void CBackupProgram::LoadOperator()
     const QString ini = store->ProgramConfigPath();
     if (ini.isEmpty() || !CCipherKey::LoadOrCreate(ini))
         Log(LOG_WARNING, QStringLiteral("no password key: devices with a stored password cannot log in"));
+    m_planDigest = PlanDigest();
     store->LoadDevices();
     store->ReadConfig();
     store->LoadBackupPlans();
@@ -145,6 +157,19 @@ void CBackupProgram::LoadOperator()
                       .arg(storage.TimePackInterval)
                       .arg(storage.isCover ? QStringLiteral("the oldest overwritten when the disk is full")
                                            : QStringLiteral("ending when the disk is full")));
+}
+
+QByteArray CBackupProgram::PlanDigest() const
+{
+    const QString folder = CDataManager::Instance()->m_configDir;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const char* name : {"data.xml", "backup.xml", "backupPeriod.xml", "Config.ini"}) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        // A file that is missing or unreadable counts as such, unlike an empty one.
+        digest.addData(QByteArray(name) + (file.open(QIODevice::ReadOnly) ? "+" : "-"));
+        digest.addData(file.readAll());
+    }
+    return digest.result();
 }
 
 void CBackupProgram::OpenIndex()

@@ -21,7 +21,9 @@
 // Storage/TimePackInterval minutes; with Storage/isTimeCover the oldest timed recordings in that
 // folder make room when its disk runs short, otherwise a full disk ends timed recording. A restart ends every recording (each file complete and
 // indexed), then the program starts again in place (same process id, so the operator program
-// keeps watching it) with timed recording on or off as it was, reading everything anew.
+// keeps watching it) with timed recording on or off as it was, reading everything anew. Timed
+// recording switched on after the operator's files changed starts the same way, so it records
+// by the plan saved last.
 class CBackupProgram : public QObject {
     Q_OBJECT
 public:
@@ -67,6 +69,8 @@ private:
     // A program whose operator program died would record on with nobody to command it: it
     // ends the way a quit ends it, every file closed and indexed.
     void CheckOwner();
+    // What the operator's files the plan is read from hold now (empty without an operator).
+    QByteArray PlanDigest() const;
     void OpenIndex();
     bool Index(const RECORD_FILE_INFO& file);
 
@@ -81,4 +85,5 @@ private:
     bool m_shutDown = false;
     bool m_timeRecordAtEnd = false;  // timed recording was on when Shutdown began
     int m_endSignal = 0;             // the signal that ended the program, 0 for none
+    QByteArray m_planDigest;         // PlanDigest() when the plan was read
 };

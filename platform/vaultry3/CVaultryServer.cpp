@@ -43,7 +43,7 @@ CVaultryServer::~CVaultryServer()
     }
 }
 
-void CVaultryServer::SetTimeRecordHooks(std::function<void()> start, std::function<void()> pause)
+void CVaultryServer::SetTimeRecordHooks(std::function<bool()> start, std::function<void()> pause)
 {
     m_start = std::move(start);
     m_pause = std::move(pause);
@@ -151,8 +151,8 @@ QByteArray CVaultryServer::Answer(const QByteArray& line, bool* quit, bool* rest
     case BACKUP_CMD_START:
     case BACKUP_CMD_RESUME:
         // The client sends the start line to resume; both switch timed recording on.
-        if (m_start)
-            m_start();
+        if (m_start && m_start())
+            *restart = true;
         BackupCommandText(BACKUP_CMD_START, &answer);
         break;
     case BACKUP_CMD_PAUSE:

@@ -34,8 +34,10 @@ public:
     // Stops taking connections (the program is ending).
     void Close();
 
-    // Called on a start or resume line and on a pause line, before the answer goes out.
-    void SetTimeRecordHooks(std::function<void()> start, std::function<void()> pause);
+    // Called on a start or resume line and on a pause line, before the answer goes out. A start
+    // hook that answers true asks for a restart after the answer (the plan is to be read anew
+    // before anything is recorded), as a restart line would.
+    void SetTimeRecordHooks(std::function<bool()> start, std::function<void()> pause);
 
 signals:
     // Emitted after the answer to a quit or restart line has been written.
@@ -52,6 +54,6 @@ private:
     QHash<QLocalSocket*, QByteArray> m_pending;  // bytes of a line not yet complete, per connection
     bool m_ignoreQuit = false;
     AnswerMode m_mode = AnswerMode::Whole;
-    std::function<void()> m_start;
+    std::function<bool()> m_start;
     std::function<void()> m_pause;
 };

@@ -36,7 +36,8 @@ QString Usage()
         "restart, each ending in a line feed) on a local socket in the user's private runtime\n"
         "folder ($XDG_RUNTIME_DIR/Orvane3, else /tmp/orvane3-<uid>), which the operator program\n"
         "names in VAULTRY3_ENDPOINT, and answers one line per command: start and resume switch\n"
-        "timed recording on, pause switches it off, restart reads the plan anew, quite ends the\n"
+        "timed recording on (reading the plan anew first when the operator's files changed since\n"
+        "it was read), pause switches it off, restart reads the plan anew, quite ends the\n"
         "program. Only processes of the same user can connect. Its owner is the operator program\n"
         "that started it, its parent: VAULTRY3_OWNER_PID, when set, must name the parent, so a start\n"
         "whose operator program has already ended is refused. When the owner ends, the program ends\n"
@@ -44,6 +45,8 @@ QString Usage()
         "end it the same way, and its log says which signal ended it.\n"
         "Operator data is found as the operator program finds it (../User beside the program folder,\n"
         "or ORVANE_DATA_ROOT); the log goes to log/Vaultry3_<time>.log in the data folder.\n"
+        "Recordings in a folder outside the data folder follow the umask it was started with, or\n"
+        "the one ORVANE_PERSON_UMASK names (octal; the operator program hands its own over).\n"
         "Environment: VAULTRY3_IGNORE_QUIT=1 answers a quit\n"
         "but keeps running (tests of the client's watchdog); VAULTRY3_ANSWER_MODE=split sends each\n"
         "answer in two parts, =merged sends a start line before each answer (tests of line reading).\n");
@@ -93,10 +96,13 @@ int main(int argc, char** argv)
         QTextStream(stderr) << Usage();
         return 2;
     }
-    // Its recordings, index and log are the operator's, for no other user.
+    // Its index and log are the operator's, for no other user, and so are recordings in the data
+    // folder; recordings in a folder the operator chose elsewhere follow the umask it was
+    // started with.
     KeepNewFilesPrivate();
     const QString programDir = ProgramDirectory(argv[0]);
     const DataRoot root = ResolveDataRoot(programDir);
+    SetDataFolder(root.dataRoot);
     // Relative paths of the program lie in the data root, never in whatever folder it was
     // started from.
     if (::chdir(QFile::encodeName(root.dataRoot).constData()) != 0)

@@ -6,6 +6,7 @@
 #include "core/store/SystemConfig.h"
 #include "core/task/CTaskParamManager.h"
 #include "core/util/CIdRegistry.h"
+#include "core/util/PrivateFiles.h"
 #include "liveview/handles/CPlayBackHandle.h"
 #include "panelux/CPanelux.h"
 #include "playback/dialog/PlaybackNames.h"
@@ -562,7 +563,7 @@ bool CPlayBackDlg::MakeCaptureFileName(int kind, int window, QString& path, int 
     const QString folder = kind == 1 ? storage.PicturePath : storage.HandleRecordPath;
     if (folder.isEmpty())
         return false;
-    QDir().mkpath(folder);
+    MakeFolder(folder);
     const QString name =
         PlaybackNames::CaptureName(kind, s.state == WND_STATE_LOCAL_FILE, window, deviceName, s.channel, now, format);
     const QString joined = PlaybackNames::JoinInside(folder, name);

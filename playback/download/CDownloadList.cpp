@@ -3,6 +3,7 @@
 #include "core/hub/CRuntimeState.h"
 #include "core/store/CDataManager.h"
 #include "core/store/SystemConfig.h"
+#include "core/util/PrivateFiles.h"
 #include "playback/dialog/PlaybackNames.h"
 #include "playback/dialog/PlaybackText.h"
 #include "playback/download/CDownloadListItem.h"
@@ -152,7 +153,7 @@ QString CDownloadList::MakeTarget(const DOWNLOAD_JOB& job) const
     STORAGE_CONFIG storage;
     CDataManager::Instance()->GetStorageConfig(&storage);
     const QString folder = storage.RemoteRecordPath;
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !MakeFolder(folder))
         return QString();
     // Jobs of the list that already own a name keep it; two jobs of one record get two files.
     QSet<QString> taken;

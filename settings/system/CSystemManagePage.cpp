@@ -147,8 +147,6 @@ void CSystemManagePage::LoadConfig()
     m_spbAlarmLogSV->setValue(c.AlarmLogSaveTime);
     m_spbSysLogSV->setValue(c.SystemLogSaveTime);
     m_spTimePackInterval->setValue(s.TimePackInterval);
-    m_loadedTimePack = s.TimePackInterval;
-    m_loadedTimePackShown = m_spTimePackInterval->value();
     m_ckTimeCover->setChecked(s.isTimeCover);
 }
 
@@ -161,9 +159,7 @@ bool CSystemManagePage::SaveConfig(QString* autoStartError)
     // An untouched limit keeps the figure it was stored with.
     const int limitMb = m_spbMiniLimitSpace->value() == m_loadedLimitGb ? m_loadedLimitMb
                                                                         : m_spbMiniLimitSpace->value() * 1024;
-    // Likewise the timed file length: a stored value its box cannot show is no change.
-    const int timePack = m_spTimePackInterval->value() == m_loadedTimePackShown ? m_loadedTimePack
-                                                                                : m_spTimePackInterval->value();
+    const int timePack = m_spTimePackInterval->value();
     m_bBackupChanged = m_leBackupRdPath->text() != s.BackupRecordPath || limitMb != s.MiniLimitSpace ||
                        timePack != s.TimePackInterval || m_ckTimeCover->isChecked() != s.isTimeCover;
 
@@ -206,8 +202,6 @@ bool CSystemManagePage::SaveConfig(QString* autoStartError)
     store->SetCaptureFormat(m_radioJPEG->isChecked() ? 0 : 1);
     m_loadedLimitMb = limitMb;
     m_loadedLimitGb = m_spbMiniLimitSpace->value();
-    m_loadedTimePack = timePack;
-    m_loadedTimePackShown = m_spTimePackInterval->value();
 
     m_bLanguageChanged = false;
     m_nLanguageIndex = m_cmblanguage->currentIndex();
@@ -225,6 +219,10 @@ bool CSystemManagePage::SaveConfig(QString* autoStartError)
 
 void CSystemManagePage::on_m_btnOK_clicked()
 {
+    // OK takes no focus from a box being typed in: the typed text becomes its value (or, when
+    // out of range, the box shows the value it keeps), so the stored value is the one shown.
+    for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>())
+        box->interpretText();
     QString restartList;
     int item = 1;
     if (m_bLanguageChanged)

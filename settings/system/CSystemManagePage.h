@@ -182,7 +182,4 @@ private:
     // rewritten (nor taken for a change of the backup settings).
     int m_loadedLimitMb = 0;
     int m_loadedLimitGb = 0;
-    // The timed file length as loaded and as its box showed it (a stored 0 shows as 5).
-    int m_loadedTimePack = 0;
-    int m_loadedTimePackShown = 0;
 };

@@ -3,6 +3,7 @@
 #include "settings/system/CSystemManagePage.h"
 
 #include "core/lang/CInitLanguage.h"
+#include "core/store/SystemConfig.h"
 #include "shell/widgets/CEladticTitle.h"
 
 #include <QButtonGroup>
@@ -218,7 +219,7 @@ void CSystemManagePage::BuildForm()
     recordGrid->addWidget(m_spbHandPackInterval, 8, 1);
     recordGrid->addWidget(m_ckbCover, 8, 2);
     m_lbTimePackInterval = Named<QLabel>(record, "m_lbTimePackInterval");
-    m_spTimePackInterval = Spin(record, "m_spTimePackInterval", 5, 60);
+    m_spTimePackInterval = Spin(record, "m_spTimePackInterval", kTimePackMin, kTimePackMax);
     m_spTimePackInterval->setSingleStep(15);
     m_spTimePackInterval->setValue(15);
     m_ckTimeCover = Named<QCheckBox>(record, "m_ckTimeCover");

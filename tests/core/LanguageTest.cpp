@@ -140,7 +140,9 @@ TEST_F(LanguageTree, LanguageNameMustMatchExactly)
     EXPECT_FALSE(lang.LoadLanguage(Settings("english")));
     EXPECT_EQ(lang.Translate(QStringLiteral("Tip.Save")), QStringLiteral("Tip.Save"));
     EXPECT_TRUE(lang.GetCurrentLanguageFile().isEmpty());
-    EXPECT_FALSE(lang.LoadLanguage(root.path() + QStringLiteral("/User/none.ini")));
+    // A settings file that names no language (a new data folder's) means English.
+    EXPECT_TRUE(lang.LoadLanguage(root.path() + QStringLiteral("/User/none.ini")));
+    EXPECT_EQ(lang.Translate(QStringLiteral("Tip.Save")), QStringLiteral("Save it"));
     // A later failed selection keeps the language that was loaded.
     ASSERT_TRUE(lang.LoadLanguage(Settings("English")));
     EXPECT_TRUE(lang.LoadLanguage(Settings("Nowhere")));

@@ -29,7 +29,7 @@ TEST_F(StoreSettingsTest, DefaultsAndFallbacksOfAMissingFile)
     EXPECT_EQ(c.Storage.RemoteRecordPath, OperatorDir() + "/RemoteRecord");
     EXPECT_EQ(c.Storage.BackupRecordPath, QDir::cleanPath(m_root.path()) + "/BackRecord");
     EXPECT_EQ(c.Storage.MiniLimitSpace, 1);
-    EXPECT_EQ(c.Storage.TimePackInterval, 0); // a missing key reads as 0
+    EXPECT_EQ(c.Storage.TimePackInterval, 5); // a missing key reads as the least length the page offers
     EXPECT_EQ(c.AlarmLogSaveTime, 10);
     EXPECT_EQ(c.SystemLogSaveTime, 10);
     EXPECT_FALSE(c.CheckTime.isValid());

@@ -3,6 +3,7 @@
 // filled by device-search notices.
 #include "DevicesFixture.h"
 
+#include "core/cipher/CCipherKey.h"
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
 #include "devices/manage/CDeviceAddPage.h"
@@ -18,6 +19,8 @@
 #include "support/TestWait.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -27,6 +30,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -102,6 +106,21 @@ protected:
     }
 
     std::string LastMessage() const { return m_prompts.Last(CScriptedPrompts::Kind::Message).text.toStdString(); }
+    // Name and address of every row the table shows, and of every stored device.
+    std::string Rows() const
+    {
+        QStringList rows;
+        for (int row = 0; row < m_editor->m_tableWidget->rowCount(); ++row)
+            rows << m_editor->m_tableWidget->item(row, 0)->text() + " " + m_editor->m_tableWidget->item(row, 3)->text();
+        return rows.join(" | ").toStdString();
+    }
+    static std::string StoredRows()
+    {
+        QStringList rows;
+        for (const CDataManager::DevicePtr& d : CDataManager::Instance()->GetDevices())
+            rows << QString::fromUtf8(d->DevName) + " " + QString::fromUtf8(d->Adress);
+        return rows.join(" | ").toStdString();
+    }
 
     CScriptedPrompts m_prompts;
     std::vector<PROCESS_MSG> m_sent;
@@ -205,7 +224,7 @@ TEST_F(DeviceManagePageTest, SaveRefusesWhatCannotBeStored)
     EXPECT_EQ(LastMessage(), "Tip.Please select a device!");
     AddDevice("gate", "127.0.0.9");
     AddDevice("gate", "127.0.0.10");
-    EXPECT_EQ(LastMessage(), "Tip.The device name or the devIp has already exist!");
+    EXPECT_EQ(LastMessage(), "Tip.The device name has been used by other device!");
     const int id = m_store->GetDeviceByName("gate")->ID;
     m_store->SetDeviceState(id, DEVICE_STATE_LOGGED_IN);
     ClickRow(0);
@@ -215,6 +234,73 @@ TEST_F(DeviceManagePageTest, SaveRefusesWhatCannotBeStored)
     Click(m_editor->m_btnDel);
     EXPECT_EQ(LastMessage(), "Tip.Make sure the device is loginout!");
     EXPECT_TRUE(m_store->GetDevice(id));
+}
+
+TEST_F(DeviceManagePageTest, AChangeTheStoreCannotMakeIsToldWithItsCauseAndNotShownAsMade)
+{
+    m_store->LoadDevices();  // the operator's device file, none in it yet
+    const QString file = m_root.filePath("User/tester/data.xml");
+    AddDevice("gate", "127.0.0.9");
+    ASSERT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0) << LastMessage();
+    ASSERT_TRUE(QFile::exists(file));
+    const std::string shown = Rows();
+    ASSERT_EQ(shown, "gate 127.0.0.9");
+    OperationLog();
+
+    // A folder where the device file belongs: nothing can replace it.
+    ASSERT_TRUE(QFile::rename(file, file + ".kept"));
+    ASSERT_TRUE(QDir().mkpath(file));
+    const std::string notWritten = "Tip.The change was not made: the device file cannot be written!\n" + file.toStdString();
+    const struct Case {
+        const char* change;
+        std::function<void()> make;
+        std::string message;
+    } cases[] = {
+        {"add", [&] { AddDevice("yard", "127.0.0.10"); }, notWritten},
+        {"edit",
+         [&] {
+             ClickRow(0);
+             Click(m_editor->m_btnEdit);
+             Type(m_editor->m_devName, "front gate");
+             Click(m_editor->m_btnReset);
+         },
+         notWritten},
+        {"delete",
+         [&] {
+             ClickRow(0);
+             m_prompts.AnswerMessage(QMessageBox::Ok);
+             Click(m_editor->m_btnDel);
+         },
+         notWritten},
+        {"add at a taken address", [&] { AddDevice("yard", "127.0.0.9"); },
+         "Tip.Another device already has this IP address or domain name!"},
+        {"add without the password key",
+         [&] {
+             CCipherKey::Clear();
+             AddDevice("yard", "127.0.0.10");
+             CCipherKey::Set(QByteArray::fromHex(TestStore::kKeyHex));
+         },
+         "Tip.The device password cannot be stored enciphered: the installation key is missing!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        m_prompts.ClearPrompts();
+        c.make();
+        EXPECT_EQ(LastMessage().substr(0, c.message.size()), c.message);
+        EXPECT_EQ(Rows(), shown) << "the window shows what is stored";
+        EXPECT_EQ(StoredRows(), shown);
+        EXPECT_TRUE(OperationLog().isEmpty()) << "nothing is logged as done";
+    }
+
+    // A restart while the file still cannot be written, then with the file back: the list is
+    // the one the window showed.
+    m_page.reset();
+    CDataManager::Release();
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    ASSERT_TRUE(QFile::rename(file + ".kept", file));
+    ASSERT_TRUE(m_root.UseOperator("tester"));
+    CDataManager::Instance()->LoadDevices();
+    EXPECT_EQ(StoredRows(), shown);
 }
 
 TEST_F(DeviceManagePageTest, DefaultPasswordFactoryAndSerialLogin)
@@ -364,7 +450,7 @@ TEST_F(DeviceManagePageTest, SearchNoticesFillTheTableAndTickedRowsAreAdded)
 
     // The same rows again: refused at the first one.
     Click(m_editor->m_btnAdd);
-    EXPECT_EQ(LastMessage(), "Tip.The device name or the devIp has already exist!");
+    EXPECT_EQ(LastMessage(), "Tip.The device name has been used by other device!");
 
     // No adapter answered.
     m_page->PostSearchResult(-1, 0);

@@ -42,7 +42,7 @@ protected:
     void Open(const QByteArray& programIni, const QByteArray& operatorIni)
     {
         WriteText("User/Config.ini", programIni);
-        // A stored file length of 0 would be brought to 5, a change the backup program is told of.
+        // A timed file length as stored by an earlier OK.
         WriteText("User/tester/Config.ini", operatorIni.contains("[Storage]") ? operatorIni
                                                                                : "[Storage]\nTimePackInterval=15\n" + operatorIni);
         ASSERT_TRUE(m_store->ReadConfig());
@@ -197,7 +197,7 @@ TEST_F(SystemPageTest, ManualRecordingChangesDoNotAskToRestartTheBackupProgram)
     EXPECT_EQ(backup.count(), 0);
     EXPECT_EQ(OperatorValue("Storage/HandleRecordPath").toString(), m_root.filePath("manual"));
     EXPECT_EQ(OperatorValue("Storage/HandlePackInterval").toInt(), 30);
-    EXPECT_EQ(OperatorValue("Storage/TimePackInterval").toInt(), 0) << "an untouched setting keeps its figure";
+    EXPECT_EQ(OperatorValue("Storage/TimePackInterval").toInt(), 5) << "stored as shown";
 
     // Changing the timed file length is a change of the backup program's.
     m_page->TimePackSpin()->setValue(20);

@@ -1,6 +1,8 @@
 // The live page's "Time record" toggle in the main window against the real backup program: a
 // click starts, pauses or resumes it, and the toggle shows the program's own state, also after
-// the program ended by itself.
+// the program ended by itself. With the backup program reading the test's data folder: the
+// timed file length of the settings page is the one it uses, and a plan saved while timed
+// recording is off is the one it records by once switched on.
 
 #include "core/hub/CRuntimeState.h"
 #include "core/lang/CInitLanguage.h"
@@ -8,16 +10,21 @@
 #include "engine/sdk/CSdkManager.h"
 #include "liveview/tools/CToolsMoreWidget.h"
 #include "liveview/tools/CToolsWidget.h"
+#include "settings/system/CSystemManagePage.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
+#include "support/BackupProgramLog.h"
 #include "support/LocalEndpoint.h"
 #include "support/TestStore.h"
 #include "support/TestWait.h"
@@ -112,6 +119,122 @@ TEST_F(BackupToggleTest, ClicksDriveTheBackupProgramAndTheToggleShowsItsState)
     // And a click starts it again.
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_TRUE(main->BackupClient().IsRunning());
+    EXPECT_TRUE(toggle->isChecked());
+}
+
+// The backup program the toggle starts reads this test's data folder, as it reads the program's.
+class BackupPlanTest : public BackupToggleTest {
+protected:
+    void SetUp() override
+    {
+        savedDataRoot = qgetenv("ORVANE_DATA_ROOT");
+        qputenv("ORVANE_DATA_ROOT", QFile::encodeName(dir.path()));
+        // The settings page's OK writes or removes the desktop autostart entry: in the test's folder.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+        BackupToggleTest::SetUp();
+    }
+    void TearDown() override
+    {
+        BackupToggleTest::TearDown();
+        qputenv("ORVANE_DATA_ROOT", savedDataRoot);
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    QString Log() const { return BackupProgramLog(dir.path()); }
+    QString Backup() const { return dir.filePath(QStringLiteral("backup")); }
+    QVariant OperatorSetting(const char* key) const
+    {
+        return QSettings(dir.filePath(QStringLiteral("User/admin/Config.ini")), QSettings::IniFormat).value(QLatin1String(key));
+    }
+    void ClickTab(int tab) { QTest::mouseClick(main->TabButton(tab), Qt::LeftButton); }
+
+    QByteArray savedDataRoot;
+};
+
+TEST_F(BackupPlanTest, TheTimedFileLengthShownIsStoredAndIsTheBackupProgramsToo)
+{
+    // A new operator's settings: no timed file length stored yet.
+    {
+        QSettings ini(dir.filePath(QStringLiteral("User/admin/Config.ini")), QSettings::IniFormat);
+        ini.setValue("Storage/BackupRecordPath", Backup());
+    }
+    dir.Store()->ReadConfig();
+    ClickTab(MAIN_TAB_SYSTEM);
+    auto* system = qobject_cast<CSystemManagePage*>(main->Page(MAIN_TAB_SYSTEM));
+    ASSERT_NE(system, nullptr);
+    QSpinBox* length = system->TimePackSpin();
+    ASSERT_TRUE(length->isVisible());
+    EXPECT_EQ(length->value(), 5);
+    QTest::mouseClick(system->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(OperatorSetting("Storage/TimePackInterval").toInt(), 5);
+
+    ClickTab(MAIN_TAB_MONITOR);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(main->BackupClient().IsRunning());
+    ASSERT_TRUE(SpinUntil([this] { return Log().contains(QStringLiteral("5 minutes per file")); }, testwait::kLongWaitMs))
+        << Log().toStdString();
+
+    // A typed length is stored, and the restart the page offers brings it to the backup program.
+    ClickTab(MAIN_TAB_SYSTEM);
+    length->setFocus();
+    length->selectAll();
+    QTest::keyClicks(length, QStringLiteral("20"));
+    prompts.AnswerMessage(QMessageBox::Ok);
+    QTest::mouseClick(system->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(length->value(), 20);
+    EXPECT_EQ(OperatorSetting("Storage/TimePackInterval").toInt(), 20);
+    EXPECT_TRUE(SpinUntil([this] { return Log().contains(QStringLiteral("20 minutes per file")); }, testwait::kLongWaitMs))
+        << Log().toStdString();
+}
+
+TEST_F(BackupPlanTest, APlanSavedWhileTimedRecordingIsOffIsTheOneRecordedOnceItIsSwitchedOn)
+{
+    devsim::CDeviceSimulator simulator;
+    devsim::DeviceSpec spec;
+    spec.name = "dvr-plan";
+    spec.host = "127.0.6.2";
+    spec.channels = 4;
+    spec.subWidth = 176;
+    spec.subHeight = 144;
+    spec.accounts.push_back({"admin", "plan-device"});
+    std::string error;
+    ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+    const int gate = AddTestDevice(TestDevice("Gate", "127.0.6.2").Port(simulator.Port("dvr-plan")).Password("plan-device"),
+                                   dir.Store());
+    ASSERT_GT(gate, 0);
+    {
+        QSettings ini(dir.filePath(QStringLiteral("User/admin/Config.ini")), QSettings::IniFormat);
+        ini.setValue("Storage/BackupRecordPath", Backup());
+        ini.setValue("Storage/TimePackInterval", 15);
+    }
+
+    // On with no plan yet, then off.
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(main->BackupClient().IsRunning());
+    ASSERT_TRUE(SpinUntil([this] { return Log().contains(QStringLiteral("the plan holds 0 channels")); }, testwait::kLongWaitMs))
+        << Log().toStdString();
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([] { return State() == BACKUP_STATE_PAUSED; })) << "the program was not paused";
+
+    // Saved while off: channel 2 of the device, all week.
+    CDataManager* store = dir.Store();
+    store->LoadBackupPlans();
+    store->GetBackupManager()->AddChannel(gate, 1, "Channel1", 2);
+    for (int day = 0; day < 7; ++day)
+        store->GetBackupPeriodManager()->AddWeek(day)->AddPeriod(0, 2, 0, 86400);
+    ASSERT_EQ(store->GetBackupManager()->SaveFile(), 0);
+    ASSERT_EQ(store->GetBackupPeriodManager()->SaveFile(), 0);
+
+    // Switched on: the channel is recorded.
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(SpinUntil([] { return State() == BACKUP_STATE_RUNNING; }));
+    const auto recorded = [this] {
+        for (const QFileInfo& f : QDir(Backup()).entryInfoList(QDir::Files))
+            if (f.size() >= 20000)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(SpinUntil(recorded, testwait::kLongWaitMs)) << Log().toStdString();
+    EXPECT_TRUE(Log().contains(QStringLiteral("the plan holds 1 channels"))) << Log().toStdString();
     EXPECT_TRUE(toggle->isChecked());
 }
 

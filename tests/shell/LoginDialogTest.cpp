@@ -4,10 +4,12 @@
 #include "core/lang/CIniReader.h"
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
+#include "settings/system/CSystemManagePage.h"
 #include "shell/LoginDialog.h"
 #include "shell/widgets/CScriptedPrompts.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -15,11 +17,15 @@
 #include <QLabel>
 #include <QDir>
 #include <QLineEdit>
+#include <QMap>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include "support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +240,61 @@ TEST_F(LoginDialogTest, RememberFillsThePasswordNextTimeAndSwitchingItOffForgets
     EXPECT_FALSE(Setting("Login/PW").isValid());
     LoginDialog third(userDir);
     EXPECT_TRUE(third.PasswordEdit()->text().isEmpty());
+}
+
+TEST_F(LoginDialogTest, TheAutoLoginTickIsTheOneTheSettingsPageShowsAndKeeps)
+{
+    // The page's OK also writes or removes the desktop autostart entry: in the test's folder.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_CONFIG_HOME"); });
+    {
+        LoginDialog dialog(userDir);
+        dialog.show();
+        Type(dialog, QStringLiteral("admin"), QStringLiteral("Secret1"));
+        QTest::mouseClick(dialog.AutoButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+        ASSERT_EQ(dialog.result(), QDialog::Accepted) << LastWarning().toStdString();
+    }
+    ASSERT_TRUE(Setting("Login/AutoLogin").toBool());
+
+    CSystemManagePage page;
+    page.resize(900, 700);
+    page.show();
+    EXPECT_TRUE(page.AutoLoginBox()->isChecked()) << "the page shows what the login stored";
+    QTest::mouseClick(page.OkButton(), Qt::LeftButton);
+    EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 0) << LastWarning().toStdString();
+    EXPECT_TRUE(Setting("Login/AutoLogin").toBool()) << "an untouched page keeps the choice";
+}
+
+TEST_F(LoginDialogTest, AFreshDataFolderShowsItsFirstLoginInEnglish)
+{
+    // A data folder nothing was ever saved in: no language is named yet.
+    QTemporaryDir fresh;
+    ASSERT_TRUE(fresh.isValid());
+    const QString freshUser = fresh.filePath(QStringLiteral("User"));
+    ASSERT_TRUE(QDir().mkpath(freshUser));
+    QProcess child;
+    child.start(QStringLiteral(SHELL_TEST_CHILD),
+                {QStringLiteral("login"), qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/bin"), freshUser});
+    ASSERT_TRUE(child.waitForFinished(testwait::kLongWaitMs)) << "the login did not show";
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    QMap<QString, QString> shown;
+    for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            shown.insert(line.left(equals), line.mid(equals + 1));
+    }
+    const std::pair<const char*, const char*> expected[] = {
+        {"m_lbTitle", "Video Monitoring System Login"},
+        {"m_lbUserName", "User name:"},
+        {"m_lbPassword", "Password:"},
+        {"m_lbSavePW", "Remember password"},
+        {"m_lbAuto", "Log in automatically"},
+        {"m_OKBtn", "OK"},
+        {"m_CancelBtn", "Cancel"},
+    };
+    for (const auto& [widget, text] : expected)
+        EXPECT_EQ(shown.value(QString::fromLatin1(widget)), QString::fromLatin1(text)) << widget;
 }
 
 TEST_F(LoginDialogTest, AutoLoginLogsInUnseenAndAStalePasswordShowsTheDialog)

@@ -477,4 +477,87 @@ TEST_F(ProgramRunTest, AMainWindowDestroyedByAnotherProgramEndsTheProgramInOrder
     EXPECT_TRUE(ProgramLog().contains(QStringLiteral("another program destroyed the main window"))) << ProgramLog().toStdString();
 }
 
+TEST_F(ProgramRunTest, UnderUmask022RecordingsInAFolderChosenOutsideTheDataFolderFollowTheUmask)
+{
+    devsim::CDeviceSimulator simulator;
+    devsim::DeviceSpec spec;
+    spec.name = "dvr-shared";
+    spec.host = "127.0.6.3";
+    spec.channels = 4;
+    spec.subWidth = 176;
+    spec.subHeight = 144;
+    spec.accounts.push_back({"admin", "shared-device"});
+    std::string error;
+    ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+    const QString devicePassword = secrets.filePath(QStringLiteral("device"));
+    {
+        QFile file(devicePassword);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("shared-device\n");
+    }
+    StageOperator({QStringLiteral("--device"),
+                   QStringLiteral("name=Gate host=127.0.6.3 port=%1 family=korvanet channels=4 user=admin password-file=%2")
+                       .arg(simulator.Port("dvr-shared"))
+                       .arg(devicePassword)});
+    {
+        ASSERT_TRUE(root.Open(QStringLiteral("tester"), TestStore::KeyFrom::Installation));
+        CDataManager* store = root.Store();
+        store->LoadDevices();
+        store->LoadBackupPlans();
+        const CDataManager::DevicePtr device = store->GetDeviceByName("Gate");
+        ASSERT_TRUE(device);
+        store->GetBackupManager()->AddChannel(device->ID, 1, "Channel1", 2);
+        for (int day = 0; day < 7; ++day)
+            store->GetBackupPeriodManager()->AddWeek(day)->AddPeriod(0, 2, 0, 86400);
+        EXPECT_EQ(store->GetBackupManager()->SaveFile(), 0);
+        EXPECT_EQ(store->GetBackupPeriodManager()->SaveFile(), 0);
+        CDataManager::Release();
+        // Written here under the test's umask; the plan page would have written them private.
+        for (const char* name : {"User/tester/backup.xml", "User/tester/backupPeriod.xml"})
+            ASSERT_EQ(::chmod(QFile::encodeName(root.filePath(QString::fromLatin1(name))).constData(), 0600), 0);
+    }
+    // A shared evidence folder outside the data folder; the program makes its two new levels.
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(outside.path()).constData(), 0755), 0);
+    const QString shared = outside.filePath(QStringLiteral("evidence/timed"));
+    {
+        QSettings ini(root.filePath(QStringLiteral("User/tester/Config.ini")), QSettings::IniFormat);
+        ini.setValue("Basic/StartRecordPlan", true);
+        ini.setValue("Storage/BackupRecordPath", shared);
+        ini.setValue("Storage/TimePackInterval", 15);
+    }
+
+    StartProgram({});
+    const qint64 shell = program.processId();
+    QList<pid_t> backupPrograms;
+    ASSERT_TRUE(testwait::SpinUntil([&] { return !(backupPrograms = ChildrenNamed(shell, "Vaultry3")).isEmpty(); }, kWaitMs))
+        << output.constData() << program.readAll().constData();
+    QString recording;
+    ASSERT_TRUE(testwait::SpinUntil([&] {
+        for (const QFileInfo& f : QDir(shared).entryInfoList(QDir::Files))
+            if (f.size() >= 20000)
+                recording = f.filePath();
+        return !recording.isEmpty();
+    }, kWaitMs)) << BackupProgramLog(root.path()).toStdString();
+
+    // Ended as the kill test ends it, so nothing writes on while the folders are looked at.
+    ::kill(static_cast<pid_t>(shell), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(kWaitMs));
+    ASSERT_TRUE(testwait::SpinUntil([&] {
+        const QByteArray state = ProcessState(backupPrograms.first());
+        return state == "gone" || state.startsWith('Z');
+    }, kWaitMs));
+
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    EXPECT_EQ(mode(recording), 0644u) << recording.toStdString();
+    EXPECT_EQ(mode(outside.filePath(QStringLiteral("evidence"))), 0755u);
+    EXPECT_EQ(mode(shared), 0755u);
+    const QStringList open = OpenToOthers();
+    EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char('\n')).toStdString();
+}
+
 }  // namespace

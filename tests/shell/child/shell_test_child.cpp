@@ -6,11 +6,21 @@
 //                                             ("running without the guard" while another
 //                                             instance holds the name, "listening" once it has it)
 //   shell_test_child crash PATH               installs the crash handler and faults
+//   shell_test_child login PROGRAM_DIR USER_DIR
+//                                             the language the program picks at its start for
+//                                             that data folder, then the login dialog shown:
+//                                             prints "NAME=TEXT" for each of its labels and
+//                                             buttons
 
+#include "core/lang/CInitLanguage.h"
 #include "shell/CCrashHandler.h"
 #include "shell/CSingleInstance.h"
+#include "shell/LoginDialog.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTextStream>
 #include <QTimer>
 
@@ -38,6 +48,20 @@ int main(int argc, char** argv)
             return 3;
         Fault();
         return 4;
+    }
+    if (argc == 4 && !std::strcmp(argv[1], "login")) {
+        // The program's own steps before its login: the language first, then the dialog.
+        CInitLanguage::Instance()->Init(QString::fromLocal8Bit(argv[2]));
+        CInitLanguage::Instance()->LoadLanguage(QString::fromLocal8Bit(argv[3]) + QStringLiteral("/Config.ini"));
+        QApplication app(argc, argv);
+        LoginDialog dialog(QString::fromLocal8Bit(argv[3]));
+        dialog.show();
+        QCoreApplication::processEvents();
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            std::printf("%s=%s\n", label->objectName().toUtf8().constData(), label->text().toUtf8().constData());
+        for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+            std::printf("%s=%s\n", button->objectName().toUtf8().constData(), button->text().toUtf8().constData());
+        return 0;
     }
     if (argc < 3 || std::strcmp(argv[1], "instance") != 0)
         return 2;
