@@ -1,6 +1,7 @@
 #include "platform/playapi/SnapshotWriter.h"
 
 #include <QImage>
+#include <QSaveFile>
 #include <QString>
 
 extern "C" {
@@ -30,9 +31,18 @@ bool WriteSnapshot(const Picture& picture, const std::string& path, SnapshotForm
     const int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
     sws_scale(sws, src, srcStride, 0, picture.height, dst, dstStride);
     sws_freeContext(sws);
+    // Written beside its name and moved there once whole: whoever watches the folder (a viewer, the
+    // picture list, a copy to evidence) never opens half a picture under the final name.
+    QSaveFile file(QString::fromUtf8(path.c_str()));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
     // The format is named explicitly: the caller's file name need not end in .jpg or .bmp.
-    return image.save(QString::fromUtf8(path.c_str()), format == SnapshotFormat::kJpeg ? "JPG" : "BMP",
-                      format == SnapshotFormat::kJpeg ? 90 : -1);
+    if (!image.save(&file, format == SnapshotFormat::kJpeg ? "JPG" : "BMP", format == SnapshotFormat::kJpeg ? 90 : -1)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 }  // namespace playapi
