@@ -98,6 +98,7 @@ CPlayBackDlg::CPlayBackDlg(QWidget* parent) : QDialog(parent)
             [this](int taskId, int state, const QString& text) { EmitDownloadStatus(static_cast<unsigned long>(taskId), state, text); },
             Qt::DirectConnection);
     connect(handle, &CPlayBackHandle::sig_WindowMessage, this, &CPlayBackDlg::sig_SetWndMessage, Qt::DirectConnection);
+    connect(handle, &CPlayBackHandle::sig_SpeedInfo, this, &CPlayBackDlg::sig_SetSpeedInfo, Qt::DirectConnection);
 
     connect(m_toolBox, qOverload<int>(&CMyToolBox::currentItemChanged), this, &CPlayBackDlg::slot_switPage);
     connect(m_toolBox, qOverload<int>(&CMyToolBox::currentItemChanged), m_resultFrame, &CSearchResultFrame::setSearchMode);
