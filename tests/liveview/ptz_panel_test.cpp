@@ -5,6 +5,7 @@
 #include "HandleFixture.h"
 
 #include "engine/router/CCommandBus.h"
+#include "liveview/page/CLiveActions.h"
 #include "liveview/ptz/CPtzFuncSetWidgetEx.h"
 #include "liveview/ptz/CPtzFunctionSetWidget.h"
 #include "liveview/ptz/PTZContralWidget.h"
@@ -354,6 +355,10 @@ TEST_F(PtzPanelTest, TheDeviceFactoryChoosesTheDialogAndTheToggles)
         QTest::mouseClick(m_panel->ConfigButton(), Qt::LeftButton);
         EXPECT_EQ(Dlg()->isVisible(), c.listing) << where;
         EXPECT_EQ(Ex()->isVisible(), !c.listing) << where;
+        // Either dialog names itself on its title bar and to the window list.
+        const CTitleDialog* shown = c.listing ? static_cast<CTitleDialog*>(Dlg()) : Ex();
+        EXPECT_EQ(shown->Title().toStdString(), CLiveActions::Tr("PTZ.PTZ settings").toStdString()) << where;
+        EXPECT_EQ(shown->windowTitle(), shown->Title()) << where;
         if (!c.listing) {
             EXPECT_EQ(Ex()->m_tableTrace->isVisible(), c.cruiseTable) << where;
             EXPECT_EQ(Ex()->m_editSpeed->isVisible(), c.cruiseTable) << where;
