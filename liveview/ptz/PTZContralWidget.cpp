@@ -78,7 +78,8 @@ CPushButton* PTZContralWidget::MakeToggle()
 void PTZContralWidget::BuildForm()
 {
     setObjectName(QStringLiteral("PTZContralWidget"));
-    setFixedWidth(243);
+    // At most the side panel's width: a wider panel would be cut at the panel's right edge.
+    setMaximumWidth(243);
     setMinimumHeight(300);
     setMaximumHeight(417);
     setStyleSheet(QStringLiteral(
@@ -88,6 +89,8 @@ void PTZContralWidget::BuildForm()
         "QToolButton{background-image:url(:/resources/images/button_gray.png);}"));
 
     auto* column = new QVBoxLayout(this);
+    // Narrow side margins: the pad, the lens rows and the selectors fit the side panel's width.
+    column->setContentsMargins(3, 9, 3, 9);
     auto* hidden = new QLabel(this);
     hidden->hide();
     column->addWidget(hidden);
