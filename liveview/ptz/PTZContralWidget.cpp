@@ -413,6 +413,7 @@ void PTZContralWidget::RefreshPresetNames(int window, bool query)
 
 void PTZContralWidget::OnPtzReply(const PROCESS_MSG& request, const PROCESS_MSG& reply)
 {
+    ReportRefusedChange(request, reply);
     switch (request.type) {
     case CMD_PTZ_GET_PRESETS:
     case CMD_PTZ_ADD_PRESET:
@@ -445,4 +446,32 @@ void PTZContralWidget::OnPtzReply(const PROCESS_MSG& request, const PROCESS_MSG&
     default:
         break;
     }
+}
+
+void PTZContralWidget::ReportRefusedChange(const PROCESS_MSG& request, const PROCESS_MSG& reply)
+{
+    if (reply.result == 0)
+        return;
+    const char* key = nullptr;
+    switch (request.type) {
+    case CMD_PTZ_ADD_PRESET:
+        key = "Tip.The preset was not set on the device!";
+        break;
+    case CMD_PTZ_DEL_PRESET:
+        key = "Tip.The preset was not deleted on the device!";
+        break;
+    case CMD_PTZ_ADD_CRUISE_POINT:
+    case CMD_PTZ_DEL_CRUISE_POINT:
+    case CMD_PTZ_CLEAR_CRUISE:
+        key = "Tip.The cruise was not changed on the device!";
+        break;
+    default:
+        return;  // the dialogs' own reads: the tables show what the store holds
+    }
+    QWidget* over = this;
+    if (m_extendedDialog->isVisible())
+        over = m_extendedDialog;
+    else if (m_presetDialog->isVisible())
+        over = m_presetDialog;
+    CLiveActions::Warn(over, QString::fromLatin1(key));
 }
