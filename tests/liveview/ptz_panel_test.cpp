@@ -270,6 +270,7 @@ TEST_F(PtzPanelTest, SetAndDeleteUpdateTheTablesTheComboAndTheCruiseRows)
 
 TEST_F(PtzPanelTest, RepliesOfOtherWindowsDevicesChannelsCruisesAndFailuresChangeNothing)
 {
+    CScriptedPrompts prompts;
     const int dev = AddFactoryDevice(2);
     const int other = AddFactoryDevice(2);
     StorePresets(dev, 0, {Preset(1, "Gate")});
@@ -320,6 +321,13 @@ TEST_F(PtzPanelTest, RepliesOfOtherWindowsDevicesChannelsCruisesAndFailuresChang
         EXPECT_EQ(Dlg()->m_cmbPointNum->count(), 1) << c.what << " " << c.request.type;
         EXPECT_EQ(Dlg()->m_tableTrace->rowCount(), 1) << c.what << " " << c.request.type;
     }
+    // The failures, and only they, are said to the operator.
+    QStringList said;
+    for (const CScriptedPrompts::Prompt& p : prompts.Prompts())
+        if (p.kind == CScriptedPrompts::Kind::Message)
+            said << p.text;
+    EXPECT_EQ(said, (QStringList{CLiveActions::Tr("Tip.The preset was not deleted on the device!"),
+                                 CLiveActions::Tr("Tip.The cruise was not changed on the device!")}));
     // The own ones do.
     Reply(clear);
     EXPECT_EQ(Dlg()->m_tableTrace->rowCount(), 0);
