@@ -301,9 +301,13 @@ bool CSdkAdapter::GetDevConfig(int32_t loginHandle, int32_t cmd, int32_t channel
 bool CSdkAdapter::SendPtzCtrl(int32_t loginHandle, int32_t channel, int32_t code,
                               const PTZ_PARAM* param, int32_t extended)
 {
-    // Preset and cruise management (the extended family) is not carried by this vendor: its
-    // codes must never reach the camera as movements with the same numbers.
-    if (extended == 1 || !PtzCodeAccepted(code)) {
+    // Of preset and cruise management (the extended family) the vendor carries setting and
+    // clearing a preset, under the same numbers (11, 12). The rest must never reach the camera:
+    // the vendor reads their numbers as movements or runs (3 right, 4 zoom, 13 cruise).
+    if (extended == 1 && code != PTZ_EXT_ADD_PRESET && code != PTZ_EXT_DELETE_PRESET) {
+        return false;
+    }
+    if (!PtzCodeAccepted(code)) {
         return false;
     }
     const PTZ_PARAM values = param != nullptr ? *param : PTZ_PARAM{};

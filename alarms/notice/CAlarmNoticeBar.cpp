@@ -24,6 +24,9 @@ CAlarmNoticeBar::CAlarmNoticeBar(QWidget* parent) : QWidget(parent)
     m_ticker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(m_icon);
     layout->addWidget(m_caption);
+    // The text runs out of sight at the ticker's left edge; the gap keeps that edge clear of the
+    // caption, so the running text never seems to run into it.
+    layout->addSpacing(kCaptionGap);
     layout->addWidget(m_ticker);
     m_caption->installEventFilter(this);
     m_ticker->installEventFilter(this);
@@ -70,12 +73,10 @@ void CAlarmNoticeBar::slot_nextItem()
 {
     const QByteArray next = NextNotice();
     QLabel* label = m_ticker->TextLabel();
-    if (next.isNull()) {
-        label->setText(QString());
-        return;
-    }
-    label->setText(QString::fromUtf8(next));
+    label->setText(next.isNull() ? QString() : QString::fromUtf8(next));
     label->adjustSize();
+    // The pass follows the new text's width: a text longer than the last one runs whole.
+    m_ticker->Relayout();
 }
 
 bool CAlarmNoticeBar::eventFilter(QObject* watched, QEvent* event)

@@ -18,6 +18,9 @@ struct ALARM_INFO;
 class CAlarmNoticeBar : public QWidget {
     Q_OBJECT
 public:
+    // Pixels between the caption and the ticker's area.
+    static constexpr int kCaptionGap = 10;
+
     explicit CAlarmNoticeBar(QWidget* parent = nullptr);
     ~CAlarmNoticeBar() override;
 

@@ -53,6 +53,8 @@ CEMapDlg::CEMapDlg(QWidget* parent, const QString& mapsFolder) : QDialog(parent)
     setObjectName(QStringLiteral("CEMapDlg"));
     BuildForm();
     setWindowTitle(Tr("Emap.Emap"));
+    // The window has no frame of its own: its title area names it, as the main window's does.
+    m_title->setText(windowTitle());
     m_topWidget->installEventFilter(this);
     // The installation's logos beside the program, when it has them.
     const QString resources = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/");
@@ -113,6 +115,10 @@ void CEMapDlg::BuildForm()
     m_textLogo = new QLabel(m_topWiget);
     m_textLogo->setObjectName(QStringLiteral("TextLogoWidget"));
     m_textLogo->setFixedSize(230, 40);
+    m_title = new QLabel(m_textLogo);
+    m_title->setObjectName(QStringLiteral("m_lbTitle"));
+    m_title->setGeometry(12, 0, 218, 40);
+    m_title->setStyleSheet(QStringLiteral("QLabel#m_lbTitle{color:white;font-size:15px;font-weight:bold;}"));
     m_topWidget = new CTopMoveWiget(m_topWiget);
     m_topWidget->setObjectName(QStringLiteral("m_topWidget"));
     m_topWidget->setFixedHeight(40);

@@ -55,6 +55,7 @@ public:
     CMapView* View() const { return m_view; }
     QTreeWidget* StructureTree() const { return m_structureTree; }
     QToolButton* TreeToggle() const { return m_treeButton; }
+    QLabel* TitleLabel() const { return m_title; }
     CMapFile& File() { return m_file; }
 
 signals:
@@ -80,6 +81,7 @@ private:
     QWidget* m_topWiget = nullptr;
     QLabel* m_logo = nullptr;
     QLabel* m_textLogo = nullptr;
+    QLabel* m_title = nullptr;
     CTopMoveWiget* m_topWidget = nullptr;
     QWidget* m_sysButton = nullptr;
     QToolButton* m_minBtn = nullptr;

@@ -680,6 +680,9 @@ bool CPlayBackHandle::OpenLocalFileLocked(FILE_PLAY_TASK job, bool newJob)
         second->CopyFrom(*record);
         Link(record, second);
     }
+    emit sig_SpeedInfo(job.window, kNormalSpeed);
+    if (second)
+        emit sig_SpeedInfo(second->GetIndex(), kNormalSpeed);
     return true;
 }
 
@@ -911,8 +914,15 @@ void CPlayBackHandle::OnStartResult(const PROCESS_MSG& request, const PROCESS_MS
         if (s.playbackTaskId == taskId)
             s.linked = 1;
     });
-    if (reply.result == 0)
+    if (reply.result == 0) {
+        const PLAY_WND_STATE s = record->Get();
+        if (s.playbackTaskId == taskId) {
+            emit sig_SpeedInfo(window, s.speed);
+            if (s.partner && s.partner->Get().playbackTaskId == taskId)
+                emit sig_SpeedInfo(s.partner->GetIndex(), s.speed);
+        }
         return;
+    }
     const PLAY_WND_STATE s = record->Get();
     if (s.playbackTaskId == taskId) {
         if (s.partner && s.partner->Get().playbackTaskId == taskId)

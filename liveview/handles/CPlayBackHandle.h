@@ -114,6 +114,9 @@ signals:
     void sig_ResetWndBtnStatus(int window);
     void sig_DownloadStatus(int taskId, int state, const QString& text);
     void sig_WindowMessage(int window, const QString& text);
+    // A window began to play (the device confirmed the start, or a local file opened) at the
+    // speed it now records; a stop clears the window's speed, so each start shows it anew.
+    void sig_SpeedInfo(int window, int speed);
 
 private:
     bool ChangeSpeed(int window, bool faster);

@@ -78,7 +78,8 @@ CPushButton* PTZContralWidget::MakeToggle()
 void PTZContralWidget::BuildForm()
 {
     setObjectName(QStringLiteral("PTZContralWidget"));
-    setFixedWidth(243);
+    // At most the side panel's width: a wider panel would be cut at the panel's right edge.
+    setMaximumWidth(243);
     setMinimumHeight(300);
     setMaximumHeight(417);
     setStyleSheet(QStringLiteral(
@@ -88,6 +89,8 @@ void PTZContralWidget::BuildForm()
         "QToolButton{background-image:url(:/resources/images/button_gray.png);}"));
 
     auto* column = new QVBoxLayout(this);
+    // Narrow side margins: the pad, the lens rows and the selectors fit the side panel's width.
+    column->setContentsMargins(3, 9, 3, 9);
     auto* hidden = new QLabel(this);
     hidden->hide();
     column->addWidget(hidden);
@@ -410,6 +413,7 @@ void PTZContralWidget::RefreshPresetNames(int window, bool query)
 
 void PTZContralWidget::OnPtzReply(const PROCESS_MSG& request, const PROCESS_MSG& reply)
 {
+    ReportRefusedChange(request, reply);
     switch (request.type) {
     case CMD_PTZ_GET_PRESETS:
     case CMD_PTZ_ADD_PRESET:
@@ -442,4 +446,32 @@ void PTZContralWidget::OnPtzReply(const PROCESS_MSG& request, const PROCESS_MSG&
     default:
         break;
     }
+}
+
+void PTZContralWidget::ReportRefusedChange(const PROCESS_MSG& request, const PROCESS_MSG& reply)
+{
+    if (reply.result == 0)
+        return;
+    const char* key = nullptr;
+    switch (request.type) {
+    case CMD_PTZ_ADD_PRESET:
+        key = "Tip.The preset was not set on the device!";
+        break;
+    case CMD_PTZ_DEL_PRESET:
+        key = "Tip.The preset was not deleted on the device!";
+        break;
+    case CMD_PTZ_ADD_CRUISE_POINT:
+    case CMD_PTZ_DEL_CRUISE_POINT:
+    case CMD_PTZ_CLEAR_CRUISE:
+        key = "Tip.The cruise was not changed on the device!";
+        break;
+    default:
+        return;  // the dialogs' own reads: the tables show what the store holds
+    }
+    QWidget* over = this;
+    if (m_extendedDialog->isVisible())
+        over = m_extendedDialog;
+    else if (m_presetDialog->isVisible())
+        over = m_presetDialog;
+    CLiveActions::Warn(over, QString::fromLatin1(key));
 }

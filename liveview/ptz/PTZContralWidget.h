@@ -74,6 +74,9 @@ private:
     void ResetPresetEntries();
     // Checks the one run toggle the channel's stored run state names and unchecks the others.
     void ShowRunState(int deviceId, int channel, bool withAuxiliaries);
+    // A preset or cruise change the operator asked for in a setting dialog and the device did
+    // not carry out (refused, or not reached) is said, not taken silently for a saved one.
+    void ReportRefusedChange(const PROCESS_MSG& request, const PROCESS_MSG& reply);
     CPushButton* MakeLensButton(const char* icon);
     CPushButton* MakeToggle();
 

@@ -33,6 +33,9 @@ QTableWidget* MakeTable(QWidget* parent, const char* name, const QStringList& he
 
 QWidget* BuildDialogForm(CTitleDialog* dialog, const QString& formName)
 {
+    const QString title = CLiveActions::Tr("PTZ.PTZ settings");
+    dialog->SetTitle(title);
+    dialog->setWindowTitle(title);
     auto* back = new QWidget(dialog);
     back->setObjectName(formName + QStringLiteral("back"));
     back->setStyleSheet(QStringLiteral("#%1back{background:rgba(0,0,0,0)}").arg(formName));

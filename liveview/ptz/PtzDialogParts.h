@@ -22,8 +22,9 @@ QSpinBox* MakeSpin(QWidget* parent, const char* name, int min, int max, int valu
 // A table named `name` with the dialogs' look (SetupTable).
 QTableWidget* MakeTable(QWidget* parent, const char* name, const QStringList& headerKeys, const QList<int>& widths);
 
-// The transparent back inside the dialog's content area and the form on it, named `formName`
-// (the back `formName` + "back"); the form is returned.
+// The dialog's title ("PTZ settings", on its title bar and as its window title), the transparent
+// back inside its content area and the form on it, named `formName` (the back `formName` +
+// "back"); the form is returned.
 QWidget* BuildDialogForm(CTitleDialog* dialog, const QString& formName);
 
 // The "Preset" and "Cruising" section titles, both checkable.

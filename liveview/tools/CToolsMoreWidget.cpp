@@ -30,7 +30,8 @@ CToolsMoreWidget::CToolsMoreWidget(QWidget* parent) : QWidget(parent)
     setMinimumHeight(115);
     m_widget = new QWidget(this);
     m_widget->setObjectName(QStringLiteral("widget"));
-    m_widget->setGeometry(30, 20, 171, 99);
+    // The rows lie inside the page's minimum height, the room the tools frame gives every page.
+    m_widget->setGeometry(30, 8, 171, 99);
     m_gridLayout = new QGridLayout(m_widget);
     m_gridLayout->setObjectName(QStringLiteral("gridLayout"));
     m_gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +80,11 @@ void CToolsMoreWidget::TranslateTexts()
     m_lbAlarmLink->setText(lang->Translate(QStringLiteral("Tools.AlarmLink:")));
     m_lbRdPlan->setText(lang->Translate(QStringLiteral("Tools.TimeRecord")));
     m_lbSVAC->setText(lang->Translate(QStringLiteral("Tools.ShowType")));
+    // The buttons show pictures; their tips say what they do.
+    m_btnEmap->setToolTip(lang->Translate(QStringLiteral("Tools.Tip show the electronic map")));
+    m_btnAlarm->setToolTip(lang->Translate(QStringLiteral("Tools.Tip show the alarm video window")));
+    m_btnStoragePlan->setToolTip(lang->Translate(QStringLiteral("Tools.Tip switch timed recording on or off")));
+    m_btnShowType->setToolTip(lang->Translate(QStringLiteral("Tools.Tip choose the display mode")));
 }
 
 void CToolsMoreWidget::RefreshForWindow(int window)

@@ -14,13 +14,19 @@
 #include <QToolButton>
 
 namespace {
+constexpr int kTabHeight = 22;
+// Room for the tallest page: the more page's rows need its whole minimum height.
+constexpr int kPageHeight = 115;
+// The side panel's sections share its width; the frame never asks for more than it has.
+constexpr int kMaxWidth = 241;
+
 QToolButton* MakeTab(QWidget* bar, const char* key)
 {
     auto* tab = new QToolButton(bar);
     tab->setText(CInitLanguage::Instance()->Translate(QString::fromLatin1(key)));
     tab->setCheckable(true);
     tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    tab->setFixedHeight(22);
+    tab->setFixedHeight(kTabHeight);
     return tab;
 }
 }  // namespace
@@ -28,7 +34,8 @@ QToolButton* MakeTab(QWidget* bar, const char* key)
 CToolsWidget::CToolsWidget(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("ToolsWidget"));
-    setFixedSize(241, 130);
+    setFixedHeight(kTabHeight + kPageHeight);
+    setMaximumWidth(kMaxWidth);
     setStyleSheet(QStringLiteral(
         "QFrame#ToolsWidget{background:qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1,stop:0 rgba(255, 255, 255, "
         "255),stop:1 rgba(212, 212, 212, 255));}"));

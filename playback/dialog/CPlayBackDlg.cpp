@@ -60,13 +60,19 @@ CPlayBackDlg::CPlayBackDlg(QWidget* parent) : QDialog(parent)
     m_toolBox = new CMyToolBox(m_left);
     m_left->layout()->addWidget(m_toolBox);
     m_toolBox->AddItem(PbTr("Playback.Player Wnd"), new QWidget());
+    // Each record page keeps its own results: the rows (and links) one page found never show
+    // on the other, and neither page loses its rows while the other is searched.
     m_resultFrame = new CSearchResultFrame(this);
+    m_resultFrame->setSearchMode(PLAYBACK_PAGE_DEVICE);
     m_resultFrame->hide();
+    m_localResultFrame = new CSearchResultFrame(this);
+    m_localResultFrame->setSearchMode(PLAYBACK_PAGE_LOCAL);
+    m_localResultFrame->hide();
     m_devSearch = new CDevRecordSearchWidget(this);
     m_devSearch->SetResultTable(m_resultFrame->TableWidget());
     m_toolBox->AddItem(PbTr("Playback.Device record"), m_devSearch);
     m_localSearch = new CLocalRecordSearchWidget(this);
-    m_localSearch->SetResultTable(m_resultFrame->TableWidget());
+    m_localSearch->SetResultTable(m_localResultFrame->TableWidget());
     m_toolBox->AddItem(PbTr("Playback.Local record"), m_localSearch);
     m_toolBox->AddItem(PbTr("Playback.Download list"), new QWidget());
 
@@ -99,9 +105,9 @@ CPlayBackDlg::CPlayBackDlg(QWidget* parent) : QDialog(parent)
             [this](int taskId, int state, const QString& text) { EmitDownloadStatus(static_cast<unsigned long>(taskId), state, text); },
             Qt::DirectConnection);
     connect(handle, &CPlayBackHandle::sig_WindowMessage, this, &CPlayBackDlg::sig_SetWndMessage, Qt::DirectConnection);
+    connect(handle, &CPlayBackHandle::sig_SpeedInfo, this, &CPlayBackDlg::sig_SetSpeedInfo, Qt::DirectConnection);
 
     connect(m_toolBox, qOverload<int>(&CMyToolBox::currentItemChanged), this, &CPlayBackDlg::slot_switPage);
-    connect(m_toolBox, qOverload<int>(&CMyToolBox::currentItemChanged), m_resultFrame, &CSearchResultFrame::setSearchMode);
     connect(m_panelux, &CPanelux::sig_OnWndBtnClick, this, &CPlayBackDlg::slot_BtnClicked);
     connect(m_panelux, &CPanelux::sig_SliderMoved, this, &CPlayBackDlg::slot_SliderMoved);
     connect(m_panelux, &CPanelux::sig_activeWnd, this, &CPlayBackDlg::slot_onActiveWnd);
@@ -115,10 +121,11 @@ CPlayBackDlg::CPlayBackDlg(QWidget* parent) : QDialog(parent)
     connect(m_tabGroup, &QButtonGroup::idClicked, this, &CPlayBackDlg::slot_btnClicked);
     connect(this, &CPlayBackDlg::sig_SetWndMessage, this, &CPlayBackDlg::slot_SetWndMessage);
     connect(m_devSearch, &CDevRecordSearchWidget::sig_Searched, m_resultFrame, &CSearchResultFrame::onSearched);
-    connect(m_localSearch, &CLocalRecordSearchWidget::sig_Searched, m_resultFrame, &CSearchResultFrame::onSearched);
+    connect(m_localSearch, &CLocalRecordSearchWidget::sig_Searched, m_localResultFrame, &CSearchResultFrame::onSearched);
     connect(m_devSearch, &CDevRecordSearchWidget::sig_MultiChecked, m_resultFrame, &CSearchResultFrame::onMultiChecked);
     connect(m_resultFrame, &CSearchResultFrame::tableCellClicked, m_devSearch, &CDevRecordSearchWidget::slot_cellClicked);
     connect(m_resultFrame, &CSearchResultFrame::playAll, this, &CPlayBackDlg::slot_onPlay);
+    connect(m_localResultFrame, &CSearchResultFrame::playAll, this, &CPlayBackDlg::slot_onPlay);
     connect(m_resultFrame, &CSearchResultFrame::dowloadAll, this, &CPlayBackDlg::slot_onDown);
     connect(this, &CPlayBackDlg::sig_FlushDownLoadStatus, this, &CPlayBackDlg::slot_FlushDownLoadStatus);
     connect(this, &CPlayBackDlg::sig_ShowPictureFile, this, [this](const QString& path) {
@@ -304,8 +311,10 @@ void CPlayBackDlg::slot_switPage(int index)
         next = m_panelux;
         break;
     case PLAYBACK_PAGE_DEVICE:
-    case PLAYBACK_PAGE_LOCAL:
         next = m_resultFrame;
+        break;
+    case PLAYBACK_PAGE_LOCAL:
+        next = m_localResultFrame;
         break;
     case PLAYBACK_PAGE_DOWNLOAD:
         next = m_downloadList;

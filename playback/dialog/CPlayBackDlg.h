@@ -38,7 +38,8 @@ enum PLAYBACK_PAGE {
 
 // The playback screen: a frameless window with the main window's title bar and tab buttons, a
 // side tool box (player, device record search, local record search, download list) and one
-// large cell showing the four playback cells, the search result frame or the download list.
+// large cell showing the four playback cells, the result frame of the record page that is open
+// or the download list.
 // It turns the cells' buttons and sliders into calls of the playback handle and keeps the cells
 // in step with the playback window records; it also takes the engine's replies and events
 // about playback (OnPlaybackMessage, OnRecordStatusMessage, OnWindowMessage).
@@ -85,7 +86,9 @@ public:
 
     CPanelux* Panelux() const { return m_panelux; }
     CMyToolBox* ToolBox() const { return m_toolBox; }
+    // The results of the device record page and of the local record page.
     CSearchResultFrame* ResultFrame() const { return m_resultFrame; }
+    CSearchResultFrame* LocalResultFrame() const { return m_localResultFrame; }
     CDownloadList* DownloadList() const { return m_downloadList; }
     CDevRecordSearchWidget* DevSearch() const { return m_devSearch; }
     CLocalRecordSearchWidget* LocalSearch() const { return m_localSearch; }
@@ -157,6 +160,7 @@ private:
     CLocalRecordSearchWidget* m_localSearch = nullptr;
     CPanelux* m_panelux = nullptr;
     CSearchResultFrame* m_resultFrame = nullptr;
+    CSearchResultFrame* m_localResultFrame = nullptr;
     CDownloadList* m_downloadList = nullptr;
     QRect m_normalGeometry;
     QButtonGroup* m_tabGroup = nullptr;

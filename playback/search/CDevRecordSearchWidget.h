@@ -32,7 +32,7 @@ struct SEARCH_CHANNEL {
 
 // The "Device record" page of the playback window: channels of the logged-in devices, a time
 // span, records or pictures and a record kind; Query sends one record query (402) per chosen
-// channel, one after the other, and the answers fill the shared result table. The rows are
+// channel, one after the other, and the answers fill its own result table. The rows are
 // then played (by file in the active window, or by time on up to four channels), viewed
 // (pictures) or put on the download list.
 //

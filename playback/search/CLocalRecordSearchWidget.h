@@ -21,7 +21,7 @@ class QTreeWidgetItem;
 
 // The "Local record" page of the playback window: searches the local recording index (manual
 // recordings, snapshots and time records made by this client) for one channel on one day and
-// lists the hits in the shared result table; a recording plays in the active playback window
+// lists the hits in its own result table; a recording plays in the active playback window
 // through its decode channel, a picture opens in the program's picture view. While a local file
 // plays in the active window its position is reported once a second.
 //

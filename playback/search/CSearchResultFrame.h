@@ -9,8 +9,9 @@ class QScrollArea;
 class QTableWidget;
 class QToolButton;
 
-// What was searched and the table of found record files, shared by the device and the local
-// record search; the searches fill the table, the frame passes its buttons on.
+// What was searched and the table of found record files of one record page (the device or the
+// local record search, each with a frame of its own); the search fills the table, the frame
+// passes its buttons on. setSearchMode(2) (local records) hides the download button.
 class CSearchResultFrame : public QFrame {
     Q_OBJECT
 public:

@@ -39,9 +39,12 @@ void CRollingSubtitles::Stop()
 
 void CRollingSubtitles::Relayout()
 {
-    m_travel = width() + m_label->width();
+    // Read before the animation changes: a running one puts its current (old-sized) value back
+    // on the label as soon as its duration changes.
+    const QSize label = m_label->size();
+    m_travel = width() + label.width();
     m_animation->setDuration(m_travel * kPassMsPerPixel);
-    const QRect start(width(), (height() - m_label->height()) / 2, m_label->width(), m_label->height());
+    const QRect start(width(), (height() - label.height()) / 2, label.width(), label.height());
     m_animation->setStartValue(start);
     m_animation->setEndValue(start.translated(-m_travel, 0));
     if (m_timerId > 0) {

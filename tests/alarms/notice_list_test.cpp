@@ -8,7 +8,9 @@
 #include "core/util/CClock.h"
 #include "shell/widgets/CRollingSubtitles.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -264,6 +266,61 @@ TEST_F(NoticeListTest, LeftClickOnCaptionOrTickerAsksForTheList)
     QTest::mouseClick(m_bar->Icon(), Qt::LeftButton);
     QTest::mouseClick(m_bar->Caption(), Qt::RightButton);
     EXPECT_EQ(spy.count(), 2);
+}
+
+// The ticker's text runs inside its own area: in every moment of a pass it stays clear of the
+// "Notices:" caption, and a notice longer than the one before runs whole.
+TEST_F(NoticeListTest, TheTickerTextRunsWholeAndStaysClearOfItsCaption)
+{
+    m_bar->resize(800, 25);
+    m_bar->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_bar.get()));
+    m_bar->StartRolling();
+    const QString text = QStringLiteral("Backup finished: 14 recordings of the gate camera copied to the archive disk");
+    CRollingSubtitles* ticker = m_bar->Ticker();
+    const int textWidth = ticker->TextLabel()->fontMetrics().horizontalAdvance(text);
+    ASSERT_LT(textWidth, ticker->width()) << "the text must fit the ticker to be seen whole";
+    ALARM_INFO* info = NewRecord(0, 0, ALARM_KIND_SYSTEM_INFO, kNow);
+    emit m_source.sig_InsertOperateInfo(static_cast<long>(info->id), text);
+
+    // The next pass: the ticker takes the next notice and runs it from its right edge out past
+    // its left one; the bar is looked at through the whole pass.
+    emit ticker->sig_nextItem();
+    ASSERT_EQ(m_bar->ShownText(), text);
+    QPropertyAnimation* pass = ticker->Animation();
+    pass->stop();
+    pass->start();
+    pass->pause();
+    const QLabel* caption = m_bar->Caption();
+    const int captionTextEnd = caption->x() + caption->fontMetrics().horizontalAdvance(caption->text());
+    const auto ink = [](const QImage& image, int x) {
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y).lightness() < 140)
+                return true;
+        return false;
+    };
+    int nearest = m_bar->width();  // the leftmost text pixel right of the caption, over the pass
+    int widest = 0;                // the widest run of text seen at once
+    for (int step = 0; step <= 200; ++step) {
+        pass->setCurrentTime(pass->duration() * step / 200);
+        const QImage image = m_bar->grab().toImage();
+        int first = -1;
+        int last = -1;
+        for (int x = captionTextEnd + 1; x < image.width(); ++x) {
+            if (ink(image, x)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first >= 0) {
+            nearest = std::min(nearest, first);
+            widest = std::max(widest, last - first + 1);
+        }
+    }
+    EXPECT_GE(nearest - captionTextEnd, CAlarmNoticeBar::kCaptionGap - 2)
+        << "the text ran up to " << nearest << ", the caption ends at " << captionTextEnd;
+    EXPECT_GE(widest, textWidth - 4) << "the text was cut to " << widest << " of " << textWidth << " pixels";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "shell/widgets/CScriptedPrompts.h"
 
 #include <QGraphicsSceneMouseEvent>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -230,6 +231,23 @@ TEST_F(MapWindowTest, CloseHidesAndMaximiseComesBack)
     EXPECT_FALSE(window->StructureTree()->isVisible());
     window->TreeToggle()->click();
     EXPECT_TRUE(window->StructureTree()->isVisible());
+}
+
+// The window has no frame of its own: its title area names it.
+TEST_F(MapWindowTest, TheTitleAreaNamesTheWindow)
+{
+    auto window = MakeWindow();
+    window->setGeometry(100, 100, 830, 516);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QLabel* title = window->TitleLabel();
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->text().toStdString(), Tr("Emap.Emap").toStdString());
+    EXPECT_EQ(window->windowTitle(), title->text());
+    // It stands in the title area, above the map list and the map.
+    const QPoint at = title->mapTo(window.get(), QPoint(0, 0));
+    EXPECT_LT(at.y() + title->height(), window->StructureTree()->mapTo(window.get(), QPoint(0, 0)).y() + 1);
 }
 
 } // namespace

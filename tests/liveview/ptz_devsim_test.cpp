@@ -8,10 +8,12 @@
 
 #include "engine/router/CCommandBus.h"
 #include "liveview/handles/CRealPlayHandle.h"
+#include "liveview/page/CLiveActions.h"
 #include "liveview/ptz/CPtzFuncSetWidgetEx.h"
 #include "liveview/ptz/PTZContralWidget.h"
 #include "shell/widgets/CPTZButtons.h"
 #include "shell/widgets/CPushButton.h"
+#include "shell/widgets/CScriptedPrompts.h"
 
 #include <QComboBox>
 #include <QSpinBox>
@@ -64,6 +66,28 @@ protected:
         QTest::mouseRelease(button, Qt::LeftButton);
     }
 
+    // A DVR of the second family (Brennsdk over Dravonet) on its own loopback address.
+    int AddDravonetDevice(const std::string& name, int channels)
+    {
+        devsim::DeviceSpec spec;
+        spec.name = name;
+        spec.family = "dravonet";
+        spec.host = "127.0.0.2";
+        spec.channels = channels;
+        spec.subWidth = 176;
+        spec.subHeight = 144;
+        std::string error;
+        EXPECT_TRUE(m_simulator->AddDevice(spec, error)) << error;
+        const int id = AddTestDevice(TestDevice(name, "127.0.0.2")
+                                         .Port(m_simulator->Port(name))
+                                         .Channels(channels)
+                                         .Factory(kBrennFactory)
+                                         .Password("admin"));
+        EXPECT_GT(id, 0) << name;
+        return id;
+    }
+
+    static constexpr int kBrennFactory = 3;  // Brennsdk in the run tree's SDKInfo.xml
     std::unique_ptr<PTZContralWidget> m_panel;
     QWidget* m_cell = nullptr;
 };
@@ -138,6 +162,61 @@ TEST_F(PtzDevsimTest, PresetsSetAndCalledMoveTheCameraAndACruiseOfThreePointsRun
     EXPECT_TRUE(WaitUntil([&] { return m_store->GetPtzRunState(key, &run) == 0 && run.state == PTZ_RUN_NONE; }));
     EXPECT_TRUE(WaitUntil([&] { return !m_panel->CruiseToggle()->isChecked(); }));
     EXPECT_TRUE(Reports("ch0.cruise1=3,1,2 ")) << "stopping keeps the cruise: " << Status();
+
+    CRealPlayHandle::Instance()->StopWindow(0);
+    ASSERT_TRUE(m_shell->Settle(30000));
+}
+
+// The second family's DVR keeps presets too: set in the setting dialog where the camera points,
+// called from the panel, deleted again; what this family cannot do (cruises) is said to the
+// operator instead of changing nothing in silence.
+TEST_F(PtzDevsimTest, ADravonetDvrKeepsThePresetsSetInTheDialogAndSaysWhatItRefuses)
+{
+    CScriptedPrompts prompts;
+    const int id = AddDravonetDevice("ddvr", 2);
+    CRealPlayHandle::Instance()->StartRealPlay(id, 0, 1, 0, WND_OPEN_OPERATOR, true);
+    ASSERT_TRUE(WaitUntil([&] { return m_shell->Hub().GetLiveWnd(0)->Get().state == WND_STATE_LIVE; }));
+    m_shell->Hub().SetActiveLiveWnd(0);
+    m_panel->RefreshForWindow(0);
+    QTest::mouseClick(m_panel->ConfigButton(), Qt::LeftButton);
+    CPtzFuncSetWidgetEx* dialog = m_panel->ExtendedDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    const auto status = [&] { return m_simulator->Execute("status ddvr"); };
+    const auto reports = [&](const std::string& part) { return status().find(part) != std::string::npos; };
+    const QByteArray key = MakeChannelKey(id, 0);
+    PTZ_PRESET stored{};
+
+    // Preset 1 where the camera starts, a step right, preset 2 there.
+    dialog->m_spinPoint->setValue(1);
+    QTest::mouseClick(dialog->m_btnAddPoint, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return reports("ch0.presets=1 "); })) << status();
+    ASSERT_TRUE(WaitUntil([&] { return m_store->GetPreset(key, 1, &stored); })) << "the program did not keep it";
+    Press(m_panel->Pad()->Button(CPTZButtons::Right));
+    ASSERT_TRUE(WaitUntil([&] { return reports("ch0.pos=8,0,0"); })) << status();
+    dialog->m_spinPoint->setValue(2);
+    QTest::mouseClick(dialog->m_btnAddPoint, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return reports("ch0.presets=1,2 "); })) << status();
+
+    // Called from the panel, preset 1 brings the camera back.
+    m_panel->PresetSelector()->setCurrentIndex(0);
+    Press(m_panel->GotoPreset());
+    EXPECT_TRUE(WaitUntil([&] { return reports("ch0.pos=0,0,0"); })) << status();
+
+    // Deleted in the dialog: the device and the program forget it.
+    QTest::mouseClick(dialog->m_btnDelPoint, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return reports("ch0.presets=1 "); })) << status();
+    EXPECT_TRUE(WaitUntil([&] { return !m_store->GetPreset(key, 2, &stored); }));
+    EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 0);
+
+    // A cruise point: this family keeps no cruises, and the operator is told so.
+    dialog->m_spinTrace->setValue(1);
+    dialog->m_spinPoint2->setValue(1);
+    QTest::mouseClick(dialog->m_btnAddPoint_2, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return prompts.Count(CScriptedPrompts::Kind::Message) == 1; }))
+        << "the refused cruise point went unsaid";
+    EXPECT_EQ(prompts.Last(CScriptedPrompts::Kind::Message).text.toStdString(),
+              CLiveActions::Tr("Tip.The cruise was not changed on the device!").toStdString());
+    EXPECT_FALSE(reports("cruise1=")) << status();
 
     CRealPlayHandle::Instance()->StopWindow(0);
     ASSERT_TRUE(m_shell->Settle(30000));

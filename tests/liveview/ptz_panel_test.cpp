@@ -5,6 +5,7 @@
 #include "HandleFixture.h"
 
 #include "engine/router/CCommandBus.h"
+#include "liveview/page/CLiveActions.h"
 #include "liveview/ptz/CPtzFuncSetWidgetEx.h"
 #include "liveview/ptz/CPtzFunctionSetWidget.h"
 #include "liveview/ptz/PTZContralWidget.h"
@@ -269,6 +270,7 @@ TEST_F(PtzPanelTest, SetAndDeleteUpdateTheTablesTheComboAndTheCruiseRows)
 
 TEST_F(PtzPanelTest, RepliesOfOtherWindowsDevicesChannelsCruisesAndFailuresChangeNothing)
 {
+    CScriptedPrompts prompts;
     const int dev = AddFactoryDevice(2);
     const int other = AddFactoryDevice(2);
     StorePresets(dev, 0, {Preset(1, "Gate")});
@@ -319,6 +321,13 @@ TEST_F(PtzPanelTest, RepliesOfOtherWindowsDevicesChannelsCruisesAndFailuresChang
         EXPECT_EQ(Dlg()->m_cmbPointNum->count(), 1) << c.what << " " << c.request.type;
         EXPECT_EQ(Dlg()->m_tableTrace->rowCount(), 1) << c.what << " " << c.request.type;
     }
+    // The failures, and only they, are said to the operator.
+    QStringList said;
+    for (const CScriptedPrompts::Prompt& p : prompts.Prompts())
+        if (p.kind == CScriptedPrompts::Kind::Message)
+            said << p.text;
+    EXPECT_EQ(said, (QStringList{CLiveActions::Tr("Tip.The preset was not deleted on the device!"),
+                                 CLiveActions::Tr("Tip.The cruise was not changed on the device!")}));
     // The own ones do.
     Reply(clear);
     EXPECT_EQ(Dlg()->m_tableTrace->rowCount(), 0);
@@ -354,6 +363,10 @@ TEST_F(PtzPanelTest, TheDeviceFactoryChoosesTheDialogAndTheToggles)
         QTest::mouseClick(m_panel->ConfigButton(), Qt::LeftButton);
         EXPECT_EQ(Dlg()->isVisible(), c.listing) << where;
         EXPECT_EQ(Ex()->isVisible(), !c.listing) << where;
+        // Either dialog names itself on its title bar and to the window list.
+        const CTitleDialog* shown = c.listing ? static_cast<CTitleDialog*>(Dlg()) : Ex();
+        EXPECT_EQ(shown->Title().toStdString(), CLiveActions::Tr("PTZ.PTZ settings").toStdString()) << where;
+        EXPECT_EQ(shown->windowTitle(), shown->Title()) << where;
         if (!c.listing) {
             EXPECT_EQ(Ex()->m_tableTrace->isVisible(), c.cruiseTable) << where;
             EXPECT_EQ(Ex()->m_editSpeed->isVisible(), c.cruiseTable) << where;

@@ -133,6 +133,7 @@ protected:
     std::time_t DayBegin() const { return QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)).toSecsSinceEpoch(); }
     std::time_t DayEnd() const { return QDateTime(QDate::currentDate().addDays(-1), QTime(23, 59, 59)).toSecsSinceEpoch(); }
     QTableWidget* Table() { return m_dlg->ResultFrame()->TableWidget(); }
+    QTableWidget* LocalTable() { return m_dlg->LocalResultFrame()->TableWidget(); }
     QWidget* Cell(int w) { return static_cast<QWidget*>(m_dlg->Panelux()->GetHWND(w)); }
     PLAY_WND_STATE Wnd(int w) { return CRuntimeState::Instance()->GetPlaybackWnd(w)->Get(); }
     std::vector<devsim::SimPlaybackEvent> Log() { return m_simulator->Device("dvr1")->PlaybackLog(); }

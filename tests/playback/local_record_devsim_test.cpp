@@ -69,12 +69,12 @@ TEST_F(LocalRecordDevsimTest, FindsARecordingOfTheLivePageAndPlaysIt)
     local->TimeBegin()->setTime(QTime(0, 0));
     local->TimeEnd()->setTime(QTime(23, 59, 59));
     QTest::mouseClick(local->SearchButton(), Qt::LeftButton);
-    ASSERT_EQ(Table()->rowCount(), 1) << "the search does not find the recording";
+    ASSERT_EQ(LocalTable()->rowCount(), 1) << "the search does not find the recording";
     EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
 
     // Its Play link plays it in the active playback window: the cell shows the channel's
     // numbered pictures, moving on, of the time the recording was made.
-    auto* cell = qobject_cast<COpratingCell*>(Table()->cellWidget(0, 2));
+    auto* cell = qobject_cast<COpratingCell*>(LocalTable()->cellWidget(0, 2));
     ASSERT_NE(cell, nullptr);
     QTest::mouseClick(cell->PlayButton(), Qt::LeftButton);
     EXPECT_EQ(m_dlg->CellWidget(), m_dlg->Panelux());

@@ -60,7 +60,7 @@ protected:
         EXPECT_TRUE(CStorageInfoThread::Instance()->AddFile(file));
         return path;
     }
-    QTableWidget* Table() { return m_dlg->ResultFrame()->TableWidget(); }
+    QTableWidget* Table() { return m_dlg->LocalResultFrame()->TableWidget(); }
     void Search() { QTest::mouseClick(m_local->SearchButton(), Qt::LeftButton); }
 
     int m_device = 0;

@@ -177,6 +177,55 @@ TEST_F(PlaybackDevsimTest, PlaysOneRecordByTimeWithPauseSpeedAndSeek)
     EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
 }
 
+// A stop clears a window's speed; every play that follows shows its speed again: after a
+// multi play, a single record played in the first window reads "1X", and so does each file
+// of it as the next one starts.
+TEST_F(PlaybackDevsimTest, AfterAMultiPlayEveryLaterPlayShowsItsSpeed)
+{
+    PreparePictures({0, 1, 2});
+    m_search->MultiCheck()->click();
+    TickChannel(0);
+    TickChannel(1);
+    ASSERT_NO_FATAL_FAILURE(SearchYesterday());
+    constexpr int kRow = 2;
+    ASSERT_GT(Table()->rowCount(), kRow);
+    CheckRow(kRow);
+    QTest::mouseClick(m_dlg->ResultFrame()->PlayAllButton(), Qt::LeftButton);
+    for (int w = 0; w < 2; ++w)
+        ASSERT_TRUE(WaitUntil([&] { return Session(w).has_value(); })) << "window " << w << " never played";
+    ASSERT_TRUE(WaitUntil([&] { return SpeedText(0) == "1X" && SpeedText(1) == "1X"; }));
+    ASSERT_NO_FATAL_FAILURE(ClickCellButton(0, "stopButton"));
+    ASSERT_TRUE(WaitUntil([&] { return CRuntimeState::Instance()->PendingRequestCount() == 0; }));
+    EXPECT_EQ(SpeedText(0), QString()) << "a stopped window shows no speed";
+
+    // One channel, two files one after the other, in the first window.
+    m_search->MultiCheck()->click();
+    TickChannel(2);
+    ASSERT_NO_FATAL_FAILURE(SearchYesterday());
+    const auto records = m_simulator->Device("dvr1")->FindRecords(2, 0, DayBegin(), DayEnd(), 100);
+    ASSERT_GT(Table()->rowCount(), 2);
+    CheckRow(1);
+    CheckRow(2);
+    QTest::mouseClick(m_dlg->ResultFrame()->PlayAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto session = Session(2);
+        return session && session->begin == records[1].begin;
+    })) << "the device never played the first file";
+    EXPECT_TRUE(WaitUntil([&] { return SpeedText(0) == "1X"; })) << "shows \"" << SpeedText(0).toStdString() << '"';
+
+    ASSERT_NO_FATAL_FAILURE(SeekCell(0, 1000));
+    ASSERT_TRUE(AdvanceUntil([&] {
+        const auto session = Session(2);
+        return session && session->begin == records[2].begin;
+    })) << "the second file never started";
+    // The first file's stop resets the cell (its slider leaves the end it stood at, its speed
+    // is cleared); the second file's start, answered after it, shows the speed again.
+    QSlider* slider = CellChild<QSlider>(0, "positionSlider");
+    EXPECT_TRUE(WaitUntil([&] { return slider->value() < 500 && SpeedText(0) == "1X"; }))
+        << "slider at " << slider->value() << ", speed \"" << SpeedText(0).toStdString() << '"';
+    EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
+}
+
 }  // namespace
 
 #endif

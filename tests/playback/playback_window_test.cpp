@@ -56,9 +56,10 @@ TEST_F(PlaybackWindowTest, PagesOfTheToolBoxAndTheTabButtons)
 {
     EXPECT_EQ(m_dlg->CellWidget(), m_dlg->Panelux());
     m_dlg->ToolBox()->setCurrentItem(PLAYBACK_PAGE_LOCAL);
-    EXPECT_EQ(m_dlg->CellWidget(), m_dlg->ResultFrame());
-    EXPECT_TRUE(m_dlg->ResultFrame()->DownloadButton()->isHidden());
+    EXPECT_EQ(m_dlg->CellWidget(), m_dlg->LocalResultFrame());
+    EXPECT_TRUE(m_dlg->LocalResultFrame()->DownloadButton()->isHidden());
     m_dlg->ToolBox()->setCurrentItem(PLAYBACK_PAGE_DEVICE);
+    EXPECT_EQ(m_dlg->CellWidget(), m_dlg->ResultFrame());
     EXPECT_FALSE(m_dlg->ResultFrame()->DownloadButton()->isHidden());
     m_dlg->ToolBox()->setCurrentItem(PLAYBACK_PAGE_DOWNLOAD);
     EXPECT_EQ(m_dlg->CellWidget(), m_dlg->DownloadList());

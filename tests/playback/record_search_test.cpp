@@ -4,17 +4,22 @@
 #include "PlaybackFixture.h"
 
 #include "core/lang/CInitLanguage.h"
+#include "core/store/FixedText.h"
 #include "panelux/CPanelux.h"
 #include "playback/dialog/CPlayBackDlg.h"
 #include "playback/dialog/PlaybackText.h"
 #include "playback/search/CDevRecordSearchWidget.h"
+#include "playback/search/CLocalRecordSearchWidget.h"
 #include "playback/search/COpratingCell.h"
 #include "playback/search/CSearchResultFrame.h"
 #include "shell/widgets/CSplitter.h"
 #include "shell/widgets/CMyToolBox.h"
+#include "shell/widgets/CToolBoxItem.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QDateEdit>
 #include <QLabel>
 #include <QRadioButton>
@@ -334,6 +339,93 @@ TEST_F(RecordSearchTest, ChannelsPastTheStoredNamesUseTheFallbackName)
     EXPECT_TRUE(item->child(0)->text(0).startsWith(QString(31, 'n')));
     EXPECT_EQ(item->child(32)->text(0), PbTr("Playback.Channel") + "33");
     EXPECT_EQ(item->child(33)->text(0), PbTr("Playback.Channel") + "34");
+}
+
+// Each record page shows only what it found: the device page's rows, with their Download
+// links, never stand on the local page, and each page still shows its own rows and what was
+// searched after the other page searched.
+TEST_F(RecordSearchTest, EachRecordPageShowsOnlyItsOwnResults)
+{
+    m_dlg->resize(1020, 768);
+    m_dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    struct Shown {
+        int rows = -1;
+        QStringList links;
+        QString channel;
+    };
+    // What the large cell shows: its result table's rows, their visible links, the searched channel.
+    const auto shown = [this] {
+        Shown out;
+        auto* frame = qobject_cast<CSearchResultFrame*>(m_dlg->CellWidget());
+        if (!frame || !frame->isVisible())
+            return out;
+        out.rows = frame->TableWidget()->rowCount();
+        for (COpratingCell* cell : frame->TableWidget()->findChildren<COpratingCell*>())
+            for (QToolButton* link : {cell->PlayButton(), cell->DownloadButton()})
+                if (link && link->isVisible())
+                    out.links << link->text();
+        out.channel = frame->ChannelLabel()->text();
+        return out;
+    };
+    const auto open = [this](int page) {
+        QTest::mouseClick(m_dlg->ToolBox()->Header(page), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    const QString play = PbTr("Playback.Play");
+    const QString download = PbTr("Playback.Download");
+
+    open(PLAYBACK_PAGE_DEVICE);
+    Tick(1);
+    Search();
+    ASSERT_NO_FATAL_FAILURE(Answer(3));
+    const Shown device = shown();
+    ASSERT_EQ(device.rows, 3);
+    EXPECT_EQ(device.links.count(download), 3);
+    EXPECT_EQ(device.channel.toStdString(), "Gate:2");
+
+    // The local page before its first query: nothing found yet, and nothing of the device page.
+    open(PLAYBACK_PAGE_LOCAL);
+    const Shown before = shown();
+    EXPECT_EQ(before.rows, 0);
+    EXPECT_TRUE(before.links.isEmpty()) << before.links.join(", ").toStdString();
+    EXPECT_EQ(before.channel.toStdString(), "");
+
+    // A manual recording of channel 4 in the local index, found by a local query.
+    const QDate day(2024, 3, 1);
+    const QString path = Folder("records") + "/manual.dav";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("data");
+    }
+    const auto at = [&](int hour) { return static_cast<int32_t>(QDateTime(day, QTime(hour, 0)).toSecsSinceEpoch()); };
+    RECORD_FILE_INFO file = File(m_device, 3, at(9), at(10), path);
+    file.recordType = 4;
+    CopyFixedText(file.deviceAddress, m_store->GetDevice(m_device)->Adress);
+    ASSERT_TRUE(CStorageInfoThread::Instance()->AddFile(file));
+    CLocalRecordSearchWidget* local = m_dlg->LocalSearch();
+    local->DateEdit()->setDate(day);
+    local->ManualButton()->click();
+    QTreeWidgetItem* channel = local->DeviceTree()->topLevelItem(0)->child(3);
+    channel->setCheckState(0, Qt::Checked);
+    emit local->DeviceTree()->itemClicked(channel, 0);
+    QTest::mouseClick(local->SearchButton(), Qt::LeftButton);
+    const Shown found = shown();
+    EXPECT_EQ(found.rows, 1);
+    EXPECT_EQ(found.links, QStringList{play});
+    EXPECT_EQ(found.channel.toStdString(), "Gate:4");
+
+    // Back and forth: each page shows its own rows again.
+    open(PLAYBACK_PAGE_DEVICE);
+    const Shown deviceAgain = shown();
+    EXPECT_EQ(deviceAgain.rows, 3);
+    EXPECT_EQ(deviceAgain.links.count(download), 3);
+    EXPECT_EQ(deviceAgain.channel.toStdString(), "Gate:2");
+    open(PLAYBACK_PAGE_LOCAL);
+    EXPECT_EQ(shown().rows, 1);
+    EXPECT_EQ(shown().channel.toStdString(), "Gate:4");
 }
 
 }  // namespace

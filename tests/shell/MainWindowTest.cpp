@@ -1,4 +1,5 @@
 #include "core/hub/CRuntimeState.h"
+#include "core/util/CClock.h"
 #include "core/hub/ProcessCmd.h"
 #include "engine/sdk/CSdkManager.h"
 #include "shell/CMainWidget.h"
@@ -277,33 +278,67 @@ TEST_F(MainWindowTest, ThePlaybackTabKeepsTheMainWindowsFrameLikeEveryOtherTab)
     main->on_m_btnFullScreen_clicked(false);
 }
 
+// The segments a clock of the title bar's shape lights for `text`: white on black, as a mask.
+QImage LitSegments(const QLCDNumber& clock, const QString& text)
+{
+    QLCDNumber shape(clock.digitCount());
+    shape.setSegmentStyle(clock.segmentStyle());
+    shape.setFrameStyle(clock.frameStyle());
+    shape.setStyleSheet(clock.styleSheet());
+    shape.setFixedSize(clock.size());
+    shape.display(text);
+    QImage image(clock.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    shape.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+}
+
+// The time of day the clock shows: the candidate whose segments it lights, else empty.
+QString ShownTime(QLCDNumber& clock, const QStringList& candidates)
+{
+    QImage image(clock.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    clock.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QImage lit = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    for (const QString& text : candidates)
+        if (LitSegments(clock, text) == lit)
+            return text;
+    return QString();
+}
+
 TEST_F(MainWindowTest, TheTitleClockShowsTheTimeFromTheFirstFrame)
 {
+    // The program reads the time through its clock; this one stands at a known time of day.
+    const QDateTime start(QDate(2026, 3, 14), QTime(13, 47, 25));
+    CManualClock time(start.toMSecsSinceEpoch());
+    CClockOverride useTime(time);
+    struct CloseFirst {  // the window goes while its clock is still installed
+        std::unique_ptr<CMainWidget>& main;
+        CManualClock& time;
+        ~CloseFirst()
+        {
+            time.SetAutoAdvance(true);
+            main.reset();
+        }
+    } closeFirst{main, time};
     Open(QStringLiteral("admin"), 0);
     main->resize(1280, 800);
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    const QLCDNumber* clock = main->TitleArea()->findChild<QLCDNumber*>();
+    QLCDNumber* clock = main->TitleArea()->findChild<QLCDNumber*>();
     ASSERT_NE(clock, nullptr);
-    // Before the first tick: white segments from the clock's left end to its right end
-    // ("hh:mm:ss"), not one lone "0" at its right end. Only where they start and end counts:
-    // how many columns are lit depends on the time of day ("11:11:11" lights few).
-    const QImage image = main->grab(QRect(clock->mapTo(main.get(), QPoint(0, 0)), clock->size())).toImage();
-    int first = -1;
-    int last = -1;
-    for (int x = 0; x < image.width(); ++x) {
-        bool any = false;
-        for (int y = 0; y < image.height() && !any; ++y)
-            any = image.pixelColor(x, y).lightness() > 200;
-        if (any) {
-            if (first < 0)
-                first = x;
-            last = x;
-        }
-    }
-    EXPECT_GE(first, 0) << "nothing lit";
-    EXPECT_LT(first, image.width() / 4) << "lit from column " << first << " of " << image.width();
-    EXPECT_GT(last, image.width() * 3 / 4) << "lit up to column " << last << " of " << image.width();
+    ASSERT_TRUE(clock->isVisible());
+    const QDateTime later = start.addSecs(3661);
+    const QStringList candidates = {QStringLiteral("00:00:00"), start.time().toString(QStringLiteral("hh:mm:ss")),
+                                    later.time().toString(QStringLiteral("hh:mm:ss"))};
+    ASSERT_FALSE(LitSegments(*clock, candidates[1]) == LitSegments(*clock, candidates[2])) << "the two times look alike";
+
+    // From the first frame, before any tick: the time of day.
+    EXPECT_EQ(ShownTime(*clock, candidates).toStdString(), "13:47:25");
+    // It moves with the time: an hour, a minute and a second later, shown at the next tick.
+    time.Advance(3661 * 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownTime(*clock, candidates) == candidates[2]; }, testwait::kWaitMs))
+        << "the clock shows \"" << ShownTime(*clock, candidates).toStdString() << "\"";
 }
 
 TEST_F(MainWindowTest, TheScreenshotTourSavesEveryTabItsSectionsAndTheMainDialogs)

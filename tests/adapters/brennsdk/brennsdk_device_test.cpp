@@ -180,19 +180,27 @@ TEST_F(BrennsdkDevice, PtzReachesTheDeviceOnlyForItsCodes)
     EXPECT_TRUE(Adapter()->SendPtzCtrl(m_login, 1, PTZ_CODE_GOTO_PRESET, &param, 0));
     EXPECT_FALSE(Adapter()->SendPtzCtrl(m_login, 1, PTZ_CODE_RIGHT_UP, &param, 0));
     EXPECT_FALSE(Adapter()->SendPtzCtrl(m_login, 1, PTZ_CODE_AUX_ON, &param, 0));
-    // Extended requests (reading the preset list, adding a preset) are never sent as movements.
+    // Of the extended requests the vendor carries setting and clearing a preset (its 11 and 12);
+    // the others (reading the preset list, cruise points) are never sent as the movements or
+    // runs their numbers are to the vendor.
     EXPECT_FALSE(Adapter()->SendPtzCtrl(m_login, 1, PTZ_EXT_READ_PRESETS, &param, 1));
-    EXPECT_FALSE(Adapter()->SendPtzCtrl(m_login, 1, PTZ_EXT_ADD_PRESET, &param, 1));
+    EXPECT_FALSE(Adapter()->SendPtzCtrl(m_login, 1, PTZ_EXT_ADD_CRUISE_POINT, &param, 1));
+    EXPECT_TRUE(Adapter()->SendPtzCtrl(m_login, 1, PTZ_EXT_ADD_PRESET, &param, 1));
+    EXPECT_TRUE(Adapter()->SendPtzCtrl(m_login, 1, PTZ_EXT_DELETE_PRESET, &param, 1));
     // Extended argument 2 is the ordinary family.
     EXPECT_TRUE(Adapter()->SendPtzCtrl(m_login, 1, PTZ_CODE_UP, &param, 2));
     const auto log = Device().PtzLog();
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0].command, PTZ_CODE_GOTO_PRESET);
     EXPECT_EQ(log[0].value1, 22);  // param2 first
     EXPECT_EQ(log[0].value2, 11);
     EXPECT_EQ(log[0].value3, 33);
     EXPECT_TRUE(log[0].stop);
-    EXPECT_EQ(log[1].command, PTZ_CODE_UP);
+    EXPECT_EQ(log[1].command, PTZ_EXT_ADD_PRESET);
+    EXPECT_EQ(log[1].value1, 22);  // the preset number
+    EXPECT_EQ(log[2].command, PTZ_EXT_DELETE_PRESET);
+    EXPECT_EQ(log[2].value1, 22);
+    EXPECT_EQ(log[3].command, PTZ_CODE_UP);
 }
 
 TEST_F(BrennsdkDevice, LiveStreamKindsAndPlaybackControl)

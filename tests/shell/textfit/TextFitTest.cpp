@@ -13,6 +13,8 @@
 #include "liveview/ptz/PTZContralWidget.h"
 #include "liveview/display/CDisplayWidget.h"
 #include "liveview/page/CLiveMonitorPage.h"
+#include "liveview/tools/CToolsMoreWidget.h"
+#include "liveview/tools/CToolsWidget.h"
 #include "core/hub/CRuntimeState.h"
 #include "panelux/CPanelux.h"
 #include "playback/search/CDevRecordSearchWidget.h"
@@ -53,6 +55,8 @@
 #include <QStackedWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
@@ -166,6 +170,52 @@ private:
             CheckCombo(combo);
         else if (auto* group = qobject_cast<QGroupBox*>(w))
             CheckGroup(group);
+        CheckShownWhole(w);
+    }
+
+    // A text or a button that fits its own widget is still cut when what surrounds it hides part
+    // of that widget: a parent too small for it, or a sibling drawn over it. What a person can
+    // scroll to, and the ticker's running text, are not cut.
+    void CheckShownWhole(QWidget* w)
+    {
+        QString text;
+        QRect shown = w->rect();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text();
+            if (text.trimmed().isEmpty() || Qt::mightBeRichText(text) || label->textFormat() == Qt::RichText ||
+                label->wordWrap())
+                return;
+            shown = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                        label->fontMetrics().size(0, text).boundedTo(label->contentsRect().size()),
+                                        label->contentsRect());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            // A tab bar's or a line edit's own buttons come and go with their widget's room.
+            if (qobject_cast<QTabBar*>(w->parentWidget()) || w->inherits("QLineEditIconButton"))
+                return;
+            text = button->text().isEmpty() ? button->toolTip() : button->text();
+        } else {
+            return;
+        }
+        for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+            if (p->inherits("CRollingSubtitles"))
+                return;
+            if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p)) {
+                const QScrollBar* bars[] = {area->horizontalScrollBar(), area->verticalScrollBar()};
+                const Qt::ScrollBarPolicy policies[] = {area->horizontalScrollBarPolicy(), area->verticalScrollBarPolicy()};
+                for (int i = 0; i < 2; ++i)
+                    if (policies[i] != Qt::ScrollBarAlwaysOff && bars[i]->maximum() > 0)
+                        return;
+            }
+        }
+        const QRect hidden = QRegion(shown).subtracted(w->visibleRegion()).boundingRect();
+        if (!hidden.isEmpty() && std::max(hidden.width(), hidden.height()) > 2)
+            m_faults.insert(QStringLiteral("%1: \"%2\" is cut off by what surrounds it (%3 x %4 px of %5 x %6 hidden)")
+                                .arg(Describe(w), QString(text).replace('\n', ' '))
+                                .arg(hidden.width())
+                                .arg(hidden.height())
+                                .arg(shown.width())
+                                .arg(shown.height())
+                                .toStdString());
     }
 
     void CheckLabel(QLabel* label)
@@ -372,6 +422,46 @@ TEST(TextFitChecker, NamesAPictureButtonWithoutAToolTip)
     FitChecker tipped;
     tipped.CheckWindow(&window);
     EXPECT_TRUE(tipped.Faults().empty());
+}
+
+// A text or a button that fits itself but is cut by its parent, or covered by a sibling drawn
+// over it, is named; the same inside a list a person can scroll is not.
+TEST(TextFitChecker, NamesWhatItsSurroundingsCut)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* shortBox = new QWidget(&window);
+    shortBox->setGeometry(0, 0, 200, 30);
+    auto* label = new QLabel(QStringLiteral("Timed recording"), shortBox);
+    label->setGeometry(0, 20, 150, 20);  // its lower half below the box
+    auto* button = new QToolButton(&window);
+    button->setText(QStringLiteral("More"));
+    button->setGeometry(0, 60, 80, 22);
+    auto* cover = new QWidget(&window);  // a status bar over the button's lower part
+    cover->setAutoFillBackground(true);
+    cover->setGeometry(0, 75, 400, 25);
+    auto* scrolled = new QScrollArea(&window);
+    scrolled->setGeometry(0, 120, 200, 60);
+    auto* list = new QWidget;
+    list->resize(180, 200);
+    (new QLabel(QStringLiteral("Far down the list"), list))->setGeometry(0, 170, 150, 20);
+    scrolled->setWidget(list);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    FitChecker checker;
+    checker.CheckWindow(&window);
+    std::string found;
+    for (const std::string& f : checker.Faults())
+        found += "\n  " + f;
+    ASSERT_EQ(checker.Faults().size(), 2u) << found;
+    EXPECT_NE(found.find("\"Timed recording\" is cut off"), std::string::npos) << found;
+    EXPECT_NE(found.find("\"More\" is cut off"), std::string::npos) << found;
+
+    shortBox->resize(200, 45);
+    cover->move(0, 85);
+    FitChecker roomy;
+    roomy.CheckWindow(&window);
+    EXPECT_TRUE(roomy.Faults().empty()) << *roomy.Faults().begin();
 }
 
 // For a person to look at: ORVANE_TEXTFIT_PICTURES=<folder> keeps a picture of each window at
@@ -723,8 +813,30 @@ void OpenPtzSettings(TextFit* test, CMainWidget* main)
     ASSERT_TRUE(ptz->ExtendedDialog()->isVisible() || ptz->PresetDialog()->isVisible());
 }
 
+// The live page's tools section opened by its title, on its "More" tab, beside the PTZ panel.
+void OpenMoreTools(CMainWidget* main)
+{
+    OpenTab(main, MAIN_TAB_MONITOR);
+    Settle();
+    auto* tools = main->findChild<CToolsWidget*>();
+    ASSERT_NE(tools, nullptr);
+    CElasticWnd* section = nullptr;
+    for (CElasticWnd* candidate : main->findChildren<CElasticWnd*>())
+        if (candidate->ContentWidget() == tools)
+            section = candidate;
+    ASSERT_NE(section, nullptr);
+    if (!section->IsExpanded())
+        QTest::mouseClick(section->TitleWidget(), Qt::LeftButton);
+    Settle();
+    QTest::mouseClick(tools->MoreTab(), Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(tools->MorePage() && tools->MorePage()->isVisible());
+    ASSERT_TRUE(main->findChild<PTZContralWidget*>()->isVisible()) << "the PTZ panel is open beside it";
+}
+
 const PageCase kPages[] = {
     {"Monitor", [](TextFit*, CMainWidget* m) { OpenTab(m, MAIN_TAB_MONITOR); }},
+    {"MonitorMoreTools", [](TextFit*, CMainWidget* m) { OpenMoreTools(m); }},
     {"Playback", [](TextFit*, CMainWidget* m) { OpenPlaybackWithResults(m); }},
     {"Operators", [](TextFit*, CMainWidget* m) { OpenTab(m, MAIN_TAB_PERSONNEL); }},
     {"OperatorCards", [](TextFit*, CMainWidget* m) { ASSERT_NE(OpenOperatorsWithACard(m), nullptr); }},

@@ -4,14 +4,22 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDataStream>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSoundEffect>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 using Kind = CScriptedPrompts::Kind;
 
@@ -198,34 +206,64 @@ TEST(PromptService, RealSoundWithoutAFileOrDeviceStaysSilent)
     CPromptService::Instance().StopSound();
 }
 
+// A tone of `seconds` as a 16-bit mono WAV file.
+bool WriteTone(const QString& path, int hertz, int seconds)
+{
+    constexpr int kRate = 8000;
+    const quint32 samples = static_cast<quint32>(kRate * seconds);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    file.write("RIFF");
+    out << quint32(36 + samples * 2);
+    file.write("WAVEfmt ");
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2) << quint16(2) << quint16(16);
+    file.write("data");
+    out << quint32(samples * 2);
+    for (quint32 i = 0; i < samples; ++i)
+        out << static_cast<qint16>(6000 * std::sin(2 * std::numbers::pi * hertz * i / kRate));
+    return out.status() == QDataStream::Ok;
+}
+
+// Two alarms one after the other: the first one's sound plays on beside the second's, and Stop
+// ends both. The sounds are long enough to be playing still when Stop comes, on a machine with
+// an audio device; without one the sound effects report playing until they are stopped, so
+// what the players report is what is checked.
 TEST(PromptService, ASecondSoundPlaysBesideTheFirstAndStopEndsBoth)
 {
     ASSERT_EQ(CPromptService::Installed(), nullptr);
     CPromptService& real = CPromptService::Instance();
-    // Sound effects other tests left behind are not this test's.
-    const QList<QSoundEffect*> before = QCoreApplication::instance()->findChildren<QSoundEffect*>(Qt::FindDirectChildrenOnly);
-    auto effects = [&before] {
-        QStringList sources;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("motion.wav"));
+    const QString second = dir.filePath(QStringLiteral("lost.wav"));
+    ASSERT_TRUE(WriteTone(first, 880, 20));
+    ASSERT_TRUE(WriteTone(second, 440, 20));
+    const auto player = [](const QString& file) -> QPointer<QSoundEffect> {
         for (QSoundEffect* e : QCoreApplication::instance()->findChildren<QSoundEffect*>(Qt::FindDirectChildrenOnly))
-            if (!before.contains(e) && !e->source().isEmpty())
-                sources << e->source().fileName();
-        sources.sort();
-        return sources;
+            if (e->source() == QUrl::fromLocalFile(file))
+                return e;
+        return nullptr;
     };
-    // Two alarms one after the other: the first one's sound is not cut off by the second's.
-    real.PlaySound(QStringLiteral("/nonexistent/motion.wav"), false);
-    real.PlaySound(QStringLiteral("/nonexistent/lost.wav"), false);
-    EXPECT_EQ(effects(), (QStringList{QStringLiteral("lost.wav"), QStringLiteral("motion.wav")}));
-    // Once loading has settled (a sound deleted while its sample still loads strands the sample
-    // loader's objects in the multimedia library), stop ends whatever is left.
-    const bool settled = QTest::qWaitFor([&] {
-        for (QSoundEffect* e : QCoreApplication::instance()->findChildren<QSoundEffect*>(Qt::FindDirectChildrenOnly))
-            if (!before.contains(e) && (e->status() == QSoundEffect::Loading || e->status() == QSoundEffect::Null))
-                return false;
-        return true;
-    }, 10000);
-    EXPECT_TRUE(settled) << "the sounds never finished loading";
+    const auto playing = [](const QPointer<QSoundEffect>& e) {
+        return e && e->status() == QSoundEffect::Ready && e->isPlaying();
+    };
+
+    real.PlaySound(first, false);
+    const QPointer<QSoundEffect> a = player(first);
+    ASSERT_FALSE(a.isNull()) << "the first sound has no player";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playing(a); }, 10000)) << "the first sound never played";
+    real.PlaySound(second, false);
+    const QPointer<QSoundEffect> b = player(second);
+    ASSERT_FALSE(b.isNull()) << "the second sound has no player";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playing(b); }, 10000)) << "the second sound never played";
+    EXPECT_TRUE(playing(a)) << "the second sound cut the first one off";
+
     real.StopSound();
+    EXPECT_FALSE(a && a->isPlaying()) << "Stop left the first sound playing";
+    EXPECT_FALSE(b && b->isPlaying()) << "Stop left the second sound playing";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(effects().isEmpty());
+    EXPECT_TRUE(a.isNull() && b.isNull()) << "stopped sounds are kept";
 }

@@ -47,9 +47,10 @@ struct CDravonetFrontEnd::Connection {
 namespace {
 
 // The family speaks the client's PTZ codes: 0-3 directions (up, down, left, right) and 4-9 lens
-// (zoom in and out), a step of value1 when started; 10 go to preset value1; 13 cruise value2
-// (stop ends it); 39/40 pan cruise, 43/44 line scan, 45/46 pattern recording, 47/48 pattern.
-// The family keeps no presets of its own, so a call of an unknown one leaves the camera still.
+// (zoom in and out), a step of value1 when started; 10 go to preset value1, 11 set preset value1
+// where the camera points, 12 clear preset value1; 13 cruise value2 (stop ends it); 39/40 pan
+// cruise, 43/44 line scan, 45/46 pattern recording, 47/48 pattern. A call of a preset the camera
+// does not keep leaves it still.
 void ApplyPtz(CSimPtz& camera, const PtzRequest& ptz)
 {
     static constexpr int kSteps[6][3] = {{0, 1, 0}, {0, -1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -60,6 +61,8 @@ void ApplyPtz(CSimPtz& camera, const PtzRequest& ptz)
             camera.Move(ch, kSteps[ptz.code][0], kSteps[ptz.code][1], kSteps[ptz.code][2], std::max(1, ptz.value1));
         break;
     case 10: camera.GotoPreset(ch, ptz.value1); break;
+    case 11: camera.SetPreset(ch, ptz.value1); break;
+    case 12: camera.DeletePreset(ch, ptz.value1); break;
     case 13:
         if (ptz.stop != 0)
             camera.StopCruise(ch);
