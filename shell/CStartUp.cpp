@@ -1,0 +1,63 @@
+#include "shell/CStartUp.h"
+
+#include "core/lang/CInitLanguage.h"
+#include "core/store/CDataManager.h"
+#include "engine/ddns/CDdnsClient.h"
+#include "engine/sdk/CSdkManager.h"
+#include "panelux/CPanelux.h"
+#include "shell/CMainWidget.h"
+#include "shell/LoginDialog.h"
+#include "shell/widgets/CPromptService.h"
+
+#include <utility>
+
+namespace {
+
+QString Tr(const char* key)
+{
+    return CInitLanguage::Instance()->Translate(QString::fromLatin1(key));
+}
+
+void ShowWarning(const QString& title, const QString& text)
+{
+    CPromptService::Instance().Message(nullptr, QMessageBox::Warning, title, text, QMessageBox::Ok);
+}
+
+}  // namespace
+
+CStartUp::CStartUp(DataRoot root) : m_root(std::move(root)) {}
+
+void CStartUp::ReadSettings()
+{
+    CInitLanguage* language = CInitLanguage::Instance();
+    language->Init(m_root.programDir);
+    language->LoadLanguage(m_root.userDir + QStringLiteral("/Config.ini"));
+    CDataManager::Instance()->SetProgramDir(m_root.storeProgramDir);
+    CDdnsClient::Instance().LoadConfig(m_root.storeProgramDir);
+}
+
+bool CStartUp::LogIn()
+{
+    CInitLanguage::SetWarningPresenter(&ShowWarning);
+    CSdkManager::SetWarningPresenter(&ShowWarning);
+    CInitLanguage* language = CInitLanguage::Instance();
+    language->ShowPendingWarning();
+    CPanelux::SetLanguageFile(language->GetCurrentLanguageFile());
+
+    LoginDialog login(m_root.userDir);
+    if (login.ExecLogin() != 1)
+        return false;
+    if (!CDataManager::Instance()->GetLogDatabase()->IsOpen())
+        ShowWarning(Tr("System.Prompt"), Tr("System.Database Error"));
+    return true;
+}
+
+std::unique_ptr<CMainWidget> CStartUp::OpenMainWindow(CLanguageManage* notifier)
+{
+    // The adapters stand in the program's own folder.
+    CSdkManager::Adopt(std::make_unique<CSdkManager>(m_root.programDir));
+    auto main = std::make_unique<CMainWidget>(notifier);
+    main->show();
+    main->RestorePreview();
+    return main;
+}
