@@ -172,6 +172,9 @@ int XMLDeviceInfo::SaveFile()
             qCWarning(lcDeviceFile) << "not saving over" << m_path << "because it did not load";
             return -102;
         }
+        // An empty list is still a device file; an empty file reads as a damaged one.
+        if (!m_document->FirstChild())
+            MakeEmptyListLocked();
         m_document->Print(&printer);
         path = m_path;
         changes = m_changes;
@@ -402,6 +405,11 @@ int XMLDeviceInfo::DelDevice(int id)
 void XMLDeviceInfo::Clear()
 {
     std::lock_guard lock(m_mutex);
+    MakeEmptyListLocked();
+}
+
+void XMLDeviceInfo::MakeEmptyListLocked()
+{
     if (!m_document)
         m_document = std::make_unique<tinyxml2::XMLDocument>();
     m_document->Clear();

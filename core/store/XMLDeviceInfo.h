@@ -123,6 +123,8 @@ private:
     int HighestId() const;
     int ReadCursor(DEVICE_INFO* device);
     void EncipherPlainPasswords();
+    // The document of an empty list: root and next id (m_mutex held).
+    void MakeEmptyListLocked();
     void MarkChanged();
 
     mutable std::mutex m_mutex; // guards everything below down to m_walk
