@@ -1,7 +1,9 @@
 #include "shell/CStartUp.h"
 
+#include "core/cipher/CCipherKeyFile.h"
 #include "core/lang/CInitLanguage.h"
 #include "core/store/CDataManager.h"
+#include "core/util/CFileProblems.h"
 #include "engine/ddns/CDdnsClient.h"
 #include "engine/sdk/CSdkManager.h"
 #include "panelux/CPanelux.h"
@@ -29,9 +31,12 @@ CStartUp::CStartUp(DataRoot root) : m_root(std::move(root)) {}
 
 void CStartUp::ReadSettings()
 {
+    // The key file holds the language setting too: damage found there first lets the language
+    // stand in with the built-in texts.
+    CCipherKeyFile::Open(m_root.userDir);
     CInitLanguage* language = CInitLanguage::Instance();
     language->Init(m_root.programDir);
-    language->LoadLanguage(m_root.userDir + QStringLiteral("/Config.ini"));
+    language->LoadLanguage(CCipherKeyFile::Path(m_root.userDir));
     CDataManager::Instance()->SetProgramDir(m_root.storeProgramDir);
     CDdnsClient::Instance().LoadConfig(m_root.storeProgramDir);
 }
@@ -42,7 +47,8 @@ bool CStartUp::LogIn()
     CSdkManager::SetWarningPresenter(&ShowWarning);
     CInitLanguage* language = CInitLanguage::Instance();
     language->ShowPendingWarning();
-    CPanelux::SetLanguageFile(language->GetCurrentLanguageFile());
+    CPanelux::SetLanguageFile(language->DisplayLanguageFile());
+    ShowFileProblems(nullptr);
 
     LoginDialog login(m_root.userDir);
     if (login.ExecLogin() != 1)
@@ -59,5 +65,15 @@ std::unique_ptr<CMainWidget> CStartUp::OpenMainWindow(CLanguageManage* notifier)
     auto main = std::make_unique<CMainWidget>(notifier);
     main->show();
     main->RestorePreview();
+    ShowFileProblems(main.get());
     return main;
+}
+
+void CStartUp::ShowFileProblems(QWidget* parent)
+{
+    const QList<FILE_PROBLEM> problems = CFileProblems::Instance().Take();
+    if (problems.isEmpty())
+        return;
+    CPromptService::Instance().Message(parent, QMessageBox::Warning, Tr("Tip.Files that could not be used"),
+                                       CFileProblems::Text(problems), QMessageBox::Ok);
 }

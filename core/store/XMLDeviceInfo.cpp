@@ -1,8 +1,8 @@
 #include "core/store/XMLDeviceInfo.h"
 
 #include "core/cipher/PasswordCipher.h"
-#include "core/formats/xml/CXmlFile.h"
 #include "core/store/FixedText.h"
+#include "core/util/DamagedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,13 +182,13 @@ int XMLDeviceInfo::SaveFile()
 
     std::lock_guard writeLock(m_writeMutex);
     if (keepAside && QFileInfo::exists(path)) {
-        const std::string kept = CXmlFile::KeepAside(QFile::encodeName(path).constData());
-        if (kept.empty()) {
+        const QString kept = KeepBrokenCopy(path);
+        if (kept.isEmpty()) {
             qCWarning(lcDeviceFile) << "not saving over" << path
                                     << "because it did not load and cannot be kept aside";
             return -102;
         }
-        qCWarning(lcDeviceFile) << "kept the unreadable" << path << "as" << QFile::decodeName(kept.c_str());
+        qCWarning(lcDeviceFile) << "kept the unreadable" << path << "as" << kept;
     }
     if (keepAside) {
         std::lock_guard lock(m_mutex);
