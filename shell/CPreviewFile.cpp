@@ -2,6 +2,7 @@
 
 #include "core/hub/CRuntimeState.h"
 #include "core/store/CDataManager.h"
+#include "core/util/CFileProblems.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/tour/CProjectCommandHandler.h"
 
@@ -84,6 +85,12 @@ void CPreviewFile::Save(const QString& path)
         wnd->SetAttribute("DECPW", "");
         monitor->InsertEndChild(wnd);
     }
+    // A layout that could not be read is not written over before its copy is kept.
+    const FILE_CHECK found = CheckXmlFile(path, {QStringLiteral("preview")});
+    if (found.IsProblem() && KeepBrokenCopy(path).isEmpty()) {
+        qCWarning(lcPreview) << "not saving over" << path << "because it did not read and cannot be kept aside";
+        return;
+    }
     tinyxml2::XMLPrinter printer;
     doc.Print(&printer);
     QSaveFile file(path);
@@ -96,16 +103,28 @@ void CPreviewFile::Restore(const QString& path, const std::function<void(int)>& 
     CDataManager* store = CDataManager::Instance();
     if (!store->m_sysConfig.RecoverPreview || path.isEmpty())
         return;
+    FILE_PROBLEM problem{FILE_KIND::WindowLayout, path, CheckXmlFile(path, {QStringLiteral("preview")}),
+                         FILE_OUTCOME::LayoutNotRestored, QString()};
+    // The quit saves the layout of this run over the file: its copy is kept first.
+    const auto report = [&problem] {
+        problem.keptAs = KeepBrokenCopy(problem.path);
+        CFileProblems::Instance().Report(problem);
+    };
+    if (problem.check.IsProblem()) {
+        report();
+        return;
+    }
     tinyxml2::XMLDocument doc;
     if (doc.LoadFile(QFile::encodeName(path).constData()) != tinyxml2::XML_SUCCESS)
-        return;
+        return;  // gone since the check
     const tinyxml2::XMLElement* root = doc.FirstChildElement("preview");
     const tinyxml2::XMLElement* monitor = root ? root->FirstChildElement("monitor") : nullptr;
-    if (!monitor)
+    const std::optional<int64_t> screens = monitor ? IntAttribute(monitor, "ScreenNumber") : std::nullopt;
+    if (!screens) {
+        problem.check = {FILE_STATE::Damaged, QStringLiteral("no monitor element with a window count")};
+        report();
         return;
-    const std::optional<int64_t> screens = IntAttribute(monitor, "ScreenNumber");
-    if (!screens)
-        return;
+    }
     const int n = static_cast<int>(*screens);
     if (!IsWindowCount(n)) {
         qCWarning(lcPreview) << "ignored a saved layout of" << n << "windows";

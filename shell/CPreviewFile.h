@@ -19,10 +19,12 @@ class CPreviewFile {
 public:
     // <operator folder>/preview.xml, or empty before a login.
     static QString DefaultPath();
-    // Writes the layout of the hub's live windows (atomically). Nothing when RecoverPreview is off.
+    // Writes the layout of the hub's live windows (atomically). Nothing when RecoverPreview is off,
+    // nor over a file that did not read and cannot be kept aside as "preview.xml.broken".
     static void Save(const QString& path);
     // Reads the file, sets the window count through `setWindowCount`, re-opens the saved windows
     // through the live handle and restarts the saved tour. Nothing when RecoverPreview is off or
-    // the file is missing or malformed.
+    // the file is missing; a file that cannot be read or is damaged is kept aside as
+    // "preview.xml.broken" and reported (CFileProblems).
     static void Restore(const QString& path, const std::function<void(int)>& setWindowCount);
 };

@@ -1,10 +1,12 @@
 #include "shell/LoginDialog.h"
 
 #include "core/cipher/CCipherKey.h"
+#include "core/cipher/CCipherKeyFile.h"
 #include "core/cipher/PasswordCipher.h"
 #include "core/formats/users/CUserInfoXml.h"
 #include "core/lang/CInitLanguage.h"
 #include "core/store/CDataManager.h"
+#include "core/util/CFileProblems.h"
 #include "shell/widgets/CPromptService.h"
 
 #include <QComboBox>
@@ -23,6 +25,8 @@
 #include <QSettings>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcLogin, "orvane.shell.login")
 
@@ -117,23 +121,29 @@ LoginDialog::LoginDialog(const QString& userDir, QWidget* parent)
         m_OKBtn->setEnabled(false);
         QDir().mkpath(m_userDir);
     }
-    // Passwords here are enciphered under the installation's key, kept in this Config.ini.
-    if (!CCipherKey::IsSet() && !CCipherKey::LoadOrCreate(ConfigPath()))
+    // Passwords here are enciphered under the installation's key, kept in this Config.ini (the
+    // program entry opens it before the dialog, so that a lost key is told first).
+    if (!CCipherKey::IsSet() && CCipherKeyFile::Open(m_userDir) == CCipherKeyFile::State::Unreadable)
         qCWarning(lcLogin) << "no password key: remembered passwords cannot be read";
 
     QSettings ini(ConfigPath(), QSettings::IniFormat);
     setWindowTitle(ini.value(QStringLiteral("Basic/Title")).toString());
     setWindowIcon(QIcon(QStringLiteral(":/resources/icon/icon.png")));
-    const QString lastUser = ini.value(QStringLiteral("Login/User")).toString();
+    // What a damaged file still seems to remember (a name cut short, say) is not acted on: the
+    // operator, told of the damage, types the login.
+    const bool remembered = !CFileProblems::Instance().HasReported(ConfigPath());
+    const QString lastUser = remembered ? ini.value(QStringLiteral("Login/User")).toString() : QString();
     if (!lastUser.isEmpty())
         m_usrCombo->addItem(lastUser);
-    m_SaveBtn->setChecked(ini.value(QStringLiteral("Login/RemeberPW")).toBool());
-    m_Autobtn->setChecked(ini.value(QStringLiteral("Login/AutoLogin")).toBool());
+    m_SaveBtn->setChecked(remembered && ini.value(QStringLiteral("Login/RemeberPW")).toBool());
+    m_Autobtn->setChecked(remembered && ini.value(QStringLiteral("Login/AutoLogin")).toBool());
     if (m_SaveBtn->isChecked()) {
-        const std::optional<QByteArray> clear =
-            DecryptText(ini.value(QStringLiteral("Login/PW")).toString().toLatin1());
-        if (clear && clear->size() < 256)
-            m_PswEdit->setText(QString::fromUtf8(*clear));
+        // One remembered under a lost key is no password: the operator types it.
+        QByteArray clear;
+        if (ReadStoredPassword(ini.value(QStringLiteral("Login/PW")).toString().toLatin1(), &clear)
+                == STORED_PASSWORD::Readable
+            && clear.size() < 256)
+            m_PswEdit->setText(QString::fromUtf8(clear));
     }
 
     connect(m_OKBtn, &QToolButton::clicked, this, &LoginDialog::onOkClicked);
@@ -170,7 +180,7 @@ QString LoginDialog::ConfigPath() const
 int LoginDialog::ExecLogin()
 {
     if (m_Autobtn->isChecked()) {
-        if (TryLogin()) {
+        if (TryLogin(false)) {
             accept();
             return 1;
         }
@@ -182,10 +192,21 @@ int LoginDialog::ExecLogin()
 
 void LoginDialog::Warn(const char* key)
 {
-    CPromptService::Instance().Message(this, QMessageBox::Warning, Tr("System.Prompt"), Tr(key), QMessageBox::Ok);
+    WarnText(Tr(key));
 }
 
-bool LoginDialog::TryLogin()
+void LoginDialog::WarnText(const QString& text)
+{
+    CPromptService::Instance().Message(this, QMessageBox::Warning, Tr("System.Prompt"), text, QMessageBox::Ok);
+}
+
+void LoginDialog::WarnFile(const FILE_PROBLEM& problem)
+{
+    CFileProblems::Instance().Log(problem);
+    WarnText(CFileProblems::Text(problem));
+}
+
+bool LoginDialog::TryLogin(bool typed)
 {
     if (!QDir(m_userDir).exists()) {
         Warn("Tip.Can't find the user!");
@@ -197,20 +218,52 @@ bool LoginDialog::TryLogin()
     const QString typedPassword = m_PswEdit->text();
     const QString folder = m_userDir + QLatin1Char('/') + name;
     const QString userInfo = folder + QStringLiteral("/userinfo.xml");
-    if (!CDataManager::IsValidOperatorName(name) || !QFile::exists(userInfo)) {
+    if (!CDataManager::IsValidOperatorName(name)) {
         Warn("Tip.Can't find the user!");
+        return false;
+    }
+    // An account that is there but cannot be read is named as such: the operator exists.
+    FILE_PROBLEM problem{FILE_KIND::Account, userInfo, CheckXmlFile(userInfo, {QStringLiteral("Userinfo")}),
+                         FILE_OUTCOME::LoginRefused, QString()};
+    if (problem.check.state == FILE_STATE::Missing) {
+        Warn("Tip.Can't find the user!");
+        return false;
+    }
+    if (problem.check.IsProblem()) {
+        WarnFile(problem);
         return false;
     }
     // The password is checked before anything of the operator is loaded.
     CUserInfoXml account;
     if (account.LoadFile(QFile::encodeName(userInfo).constData()) != CUserInfoXml::USERINFO_OK) {
-        Warn("Tip.Can't find the user!");
+        problem.check = {FILE_STATE::Damaged, QStringLiteral("an attribute of the account is missing")};
+        WarnFile(problem);
         return false;
     }
     account.UserPassword[sizeof account.UserPassword - 1] = '\0';
-    const std::optional<QByteArray> stored = DecryptText(QByteArray(account.UserPassword));
-    // A stored value that does not decipher (damaged, or plain text) matches nothing.
-    if (!stored || QString::fromUtf8(*stored) != typedPassword) {
+    QByteArray stored;
+    switch (ReadStoredPassword(QByteArray(account.UserPassword), &stored)) {
+    case STORED_PASSWORD::Readable:
+        break;
+    case STORED_PASSWORD::Malformed:
+        problem.check = {FILE_STATE::Damaged, QStringLiteral("its password is not enciphered text")};
+        WarnFile(problem);
+        return false;
+    case STORED_PASSWORD::NoKey:
+        WarnFile({FILE_KIND::PasswordKey, CCipherKeyFile::Path(m_userDir), CheckIniFile(CCipherKeyFile::Path(m_userDir)),
+                  FILE_OUTCOME::KeyUnreadable, QString()});
+        return false;
+    case STORED_PASSWORD::OtherKey:
+        // Stored under a key that is lost: nothing can tell this password right or wrong, so
+        // the one the operator types now becomes the account's. Never from a remembered login.
+        if (!typed)
+            return false;
+        if (!StoreRetypedPassword(account, userInfo, name, typedPassword))
+            return false;
+        stored = typedPassword.toUtf8();
+        break;
+    }
+    if (QString::fromUtf8(stored) != typedPassword) {
         Warn("Tip.The password error!");
         // The next try types over the wrong password.
         m_PswEdit->setFocus();
@@ -240,9 +293,30 @@ bool LoginDialog::TryLogin()
     return true;
 }
 
+bool LoginDialog::StoreRetypedPassword(CUserInfoXml& account, const QString& file, const QString& name,
+                                       const QString& password)
+{
+    const std::optional<QByteArray> cipher = EncryptText(password.toUtf8());
+    if (!cipher || static_cast<size_t>(cipher->size()) >= sizeof account.UserPassword) {
+        Warn("Tip.The password cannot be stored: it is too long.");
+        return false;
+    }
+    std::memcpy(account.UserPassword, cipher->constData(), static_cast<size_t>(cipher->size()) + 1);
+    if (account.SaveFile(QFile::encodeName(file).constData()) != CUserInfoXml::USERINFO_OK) {
+        qCWarning(lcLogin) << "the retyped password of" << name << "cannot be stored in" << file;
+        WarnText(Tr("Tip.The password of %1 cannot be stored in %2: type it again at the next login.").arg(name, file));
+        return true;
+    }
+    qCWarning(lcLogin) << "the stored password of" << name << "was enciphered under a lost key; the typed one is stored in its place";
+    WarnText(Tr("Tip.The stored password of %1 could not be read: it was enciphered under a password key that is lost. "
+                "The password you typed is now the password of %1.")
+                 .arg(name));
+    return true;
+}
+
 void LoginDialog::onOkClicked()
 {
-    if (TryLogin())
+    if (TryLogin(true))
         accept();
 }
 

@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QString>
 
+class CUserInfoXml;
+struct FILE_PROBLEM;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -14,6 +16,11 @@ class QToolButton;
 // into the store. The last name, the remember and auto-login choices and (when asked) the
 // enciphered password are kept in <User>/Config.ini. With auto-login on it logs in without
 // showing itself, and shows itself when that fails.
+//
+// An account file that is there but cannot be read, and a password key that cannot be read, are
+// named as such (the operator exists, the password may be right). A stored password enciphered
+// under a key that is lost cannot be told right or wrong: the one the operator types (never a
+// remembered one) is stored in its place.
 class LoginDialog : public QDialog {
     Q_OBJECT
 public:
@@ -50,9 +57,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // True when the name and password match and the operator's data is loaded.
-    bool TryLogin();
+    // True when the name and password match and the operator's data is loaded. `typed`: the
+    // operator typed the password (not a remembered login).
+    bool TryLogin(bool typed);
+    // The account's password was stored under a lost key: the typed one is stored instead.
+    // False when it cannot even be enciphered (the login is refused).
+    bool StoreRetypedPassword(CUserInfoXml& account, const QString& file, const QString& name, const QString& password);
     void Warn(const char* key);
+    void WarnText(const QString& text);
+    // Logs the problem and shows it at once.
+    void WarnFile(const FILE_PROBLEM& problem);
     QString ConfigPath() const;
 
     QString m_userDir;

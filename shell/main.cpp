@@ -1,11 +1,7 @@
 // Orvane3: the video-surveillance operator program.
 
-#include "core/lang/CInitLanguage.h"
 #include "core/lang/CLanguageManage.h"
 #include "core/store/CDataManager.h"
-#include "engine/ddns/CDdnsClient.h"
-#include "engine/sdk/CSdkManager.h"
-#include "panelux/CPanelux.h"
 #include "shell/CCrashHandler.h"
 #include "core/util/CUnixSignalWatcher.h"
 #include "core/util/DataRoot.h"
@@ -17,9 +13,9 @@
 #include "shell/CMyApplication.h"
 #include "shell/CScreenshotTour.h"
 #include "shell/CSingleInstance.h"
+#include "shell/CStartUp.h"
 #include "shell/CWindowDestroyWatcher.h"
 #include "shell/LoginDialog.h"
-#include "shell/widgets/CPromptService.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -101,11 +97,6 @@ bool ParseOptions(int argc, char** argv, Options* options, int* exitCode)
     return true;
 }
 
-void ShowWarning(const QString& title, const QString& text)
-{
-    CPromptService::Instance().Message(nullptr, QMessageBox::Warning, title, text, QMessageBox::Ok);
-}
-
 QString StyleSheet()
 {
     const QString appDir = QCoreApplication::applicationDirPath();
@@ -155,11 +146,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Orvane3: cannot use %s\n", QFile::encodeName(root.dataRoot).constData());
     CLogBridge::Install();
 
-    CInitLanguage* language = CInitLanguage::Instance();
-    language->Init(programDir);
-    language->LoadLanguage(root.userDir + QStringLiteral("/Config.ini"));
-    CDataManager::Instance()->SetProgramDir(root.storeProgramDir);
-    CDdnsClient::Instance().LoadConfig(root.storeProgramDir);
+    CStartUp startUp(root);
+    startUp.ReadSettings();
 
     CMyApplication app(argc, argv);
     // SIGTERM, SIGINT and SIGHUP end the program as its close button does; before the main window
@@ -181,32 +169,20 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Orvane3.0"));
     app.setStyleSheet(StyleSheet());
 
-    CInitLanguage::SetWarningPresenter(&ShowWarning);
-    CSdkManager::SetWarningPresenter(&ShowWarning);
-    language->ShowPendingWarning();
-    CPanelux::SetLanguageFile(language->GetCurrentLanguageFile());
-    CLanguageManage* notifier = CLanguageManage::instance();
-
-    LoginDialog login(root.userDir);
-    if (login.ExecLogin() != 1)
+    if (!startUp.LogIn())
         return 0;
-    if (!CDataManager::Instance()->GetLogDatabase()->IsOpen())
-        ShowWarning(language->Translate(QStringLiteral("System.Prompt")),
-                    language->Translate(QStringLiteral("System.Database Error")));
     if (endSignal != 0) {
         // Logged in, but ended before the window: the operator's store goes as a close lets it go.
         CDataManager::Release();
         return 0;
     }
 
-    auto main = std::make_unique<CMainWidget>(notifier);
+    std::unique_ptr<CMainWidget> main = startUp.OpenMainWindow(CLanguageManage::instance());
     QObject::connect(&app, &CMyApplication::resetApp, main.get(), [w = main.get()](const QString&) {
         w->showNormal();
         w->raise();
         w->activateWindow();
     });
-    main->show();
-    main->RestorePreview();
     // Destroyed by another program, the window would leave the program running unseen (and every
     // later start handing over to it): it ends as its close button ends it.
     auto* destroyWatch = new CWindowDestroyWatcher(main.get());

@@ -11,7 +11,7 @@
 // "Security/CipherKey" in the program's Config.ini (../User/Config.ini). Every enciphered
 // password of the installation (device passwords in data.xml, operator passwords, the
 // remembered login and DDNS passwords) is readable only under this key, so a key once
-// written is never replaced by the program.
+// written is never replaced here; CCipherKeyFile renews a lost one, after keeping its file.
 //
 // Thread safety: every function may be called from any thread. The keyed cipher is built
 // once per key and shared read-only.

@@ -2,6 +2,8 @@
 
 #include "core/cipher/CCipherKey.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -119,4 +121,35 @@ std::optional<QByteArray> DecryptText(const QByteArray& hex)
     if (!clear)
         return std::nullopt;
     return QByteArray(reinterpret_cast<const char*>(clear->data()), static_cast<qsizetype>(clear->size()));
+}
+
+STORED_PASSWORD ReadStoredPassword(const QByteArray& hex, QByteArray* clear)
+{
+    const size_t digits = std::strlen(hex.constData());
+    if (digits == 0) {
+        if (clear)
+            clear->clear();
+        return STORED_PASSWORD::Readable;
+    }
+    std::vector<uint8_t> bytes(digits / 2);
+    if (digits % 2 != 0 || !HexDecode(hex.constData(), bytes.data(), bytes.size())
+        || bytes.size() % CBlowfish::kBlockSize != 0)
+        return STORED_PASSWORD::Malformed;
+    const auto cipher = CCipherKey::Cipher();
+    if (!cipher || !cipher->IsValid())
+        return STORED_PASSWORD::NoKey;
+    cipher->Decrypt(bytes.data(), bytes.data(), bytes.size());
+    const size_t length = static_cast<size_t>(std::find(bytes.begin(), bytes.end(), uint8_t{0}) - bytes.begin());
+    if (bytes.size() != CBlowfish::kBlockSize * (length / CBlowfish::kBlockSize + 1)
+        || std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(length), bytes.end(), [](uint8_t b) { return b != 0; }))
+        return STORED_PASSWORD::OtherKey;
+    const QByteArray text(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(length));
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString decoded = decoder.decode(text);
+    if (decoder.hasError()
+        || std::any_of(decoded.begin(), decoded.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return STORED_PASSWORD::OtherKey;
+    if (clear)
+        *clear = text;
+    return STORED_PASSWORD::Readable;
 }

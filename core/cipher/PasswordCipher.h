@@ -33,3 +33,16 @@ bool DecryptText(const char* hex, char* out, size_t outSize);
 // The same on byte arrays: nullopt on the failures above.
 std::optional<QByteArray> EncryptText(const QByteArray& text);
 std::optional<QByteArray> DecryptText(const QByteArray& hex);
+
+// How a stored password reads under the installation key.
+enum class STORED_PASSWORD {
+    Readable,   // deciphered: *clear holds it (an empty text is an empty password)
+    Malformed,  // not cipher text at all (odd or bad digits, not whole blocks)
+    OtherKey,   // cipher text that does not decipher under this key: stored under a key now lost
+    NoKey,      // no installation key is set
+};
+// Tells the cases apart by the form every enciphered text has: the clear text, then exactly the
+// 1 to 8 zero bytes of its padding, the clear text being UTF-8 without control characters (a
+// typed password). Text deciphered under a wrong key has that form about once in ten thousand
+// tries.
+STORED_PASSWORD ReadStoredPassword(const QByteArray& hex, QByteArray* clear);

@@ -1,12 +1,17 @@
 #include "core/lang/CInitLanguage.h"
 
+#include "core/util/CFileProblems.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStringList>
 #include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 CInitLanguage::WarningPresenter g_presenter;
@@ -28,6 +33,11 @@ bool CInitLanguage::Init(const QString& appDir)
 {
     m_appDir = appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir;
     m_languages.clear();
+    m_current = -1;
+    m_currentName.clear();
+    m_reader.reset();
+    m_builtIn.reset();
+    m_fileDamaged = false;
     QDir dir(m_appDir);
     if (!dir.cd(QStringLiteral("../Language"))) {
         qWarning().noquote() << kWarningText << "in" << QDir(m_appDir).filePath(QStringLiteral("../Language"));
@@ -63,15 +73,69 @@ bool CInitLanguage::LoadLanguage(const QString& settingsFile)
         if (m_languages[i].name == m_currentName) {
             m_current = i;
             m_reader = std::make_unique<CIniReader>(m_languages[i].path);
+            // A file cut short still names its language; the texts it lost come built in.
+            const FILE_CHECK check = CheckIniFile(m_languages[i].path);
+            m_fileDamaged = check.IsProblem();
+            if (m_fileDamaged) {
+                CFileProblems::Instance().Report(
+                    {FILE_KIND::Language, QDir::cleanPath(m_languages[i].path), check, FILE_OUTCOME::BuiltInTexts, QString()});
+                UseBuiltInTexts();
+            }
             return true;
         }
     }
+    FindUnusableFile(path);
     return m_reader != nullptr;
+}
+
+void CInitLanguage::FindUnusableFile(const QString& settingsFile)
+{
+    if (m_currentName.isEmpty()) {
+        // The name went with a damaged settings file (reported with that file).
+        if (CFileProblems::Instance().HasReported(QDir::cleanPath(QFileInfo(settingsFile).absoluteFilePath())))
+            UseBuiltInTexts();
+        return;
+    }
+    QDir dir(m_appDir);
+    if (!dir.cd(QStringLiteral("../Language")))
+        return;  // the scan warned already
+    // The file meant is the one of the language's name, or else one that names no language:
+    // what a damaged file of the named language looks like.
+    const QString wanted = m_currentName + QStringLiteral(".ini");
+    FILE_PROBLEM problem{FILE_KIND::Language, dir.absoluteFilePath(wanted),
+                         {FILE_STATE::Missing, QStringLiteral("no language file names %1").arg(m_currentName)},
+                         FILE_OUTCOME::BuiltInTexts, QString()};
+    bool found = false;
+    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*ini")},
+                                                    QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const bool listed = std::any_of(m_languages.cbegin(), m_languages.cend(), [&](const LANGUAGE_ENTRY& language) {
+            return QDir::cleanPath(QFileInfo(language.path).absoluteFilePath()) == QDir::cleanPath(entry.absoluteFilePath());
+        });
+        if (listed)
+            continue;
+        FILE_CHECK check = CheckIniFile(entry.absoluteFilePath());
+        if (!check.IsProblem())
+            check = {FILE_STATE::Damaged, QStringLiteral("it names no language")};
+        if (!found || entry.fileName() == wanted) {
+            problem.path = entry.absoluteFilePath();
+            problem.check = check;
+            found = true;
+        }
+    }
+    CFileProblems::Instance().Report(problem);
+    UseBuiltInTexts();
+}
+
+void CInitLanguage::UseBuiltInTexts()
+{
+    if (!m_builtIn)
+        m_builtIn = std::make_unique<CIniReader>(QString::fromLatin1(kBuiltInFile));
 }
 
 QString CInitLanguage::Translate(const QString& key) const
 {
-    if (!m_reader)
+    if (!m_reader && !m_builtIn)
         return key;
     // An entry is one line of the file, so a text of several lines is looked up line by line.
     if (key.contains(QLatin1Char('\n'))) {
@@ -80,8 +144,19 @@ QString CInitLanguage::Translate(const QString& key) const
             line = Translate(line);
         return lines.join(QLatin1Char('\n'));
     }
-    const QString value = m_reader->GetValue(QStringLiteral("String/") + key);
+    const QString entry = QStringLiteral("String/") + key;
+    QString value = m_reader ? m_reader->GetValue(entry) : QString();
+    if (value.isEmpty() && m_builtIn)
+        value = m_builtIn->GetValue(entry);
     return value.isEmpty() ? key : value;
+}
+
+QString CInitLanguage::DisplayLanguageFile() const
+{
+    const QString file = GetCurrentLanguageFile();
+    if (m_builtIn && (file.isEmpty() || m_fileDamaged))
+        return QString::fromLatin1(kBuiltInFile);
+    return file;
 }
 
 QString CInitLanguage::GetCurrentLanguageFile() const

@@ -355,8 +355,13 @@ void CDataManager::LoadDevices()
         qCWarning(lcStore) << "devices not loaded: no operator folder";
         return;
     }
-    if (m_deviceFile.LoadFile(OperatorFile("data.xml")) != 0)
-        return; // the model logged why; the operator starts with no devices
+    const QString path = OperatorFile("data.xml");
+    const FILE_CHECK check = CheckXmlFile(path, {QStringLiteral("DeviceInfo")});
+    const int result = m_deviceFile.LoadFile(path);
+    // An empty file reads as a missing one to the model, but it is no device list the program
+    // wrote: the operator hears of it like of any other damage.
+    if (ReportUnusableFile(FILE_KIND::DeviceList, path, check, result, FILE_OUTCOME::StartedWithout) || result != 0)
+        return; // the operator starts with no devices
     // Fields the file does not hold stay zero, element by element.
     std::vector<DEVICE_INFO> records;
     DEVICE_INFO record{};

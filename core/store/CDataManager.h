@@ -14,6 +14,7 @@
 #include "core/store/PtzRecords.h"
 #include "core/store/SystemConfig.h"
 #include "core/store/XMLDeviceInfo.h"
+#include "core/util/CFileProblems.h"
 
 #include <QByteArray>
 #include <QString>
@@ -270,6 +271,11 @@ private:
     ~CDataManager();
 
     QString OperatorFile(const char* name) const;
+    // An operator file that is there but could not be used (by the check, or by its model's
+    // load result when the check found it sound) is kept aside when it can be read and reported.
+    // True when it was.
+    static bool ReportUnusableFile(FILE_KIND kind, const QString& path, FILE_CHECK check, int modelResult,
+                                   FILE_OUTCOME outcome);
     void EnsureCipherKey();
     // Erases the element in the device file, written at once, then the record: the record, or
     // none when unknown or when the file could not be written (*outcome says which).

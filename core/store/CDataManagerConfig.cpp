@@ -133,7 +133,10 @@ void CDataManager::LoadAll()
 
 int CDataManager::LoadUserList()
 {
-    m_userList.LoadFile(QFile::encodeName(OperatorFile("userlist.xml")).constData());
+    const QString path = OperatorFile("userlist.xml");
+    const int result = m_userList.LoadFile(QFile::encodeName(path).constData());
+    ReportUnusableFile(FILE_KIND::OperatorList, path, CheckXmlFile(path, {QStringLiteral("Userinfo")}), result,
+                       FILE_OUTCOME::StartedWithout);
     return 0;
 }
 
@@ -172,7 +175,9 @@ bool CDataManager::HasAlarmLink(int deviceId, int channel, int channelType) cons
 int CDataManager::LoadAlarmLinks()
 {
     std::lock_guard lock(m_alarmLinkMutex);
-    m_alarmLinks.LoadFile(QFile::encodeName(OperatorFile("alarmlink.xml")).constData());
+    const QString path = OperatorFile("alarmlink.xml");
+    const int result = m_alarmLinks.LoadFile(QFile::encodeName(path).constData());
+    ReportUnusableFile(FILE_KIND::AlarmLinks, path, CheckXmlFile(path, {}), result, FILE_OUTCOME::StartedWithout);
     return 0;
 }
 
@@ -200,7 +205,11 @@ bool CDataManager::ReadConfig()
     const QString base = QDir::cleanPath(QDir(ProgramDir()).absoluteFilePath(QStringLiteral("..")));
 
     if (!m_configDir.isEmpty()) {
-        QSettings op(OperatorFile(kConfigFile), QSettings::IniFormat);
+        // QSettings takes what lines it can and the next write keeps only those: a damaged file
+        // is kept aside before that.
+        const QString path = OperatorFile(kConfigFile);
+        ReportUnusableFile(FILE_KIND::OperatorSettings, path, CheckIniFile(path), 0, FILE_OUTCOME::DefaultSettings);
+        QSettings op(path, QSettings::IniFormat);
         c.StartRecordPlan = op.value("Basic/StartRecordPlan").toBool();
         c.RecoverPreview = op.value("Basic/RecoverPreview").toBool();
         c.Sound = op.value("Alarm/Sound").toBool();

@@ -4,16 +4,35 @@
 #include <QDir>
 #include <QFile>
 
+bool CDataManager::ReportUnusableFile(FILE_KIND kind, const QString& path, FILE_CHECK check, int modelResult,
+                                      FILE_OUTCOME outcome)
+{
+    if (check.state == FILE_STATE::Sound && modelResult != 0)
+        check = {FILE_STATE::Damaged, QStringLiteral("not in its format (read result %1)").arg(modelResult)};
+    if (!check.IsProblem())
+        return false;
+    // Kept before anything could write over it: the editors save whole files.
+    CFileProblems::Instance().Report({kind, path, check, outcome, KeepBrokenCopy(path)});
+    return true;
+}
+
 int CDataManager::LoadMonitorScheme()
 {
-    m_monitorScheme.LoadFile(QFile::encodeName(OperatorFile("MonitorScheme.xml")).constData());
+    const QString path = OperatorFile("MonitorScheme.xml");
+    const int result = m_monitorScheme.LoadFile(QFile::encodeName(path).constData());
+    ReportUnusableFile(FILE_KIND::Tours, path, CheckXmlFile(path, {}), result, FILE_OUTCOME::StartedWithout);
     return 0;
 }
 
 int CDataManager::LoadBackupPlans()
 {
-    m_backupPlan.LoadFile(QFile::encodeName(OperatorFile("backup.xml")).constData());
-    m_backupPeriods.LoadFile(QFile::encodeName(OperatorFile("backupPeriod.xml")).constData());
+    const QString plans = OperatorFile("backup.xml");
+    const int plansRead = m_backupPlan.LoadFile(QFile::encodeName(plans).constData());
+    ReportUnusableFile(FILE_KIND::StoragePlans, plans, CheckXmlFile(plans, {}), plansRead, FILE_OUTCOME::StartedWithout);
+    const QString periods = OperatorFile("backupPeriod.xml");
+    const int periodsRead = m_backupPeriods.LoadFile(QFile::encodeName(periods).constData());
+    ReportUnusableFile(FILE_KIND::StoragePlans, periods, CheckXmlFile(periods, {}), periodsRead,
+                       FILE_OUTCOME::StartedWithout);
     return 0;
 }
 

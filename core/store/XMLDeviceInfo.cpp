@@ -1,8 +1,8 @@
 #include "core/store/XMLDeviceInfo.h"
 
 #include "core/cipher/PasswordCipher.h"
-#include "core/formats/xml/CXmlFile.h"
 #include "core/store/FixedText.h"
+#include "core/util/DamagedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,7 +162,7 @@ struct XMLDeviceInfo::Printed {
     tinyxml2::XMLPrinter printer;
 };
 
-int XMLDeviceInfo::PrintLocked(Printed* printed) const
+int XMLDeviceInfo::PrintLocked(Printed* printed)
 {
     if (m_path.isEmpty() || !m_document)
         return -101;
@@ -172,6 +172,9 @@ int XMLDeviceInfo::PrintLocked(Printed* printed) const
         qCWarning(lcDeviceFile) << "not saving over" << m_path << "because it did not load";
         return -102;
     }
+    // An empty list is still a device file; an empty file reads as a damaged one.
+    if (!m_document->FirstChild())
+        MakeEmptyListLocked();
     m_document->Print(&printed->printer);
     printed->path = m_path;
     printed->changes = m_changes;
@@ -182,14 +185,14 @@ int XMLDeviceInfo::WritePrinted(const Printed& printed, bool* keptAside, QString
 {
     const QString& path = printed.path;
     if (printed.keepAside && QFileInfo::exists(path)) {
-        const std::string kept = CXmlFile::KeepAside(QFile::encodeName(path).constData());
-        if (kept.empty()) {
+        const QString kept = KeepBrokenCopy(path);
+        if (kept.isEmpty()) {
             qCWarning(lcDeviceFile) << "not saving over" << path
                                     << "because it did not load and cannot be kept aside";
             *error = QStringLiteral("it did not load and cannot be kept aside");
             return -102;
         }
-        qCWarning(lcDeviceFile) << "kept the unreadable" << path << "as" << QFile::decodeName(kept.c_str());
+        qCWarning(lcDeviceFile) << "kept the unreadable" << path << "as" << kept;
     }
     *keptAside = printed.keepAside;
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -500,6 +503,11 @@ int XMLDeviceInfo::DelDeviceNow(int id)
 void XMLDeviceInfo::Clear()
 {
     std::lock_guard lock(m_mutex);
+    MakeEmptyListLocked();
+}
+
+void XMLDeviceInfo::MakeEmptyListLocked()
+{
     if (!m_document)
         m_document = std::make_unique<tinyxml2::XMLDocument>();
     m_document->Clear();

@@ -133,7 +133,7 @@ private:
     static int SaveLoop(void* self);
     // With m_mutex held: the document printed for a write; -101 without path or document,
     // -102 when the file did not load and nothing changed since.
-    int PrintLocked(Printed* printed) const;
+    int PrintLocked(Printed* printed);
     // Keeps a file that did not load aside, then writes the print atomically. No lock needed.
     static int WritePrinted(const Printed& printed, bool* keptAside, QString* error);
     void AfterWriteLocked(const Printed& printed, int result, bool keptAside, const QString& error);
@@ -150,6 +150,8 @@ private:
     int HighestId() const;
     int ReadCursor(DEVICE_INFO* device);
     void EncipherPlainPasswords();
+    // The document of an empty list: root and next id (m_mutex held).
+    void MakeEmptyListLocked();
     void MarkChanged();
 
     mutable std::mutex m_mutex; // guards everything below down to m_walk

@@ -12,6 +12,7 @@
 #include "core/lang/CInitLanguage.h"
 #include "core/log/CLogManager.h"
 #include "core/store/CDataManager.h"
+#include "core/util/CFileProblems.h"
 
 namespace {
 
@@ -88,7 +89,19 @@ CSdkManager::CSdkManager(const QString& appDir)
     m_playIndex.fill(-1);
     m_netCursor = m_netSdks.end();
     m_playCursor = m_playSdks.end();
-    LoadConfig(m_sdkFolder + "/" + "SDKInfo.xml", m_sdkFolder);
+    const QString listFile = m_sdkFolder + "/" + "SDKInfo.xml";
+    if (LoadConfig(listFile, m_sdkFolder) != 0) {
+        // Without the list no adapter loads and every device stays offline: said, not just seen.
+        FILE_CHECK check = CheckXmlFile(listFile, {QStringLiteral("NetSDK"), QStringLiteral("PlaySDK")});
+        if (check.state == FILE_STATE::Sound)
+            check = {FILE_STATE::Damaged, QStringLiteral("not in its format")};
+        if (check.IsProblem()) {
+            CFileProblems::Instance().Report(
+                {FILE_KIND::AdapterList, QDir::cleanPath(listFile), check, FILE_OUTCOME::NoAdapters, QString()});
+        } else {
+            ORVANE_LOG(LOG_WARNING, "no device adapter list at %s", listFile.toUtf8().constData());
+        }
+    }
     if (!AllAccepted()) {
         ShowWarning(TranslateKey("System.Prompt"), TranslateKey("System.An error is accured on loading SDK!"));
     }

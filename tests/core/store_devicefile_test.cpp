@@ -377,6 +377,20 @@ TEST_F(DeviceFileTest, AMissingFileIsCreatedOnSave)
     EXPECT_STREQ(back.PassWord, "pw");
 }
 
+TEST_F(DeviceFileTest, AnEmptyListIsSavedAsADeviceFile)
+{
+    // An empty file is what a cut write leaves: an empty list never looks like one.
+    XMLDeviceInfo model;
+    EXPECT_EQ(model.LoadFile(m_path), -102);
+    EXPECT_EQ(model.SaveFile(), 0);
+    XMLDeviceInfo reloaded;
+    ASSERT_EQ(reloaded.LoadFile(m_path), 0);
+    int next = 0;
+    EXPECT_EQ(reloaded.GetGlobalID(&next), 0);
+    DEVICE_INFO none{};
+    EXPECT_EQ(reloaded.GetFirstDevice(&none), -1);
+}
+
 TEST_F(DeviceFileTest, SavingWithoutPathOrDocument)
 {
     XMLDeviceInfo model;

@@ -333,4 +333,42 @@ TEST_F(LoginDialogTest, AutoLoginLogsInUnseenAndAStalePasswordShowsTheDialog)
     EXPECT_EQ(cancelled.ExecLogin(), 0);
 }
 
+TEST_F(LoginDialogTest, APasswordStoredUnderALostKeyIsTakenAsTypedAndNeverFromTheRememberedLogin)
+{
+    // The account and the remembered login were stored under a key that is lost since; the
+    // installation has a new one.
+    QSettings ini(Ini(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Login/User"), QStringLiteral("admin"));
+    ini.setValue(QStringLiteral("Login/RemeberPW"), true);
+    ini.setValue(QStringLiteral("Login/AutoLogin"), true);
+    ini.setValue(QStringLiteral("Login/PW"), QString::fromLatin1(*EncryptText("Secret1")));
+    ini.sync();
+    ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0011223344556677")));
+
+    LoginDialog dialog(userDir);
+    EXPECT_TRUE(dialog.PasswordEdit()->text().isEmpty()) << "nothing read under the wrong key";
+    prompts.AnswerDialog([](QDialog& d) {
+        auto& login = static_cast<LoginDialog&>(d);
+        login.PasswordEdit()->setFocus();
+        QTest::keyClicks(login.PasswordEdit(), QStringLiteral("Secret1"));
+        QTest::mouseClick(login.OkButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.ExecLogin(), 1);
+    EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Dialog), 1) << "the remembered login sets no password";
+    EXPECT_TRUE(LastWarning().contains(QStringLiteral("of admin could not be read"))) << LastWarning().toStdString();
+    EXPECT_FALSE(LastWarning().contains(QStringLiteral("password error")));
+
+    // Stored again under the new key: the password is checked as before.
+    CDataManager::Release();
+    CDataManager::Instance()->SetProgramDir(dir.filePath(QStringLiteral("bin")));
+    LoginDialog again(userDir);
+    Type(again, QStringLiteral("admin"), QStringLiteral("Secret2"));
+    QTest::mouseClick(again.OkButton(), Qt::LeftButton);
+    EXPECT_NE(again.result(), QDialog::Accepted);
+    EXPECT_EQ(LastWarning(), QStringLiteral("Tip.The password error!"));
+    Type(again, QStringLiteral("admin"), QStringLiteral("Secret1"));
+    QTest::mouseClick(again.OkButton(), Qt::LeftButton);
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/formats/xml/CXmlFile.h"
 
+#include "core/util/DamagedFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -67,7 +69,8 @@ int CXmlFile::SaveGuarded(const tinyxml2::XMLDocument& doc, const char* path)
         return XML_BAD_ARG;
     const std::string key(path);
     if (m_incompletePaths.count(key) != 0) {
-        if (FileExists(path) && KeepAside(path).empty())
+        // A copy already taken when the damage was found is not taken again.
+        if (FileExists(path) && KeepBrokenCopy(DecodePath(path)).isEmpty())
             return XML_IO_ERROR;
         m_incompletePaths.erase(key);
     }

@@ -21,8 +21,9 @@ class XMLDocument;
 // A model that could not read its file completely (parse error, missing root, missing attribute)
 // must not silently replace it with what little it read. The model keeps a CXmlFile and reports
 // every load to it; the first save to such a file first copies the file as found to
-// "<file>.broken" (or "<file>.broken.N" when that name is taken), so the operator's data stays on
-// disk. When that copy cannot be made the save fails with -102 and the file is left alone.
+// "<file>.broken" (or "<file>.broken.N" when that name is taken; a copy with the same bytes, made
+// when the damage was found, is taken as it), so the operator's data stays on disk. When that copy
+// cannot be made the save fails with -102 and the file is left alone.
 //
 // Not thread-safe; one owner per object, like the models themselves.
 class CXmlFile

@@ -1,0 +1,108 @@
+#include "core/cipher/CCipherKeyFile.h"
+
+#include "core/cipher/CCipherKey.h"
+#include "core/cipher/PasswordCipher.h"
+#include "core/util/CFileProblems.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSettings>
+
+namespace {
+
+// Accounts hold passwords enciphered under the key: with one in place, a missing key is a lost
+// one, not a new installation's.
+bool HasAccounts(const QString& userDir)
+{
+    const QDir dir(userDir);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFileInfo::exists(dir.filePath(name + QStringLiteral("/userinfo.xml"))))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QByteArray> KeyIn(const QString& path)
+{
+    const QByteArray hex =
+        QSettings(path, QSettings::IniFormat).value(CCipherKey::kSettingKey).toString().trimmed().toUpper().toLatin1();
+    QByteArray key(CCipherKey::kKeySize, '\0');
+    if (hex.size() != 2 * CCipherKey::kKeySize
+        || !HexDecode(hex.constData(), reinterpret_cast<uint8_t*>(key.data()), static_cast<size_t>(key.size())))
+        return std::nullopt;
+    return key;
+}
+
+// Makes a key and stores it; true once the file is read back holding it.
+bool StoreNewKey(const QString& path)
+{
+    QByteArray key(CCipherKey::kKeySize, '\0');
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(key.data()),
+                                         reinterpret_cast<quint32*>(key.data() + key.size()));
+    char text[2 * CCipherKey::kKeySize + 1] = {};
+    HexEncode(reinterpret_cast<const uint8_t*>(key.constData()), text, CCipherKey::kKeySize);
+    {
+        // QSettings writes back what it could read of a damaged file, which is kept aside by now.
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(CCipherKey::kSettingKey, QString::fromLatin1(text));
+        settings.sync();
+    }
+    if (KeyIn(path) != key)
+        return false;
+    return CCipherKey::Set(key);
+}
+
+}  // namespace
+
+QString CCipherKeyFile::Path(const QString& userDir)
+{
+    return QDir::cleanPath(userDir + QStringLiteral("/Config.ini"));
+}
+
+CCipherKeyFile::State CCipherKeyFile::Open(const QString& userDir)
+{
+    const QString path = Path(userDir);
+    FILE_PROBLEM problem{FILE_KIND::PasswordKey, path, CheckIniFile(path), FILE_OUTCOME::ReadWhatItCould, QString()};
+    if (problem.check.state == FILE_STATE::Unreadable) {
+        problem.outcome = FILE_OUTCOME::KeyUnreadable;
+        CFileProblems::Instance().Report(problem);
+        return State::Unreadable;
+    }
+    if (problem.check.IsProblem())
+        problem.keptAs = KeepBrokenCopy(path);
+
+    if (const std::optional<QByteArray> key = KeyIn(path)) {
+        // Damaged elsewhere: the key still reads, and the file's copy keeps the rest.
+        if (problem.check.IsProblem())
+            CFileProblems::Instance().Report(problem);
+        CCipherKey::Set(*key);
+        return State::Loaded;
+    }
+
+    const bool lost = HasAccounts(userDir);
+    if (lost) {
+        if (problem.check.state == FILE_STATE::Sound) {
+            // Readable, but the key line is gone or not a key: its copy keeps what there was.
+            problem.check = {FILE_STATE::Damaged, QStringLiteral("its password key is missing or not 16 hexadecimal digits")};
+            problem.keptAs = KeepBrokenCopy(path);
+        } else if (problem.check.state == FILE_STATE::Missing) {
+            problem.check = {FILE_STATE::Missing, QStringLiteral("operator accounts exist, so their key is lost")};
+        }
+        problem.outcome = FILE_OUTCOME::KeyLost;
+    }
+    if (problem.check.IsProblem() && problem.keptAs.isEmpty() && problem.check.state != FILE_STATE::Empty) {
+        // Never written over without its copy.
+        problem.outcome = FILE_OUTCOME::KeyUnreadable;
+        CFileProblems::Instance().Report(problem);
+        return State::Unreadable;
+    }
+    if (!StoreNewKey(path)) {
+        problem.check = {FILE_STATE::Unreadable, QStringLiteral("a new password key cannot be stored in it")};
+        problem.outcome = FILE_OUTCOME::KeyUnreadable;
+        CFileProblems::Instance().Report(problem);
+        return State::Unreadable;
+    }
+    if (lost || problem.check.IsProblem())
+        CFileProblems::Instance().Report(problem);
+    return lost ? State::Renewed : State::Created;
+}
