@@ -23,6 +23,8 @@ CDownloadList::CDownloadList(QWidget* parent) : CMyCtrlList(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(this, &CDownloadList::sig_downLoadPose, this, &CDownloadList::slot_DownLoadPose);
+    // The stop's answer comes on the reply pump; it arrives here queued.
+    connect(CPlayBackHandle::Instance(), &CPlayBackHandle::sig_DownloadClosed, this, &CDownloadList::slot_DownloadClosed);
     m_nTimerID = startTimer(kTickMs);
 }
 
@@ -229,19 +231,39 @@ void CDownloadList::slot_DownLoadPose(unsigned long lPlayID, int nPose)
     JobEntry* entry = FindEntry(JobNoOfRow(m_nRunningRow));
     if (!item || !entry || static_cast<unsigned long>(entry->job->nPlayID) != lPlayID)
         return;
+    if (entry->closing)
+        return;
     if (nPose < 10000) {
         item->SetProgress(nPose);
         return;
     }
-    item->SetStatusText(QStringLiteral("100%"));
+    // All came; the file is whole only once the engine has closed it, which the stop does. The
+    // job runs on until the stop's answer, and cannot be paused meanwhile.
     item->SetProgress(1000);
-    item->SetStatusText(QStringLiteral("100%"));
-    entry->job->nState = DOWNLOAD_STATE_DONE;
+    entry->closing = true;
     entry->failures = 0;
-    item->SetData(CDownloadListItem::kStateRole, DOWNLOAD_STATE_DONE);
+    item->StopButton()->setEnabled(false);
     CPlayBackHandle::Instance()->StopDownloadByFile(entry->job->nPlayID);
-    m_bRunning = false;
-    m_nRunningRow = -1;
+}
+
+void CDownloadList::slot_DownloadClosed(int taskId)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int row = 0; row < Count(); ++row) {
+        JobEntry* entry = FindEntry(JobNoOfRow(row));
+        if (!entry || !entry->closing || entry->job->nPlayID != taskId)
+            continue;
+        entry->closing = false;
+        entry->job->nState = DOWNLOAD_STATE_DONE;
+        CDownloadListItem* item = Row(row);
+        item->SetData(CDownloadListItem::kStateRole, DOWNLOAD_STATE_DONE);
+        item->SetStatusText(PbTr("Playback.Completed"));
+        if (row == m_nRunningRow) {
+            m_bRunning = false;
+            m_nRunningRow = -1;
+        }
+        return;
+    }
 }
 
 void CDownloadList::SetTaskStatus(unsigned long lPlayID, int nType, const QString&)
@@ -262,6 +284,7 @@ void CDownloadList::SetTaskStatus(unsigned long lPlayID, int nType, const QStrin
         if (job->nState != DOWNLOAD_STATE_RUNNING)
             return;
         CDownloadListItem* item = Row(row);
+        entry->closing = false;
         job->nState = nType;
         item->SetData(CDownloadListItem::kStateRole, nType);
         switch (nType) {
@@ -274,7 +297,7 @@ void CDownloadList::SetTaskStatus(unsigned long lPlayID, int nType, const QStrin
             item->SetStatusText(PbTr("Playback.Stop"));
             break;
         case DOWNLOAD_STATE_DONE:
-            item->SetStatusText(QStringLiteral("100%"));
+            item->SetStatusText(PbTr("Playback.Completed"));
             break;
         case DOWNLOAD_STATE_FAILED:
             item->SetStatusText(PbTr("Playback.Failed"));
