@@ -290,8 +290,10 @@ inline constexpr MsgWord<40> TaskId{};
 inline constexpr MsgWord<44> Value{};         // position per mille, 10000 finished; event 4: done
 inline constexpr MsgWord<48> Total{};         // event 4
 }
-namespace MsgSearchResult {  // 9; result word: 1 first adapter, 0 later ones, -1 none
+namespace MsgSearchResult {  // 9; result word: 1 first adapter, 0 later ones, -1 none,
+                             // kEnded once every adapter's search has ended after some found
 inline constexpr MsgWord<16> Factory{};
+inline constexpr int32_t kEnded = 2;
 }
 namespace MsgRecordFile {  // 10; file name in the text area, folder at kMsgSecondBlock
 inline constexpr MsgWord<16> Channel{};

@@ -516,8 +516,8 @@ void CConfigureMdl::SearchDevices()
         SendSearchResult(first ? 1 : 0, sdk->Factory());
         first = false;
     }
-    if (first)
-        SendSearchResult(-1, 0);
+    // The families answer one after another: the page keeps its search feedback until this.
+    SendSearchResult(first ? -1 : MsgSearchResult::kEnded, 0);
 }
 
 int CConfigureMdl::RefreshChannelNames(const MODULE_MSG& msg)
