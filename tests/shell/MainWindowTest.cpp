@@ -334,13 +334,14 @@ TEST_F(MainWindowTest, TheScreenshotTourSavesEveryTabItsSectionsAndTheMainDialog
     }
     // Every tab the operator may open, each section of the playback and device tabs, the dialogs.
     for (const char* expected : {"monitor", "playback", "devmanage", "businessmanage", "systemmanage", "login",
-                                 "alarm-video", "alarm-notices", "map"})
+                                 "alarm-video", "alarm-notices", "map", "monitor-tours", "monitor-full-screen"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(expected))) << expected << " in " << names.join(" ").toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("personnelmanage"))) << "a tab the operator may not open";
     EXPECT_GE(names.filter(QRegularExpression(QStringLiteral("^playback-"))).size(), 3);
     EXPECT_GE(names.filter(QRegularExpression(QStringLiteral("^devmanage-"))).size(), 2);
-    // The pages are left as they were: the monitor tab.
+    // The pages are left as they were: the monitor tab, out of full screen.
     EXPECT_EQ(main->CurrentCenterWidget(), main->Page(MAIN_TAB_MONITOR));
+    EXPECT_FALSE(main->IsFullScreen());
 }
 
 TEST_F(MainWindowTest, RemoteConfigurationNamesItsDeviceAndLeadsBackToTheLiveView)
