@@ -85,6 +85,6 @@ private:
     std::atomic<uint32_t> m_done{0};
     uint32_t m_received = 0;  // data thread only
     std::atomic<bool> m_stalled{false};
-    bool m_ended = false;  // data thread only: the end was reported
+    std::atomic<bool> m_ended{false};  // the end was reported: no stall can follow
     std::atomic<int32_t> m_handle{0};
 };

@@ -274,6 +274,10 @@ void CDownloadList::SetTaskStatus(unsigned long lPlayID, int nType, const QStrin
         if (!entry || static_cast<unsigned long>(entry->job->nPlayID) != lPlayID)
             continue;
         DOWNLOAD_JOB* job = entry->job.get();
+        // A fast download can end before its start is answered: that late answer changes
+        // nothing while the file is being closed.
+        if (entry->closing && nType == DOWNLOAD_STATE_RUNNING)
+            return;
         // Only a report about the running job ends the running mark: a late report of an
         // earlier job must not let a second job start beside the one that runs.
         if (nType != DOWNLOAD_STATE_RUNNING && row == m_nRunningRow) {

@@ -102,6 +102,8 @@ TEST_F(DownloadListTest, JobsRunOneAtATimeWithProgressAndFinish)
     EXPECT_EQ(SentOf(CMD_PB_STOP)[0].Get(MsgPlayback::TaskId), first);
     m_list->Tick();
     EXPECT_EQ(Starts().size(), 1u);
+    // A fast download can end before its start is answered: the late answer changes nothing.
+    m_list->SetTaskStatus(static_cast<unsigned long>(first), DOWNLOAD_STATE_RUNNING, "Downloading");
     // The stop's reply completes the job and lets go of its stored task.
     ASSERT_TRUE(CTaskParamManager::Instance()->GetFilePlayTask(first).has_value());
     CPlayBackHandle::Instance()->OnResult(SentOf(CMD_PB_STOP)[0], Reply(SentOf(CMD_PB_STOP)[0], 0));
