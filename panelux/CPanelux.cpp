@@ -186,6 +186,15 @@ void CPanelux::SetWndPlay(int wnd, bool on)
         emit cell->sig_setBtnCheck(WND_BTN_PLAY, on);
 }
 
+int CPanelux::WndAt(const QPoint& pos) const
+{
+    for (const CVideoWidget* cell : m_cells) {
+        if (cell->isVisible() && cell->geometry().contains(pos))
+            return cell->WindowNumber();
+    }
+    return -1;
+}
+
 CVideoWidget* CPanelux::GetVideoWidget(int wnd)
 {
     if (wnd < 0 || wnd >= m_cellCount)

@@ -54,6 +54,9 @@ public:
     void SetSpeedInfo(int wnd, int speed);
     void SetToolBtnEnable(bool enable);
     void SetWndBtnState(int wnd, Btn_type_EX type, int state);
+    // The number of the shown cell at a point of the grid (its own coordinates); -1 over the
+    // tool bar, a gap or a hidden cell. Drops on the grid land on this cell.
+    int WndAt(const QPoint& pos) const;
 
 public slots:
     void slot_changePageNo(int n);

@@ -13,6 +13,7 @@
 #include "engine/router/CCommandBus.h"
 #include "engine/router/CLogicMdl.h"
 #include "engine/sdk/CSdkManager.h"
+#include "liveview/handles/CConfigureHandle.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/tour/CProjectCommandHandler.h"
 #include "shell/ShellPages.h"
@@ -152,9 +153,8 @@ void CMainWidget::CheckTimeSync(const QDateTime& now)
         if (!device || device->LoginHandle == 0)
             continue;
         qCInfo(lcMain) << "Time Checked!" << device->ID;
-        PROCESS_MSG msg = PROCESS_MSG::Make(CMD_SYNC_TIME, MSG_KIND_NOTICE);
-        msg.Set(MsgDevice::DeviceId, device->ID);
-        SendCommand(&msg);
+        // Each device's outcome goes into the operation log; no tip pops up unasked.
+        CConfigureHandle::Instance()->SyncDeviceTime(device->ID, false);
     }
 }
 

@@ -23,6 +23,7 @@ class QAction;
 class QHBoxLayout;
 class QLCDNumber;
 class QLabel;
+class QShortcut;
 class QToolButton;
 class QVBoxLayout;
 
@@ -164,6 +165,10 @@ private:
     void MarkCurrentTab(int tab);
     void OpenCenterTab(int tab);
     void ApplyRights();
+    // Full screen: the title area shows while the pointer is at the top edge, the option area
+    // at the left edge, whatever widget of this window is under it.
+    void RevealEdgeAreas(const QPoint& globalPos);
+    bool IsOwnPointerEvent(QObject* receiver) const;
 
     CLanguageManage* m_notifier = nullptr;
     // The form.
@@ -178,6 +183,7 @@ private:
     QToolButton* m_closeBtn = nullptr;
     std::array<QToolButton*, MAIN_TAB_COUNT> m_tabButtons{};
     QToolButton* m_btnFullScreen = nullptr;
+    QShortcut* m_leaveFullScreen = nullptr;  // Escape, enabled only in full screen
     QWidget* m_optionWidget = nullptr;
     QVBoxLayout* m_optionLayout = nullptr;
     QWidget* m_centerWidget = nullptr;

@@ -21,8 +21,10 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -156,6 +158,15 @@ void CMainWidget::BuildForm()
 
     QMetaObject::connectSlotsByName(this);
     m_titleBar->installEventFilter(this);
+
+    // A mode that hides the window's own buttons needs a way out from the keyboard too.
+    m_leaveFullScreen = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_leaveFullScreen->setContext(Qt::WindowShortcut);
+    m_leaveFullScreen->setEnabled(false);
+    connect(m_leaveFullScreen, &QShortcut::activated, this, [this] {
+        if (m_fullScreen)
+            on_m_btnFullScreen_clicked(false);
+    });
 }
 
 void CMainWidget::InitPages()
@@ -370,9 +381,13 @@ void CMainWidget::on_m_btnFullScreen_clicked(bool checked)
     m_centerWidget->setMouseTracking(checked);
     m_topWiget->setVisible(!checked);
     m_maxBtn->setEnabled(!checked);
+    m_leaveFullScreen->setEnabled(checked);
     if (checked) {
         m_topWiget->installEventFilter(this);
         m_optionWidget->installEventFilter(this);
+        // The pointer's moves go to the child under it (video cells, the tool bar), never to
+        // this window: the edges are watched for every widget of the window.
+        qApp->installEventFilter(this);
         if (!m_fullScreen)
             m_normalGeometry = geometry();
         // Without a window manager (a virtual display) full screen is the screen's geometry.
@@ -383,6 +398,7 @@ void CMainWidget::on_m_btnFullScreen_clicked(bool checked)
         m_bodyLayout->setContentsMargins(1, 1, 1, 1);
         m_optionWidget->hide();
     } else {
+        qApp->removeEventFilter(this);
         m_topWiget->removeEventFilter(this);
         m_optionWidget->removeEventFilter(this);
         showNormal();
@@ -410,18 +426,34 @@ void CMainWidget::changeEvent(QEvent* event)
 
 void CMainWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_fullScreen) {
-        const QPoint p = event->position().toPoint();
-        if (p.y() < kEdgeReveal)
-            m_topWiget->show();
-        if (p.x() < kEdgeReveal)
-            m_optionWidget->show();
-    }
+    if (m_fullScreen)
+        RevealEdgeAreas(event->globalPosition().toPoint());
     CTranslationBase::mouseMoveEvent(event);
+}
+
+void CMainWidget::RevealEdgeAreas(const QPoint& globalPos)
+{
+    const QPoint p = mapFromGlobal(globalPos);
+    if (p.y() < kEdgeReveal && m_topWiget->isHidden())
+        m_topWiget->show();
+    if (p.x() < kEdgeReveal && m_optionWidget->isHidden())
+        m_optionWidget->show();
+}
+
+bool CMainWidget::IsOwnPointerEvent(QObject* receiver) const
+{
+    if (receiver == static_cast<QObject*>(windowHandle()))
+        return true;
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    return widget && widget->window() == this;
 }
 
 bool CMainWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_fullScreen && event->type() == QEvent::MouseMove && IsOwnPointerEvent(watched)) {
+        RevealEdgeAreas(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        return false;
+    }
     if (watched == m_titleBar && event->type() == QEvent::Resize) {
         const QSize size = m_titleBar->size();
         m_sysButton->move(size.width() - m_sysButton->width() - 1, 0);

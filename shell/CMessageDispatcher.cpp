@@ -23,6 +23,8 @@ CMessageDispatcher::Route CMessageDispatcher::RouteOfReply(int32_t type)
     case CMD_CFG_GET:
     case CMD_CFG_SET:  // a written page is answered to the host that wrote it
         return Route::RemoteConfigReply;
+    case CMD_SYNC_TIME:  // its outcome is told in the log and, when asked for, a tip
+        return Route::ConfigureReply;
     case CMD_PB_QUERY:
     case CMD_PB_START:
     case CMD_PB_STOP:

@@ -4,16 +4,20 @@
 #include "alarms/video/CAlarmVideoDlg.h"
 #include "core/store/CDataManager.h"
 #include "emap/window/CEMapDlg.h"
+#include "liveview/tools/CToolsWidget.h"
 #include "shell/CMainWidget.h"
 #include "shell/LoginDialog.h"
 #include "shell/ShellPages.h"
+#include "shell/widgets/CElasticWnd.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CToolBoxItem.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolButton>
 
 Q_LOGGING_CATEGORY(lcScreenshots, "orvane.shell.screenshots")
 
@@ -53,6 +57,15 @@ void HideOf(CMainWidget* main)
         dialog->hide();
 }
 
+// The foldable side-panel section that holds `content`.
+CElasticWnd* SectionOf(QWidget* content)
+{
+    for (QWidget* w = content; w; w = w->parentWidget())
+        if (auto* section = qobject_cast<CElasticWnd*>(w))
+            return section;
+    return nullptr;
+}
+
 }  // namespace
 
 CScreenshotTour::CScreenshotTour(CMainWidget* main, const QString& folder, const QString& userDir, int stepMs,
@@ -61,6 +74,7 @@ CScreenshotTour::CScreenshotTour(CMainWidget* main, const QString& folder, const
 {
     for (int tab = 0; tab < MAIN_TAB_COUNT; ++tab)
         AddTabSteps(tab);
+    AddMonitorSteps();
     AddDialogSteps();
 }
 
@@ -113,6 +127,42 @@ void CScreenshotTour::AddSectionSteps(int tab)
         };
         m_steps.push_front(std::move(step));
     }
+}
+
+void CScreenshotTour::AddMonitorSteps()
+{
+    // The live side panel's tours: the Tools section open on its Tours tab.
+    m_steps.push_back({QStringLiteral("monitor-tours"),
+                       [this]() -> QWidget* {
+                           m_main->slot_ChangePage(MAIN_TAB_MONITOR);
+                           auto* tools = m_main->findChild<CToolsWidget*>();
+                           if (!tools)
+                               return nullptr;
+                           if (CElasticWnd* section = SectionOf(tools))
+                               section->SetExpanded(true);
+                           tools->PlanTab()->click();
+                           return m_main;
+                       },
+                       [this] {
+                           if (auto* tools = m_main->findChild<CToolsWidget*>())
+                               tools->ColorTab()->click();
+                       }});
+    // Full screen with the pointer at the top edge, which brings the title area back.
+    m_steps.push_back({QStringLiteral("monitor-full-screen"),
+                       [this]() -> QWidget* {
+                           m_main->slot_ChangePage(MAIN_TAB_MONITOR);
+                           auto* button = m_main->findChild<QToolButton*>(QStringLiteral("m_btnFullScreen"));
+                           if (!button)
+                               return nullptr;
+                           button->click();
+                           QCursor::setPos(m_main->mapToGlobal(QPoint(m_main->width() / 2, 1)));
+                           return m_main;
+                       },
+                       [this] {
+                           if (m_main->IsFullScreen())
+                               m_main->on_m_btnFullScreen_clicked(false);
+                           QCursor::setPos(m_main->mapToGlobal(QPoint(m_main->width() / 2, m_main->height() / 2)));
+                       }});
 }
 
 void CScreenshotTour::AddDialogSteps()

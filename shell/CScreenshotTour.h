@@ -13,6 +13,7 @@ class CMainWidget;
 class QWidget;
 
 // Saves a picture of every tab of the main window, of each section of a tab's side tool box,
+// of the live page's tours and of full screen with its title area brought back by the pointer,
 // and of the main dialogs (login, alarm video, alarm notices, map, remote configuration) into
 // a folder, one after the other, so that all pages can be looked at at once
 // (Orvane3 --screenshots DIR). Pictures are PNG files named in the order they were taken.
@@ -47,6 +48,7 @@ private:
     void Take(const Step& step, QWidget* target);
     void AddTabSteps(int tab);
     void AddSectionSteps(int tab);
+    void AddMonitorSteps();
     void AddDialogSteps();
     QString FileName(const QString& name);
 

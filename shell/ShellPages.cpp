@@ -364,6 +364,8 @@ void ConnectMainSignals(CMainWidget* main)
     // pump and reach the operator on the GUI thread.
     QObject::connect(CRealPlayHandle::Instance(), &CRealPlayHandle::sig_ShowTipMessage, main,
                      &CMainWidget::slot_showTipMessage, Qt::QueuedConnection);
+    QObject::connect(CConfigureHandle::Instance(), &CConfigureHandle::sig_ShowTipMessage, main,
+                     &CMainWidget::slot_showTipMessage, Qt::QueuedConnection);
     CreateEmapWindow(main);
     ConnectBackupToggle(main);
     PlaceAlarmPages(main);

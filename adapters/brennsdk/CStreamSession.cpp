@@ -113,9 +113,19 @@ void CStreamSession::WriteFrame(int32_t handle, const uint8_t* header, int heade
     }
 }
 
-void CStreamSession::SetTotal(int32_t, int32_t total, int32_t)
+void CStreamSession::SetTotal(int32_t handle, int32_t total, int32_t done)
 {
     m_total = static_cast<uint32_t>(total);
+    // The vendor's progress comes on the stream's connection after the blocks it counts, so
+    // every frame of a finished download has gone through InputData by now.
+    if (!m_writing || m_ended.load() || total <= 0 || done < total) {
+        return;
+    }
+    m_ended = true;
+    const bool flushed = m_file != nullptr && std::fflush(m_file) == 0;
+    if (m_progress != nullptr) {
+        m_progress(handle, total, flushed ? kProgressEnded : kProgressDiskFull, m_user);
+    }
 }
 
 bool CStreamSession::StartFile(const char* path)
@@ -179,10 +189,10 @@ void CStreamSession::Watch()
             m_checkTime = now;
         }
         if (now - m_checkTime > kWatchdogCheckSeconds) {
-            if (now - m_lastDataTime.load() > kStallSeconds && !m_stalled.exchange(true)) {
+            if (!m_ended.load() && now - m_lastDataTime.load() > kStallSeconds && !m_stalled.exchange(true)) {
                 m_done = 0xFFFFFFFFu;
                 if (m_progress != nullptr) {
-                    m_progress(m_handle.load(), static_cast<int32_t>(m_total.load()), kProgressFailed, m_user);
+                    m_progress(m_handle.load(), static_cast<int32_t>(m_total.load()), kProgressStalled, m_user);
                 }
             }
             m_checkTime = now;

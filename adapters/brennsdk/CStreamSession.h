@@ -1,7 +1,9 @@
 // One live, playback or download stream of the adapter: feeds the vendor's raw blocks to a
 // Lirapex reader, frames what comes out with FRAME_HEADER and hands it to the engine's data
-// callback or writes it to the download file, reporting progress. A file-writing session runs
-// a watchdog that reports the download as failed (-1) when no data came for 30 seconds.
+// callback or writes it to the download file, reporting progress. When the vendor reports all
+// of a download's bytes delivered, every frame is already written: the file is flushed and the
+// end (-1) reported, so the engine can close a whole file at once. A file-writing session runs a
+// watchdog that reports the download as failed (-3) when no data came for 30 seconds.
 //
 // Threads: InputData and SetTotal run on the stream's vendor data thread, one call at a time;
 // the watchdog on its own CMyThread; the rest on the caller's thread. Counters shared with the
@@ -20,9 +22,11 @@
 
 class CStreamSession {
 public:
-    // Progress positions beyond the contract's -1 (data ended): -2 the disk is full.
-    static constexpr int32_t kProgressFailed = -1;
+    // Progress positions: the contract's -1 (data ended, the file is whole on disk), and
+    // failures beyond it: -2 the disk is full, -3 the device stopped sending.
+    static constexpr int32_t kProgressEnded = -1;
     static constexpr int32_t kProgressDiskFull = -2;
+    static constexpr int32_t kProgressStalled = -3;
     // Seconds between watchdog checks, and of silence before a download counts as stalled.
     static constexpr uint32_t kWatchdogCheckSeconds = 15;
     static constexpr uint32_t kStallSeconds = 30;
@@ -40,6 +44,8 @@ public:
     void SetHandle(int32_t handle) { m_handle = handle; }
 
     void InputData(int32_t handle, int32_t dataType, const uint8_t* buffer, int32_t size);
+    // The vendor's progress: the total it announces, and with done at the total the end of
+    // the data (reported once for a download).
     void SetTotal(int32_t handle, int32_t total, int32_t done);
 
     // Creates the download file empty and starts writing and the watchdog. False (nothing
@@ -79,5 +85,6 @@ private:
     std::atomic<uint32_t> m_done{0};
     uint32_t m_received = 0;  // data thread only
     std::atomic<bool> m_stalled{false};
+    std::atomic<bool> m_ended{false};  // the end was reported: no stall can follow
     std::atomic<int32_t> m_handle{0};
 };

@@ -62,7 +62,7 @@ enum PROCESS_CMD : int32_t {
     CMD_PTZ_OTHER = 261,            // request: preset call, cruise, scan, pattern, auxiliaries
     CMD_CFG_GET = 262,              // request: read a configuration page (remote configuration)
     CMD_CFG_SET = 263,              // request: write a configuration page
-    CMD_SYNC_TIME = 264,            // notice
+    CMD_SYNC_TIME = 264,            // notice, or request answered with 0 (synchronised) or -1
     CMD_SEARCH_DEVICES = 265,       // notice (answered by NOTICE_SEARCH_RESULT)
     CMD_REFRESH_CHANNEL_NAMES = 266,// request
     CMD_DEC_GET_OUTPUT = 268,       // request: decoder output channel settings
@@ -290,8 +290,10 @@ inline constexpr MsgWord<40> TaskId{};
 inline constexpr MsgWord<44> Value{};         // position per mille, 10000 finished; event 4: done
 inline constexpr MsgWord<48> Total{};         // event 4
 }
-namespace MsgSearchResult {  // 9; result word: 1 first adapter, 0 later ones, -1 none
+namespace MsgSearchResult {  // 9; result word: 1 first adapter, 0 later ones, -1 none,
+                             // kEnded once every adapter's search has ended after some found
 inline constexpr MsgWord<16> Factory{};
+inline constexpr int32_t kEnded = 2;
 }
 namespace MsgRecordFile {  // 10; file name in the text area, folder at kMsgSecondBlock
 inline constexpr MsgWord<16> Channel{};

@@ -52,8 +52,9 @@ public:
 
     // The factory whose devices share the default device password.
     static constexpr int kDefaultPasswordFactory = 6;
-    // The time the search button stays disabled without an answer.
-    static constexpr int kSearchWaitMs = 5000;
+    // How long the search feedback waits for the next family's answer or the search's end
+    // before it gives up (the families are searched one after another, each for up to 3 s).
+    static constexpr int kSearchWaitMs = 15000;
 
 public slots:
     void slot_Onadd();

@@ -54,15 +54,21 @@ void CDeviceAddPage::slot_searchResult(int result, int fac)
 {
     if (m_nPageMode != DEV_PAGE_SEARCH)
         return;
+    // One family's answer is not the end: the others may still be listening.
+    const bool ended = result < 0 || result == MsgSearchResult::kEnded;
     if (m_pSearchTimer && m_pSearchTimer->isActive()) {
-        m_pSearchTimer->stop();
-        SetSearching(false);
+        if (ended) {
+            m_pSearchTimer->stop();
+            SetSearching(false);
+        } else {
+            m_pSearchTimer->start(kSearchWaitMs);
+        }
     }
     if (result < 0)
         Warn("Dev.Dev manage", Tr("Tip.Search device error!"));
     else if (result == 1)
         ShowSearchResults(-1);
-    else
+    else if (result == 0)
         ShowSearchResults(fac);
 }
 

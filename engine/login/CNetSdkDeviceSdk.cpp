@@ -40,7 +40,7 @@ void CNetSdkDeviceSdk::SetMessageCallback(int32_t kind, void* fn, void* user)
     m_sdk->SetMessageCallback(kind, fn, user);
 }
 
-void CNetSdkDeviceSdk::SynDeviceTime(int32_t loginHandle) { m_sdk->SynDeviceTime(loginHandle); }
+bool CNetSdkDeviceSdk::SynDeviceTime(int32_t loginHandle) { return m_sdk->SynDeviceTime(loginHandle); }
 
 int32_t CNetSdkDeviceSdk::QueryRecrodFile(const RECORD_QUERY_PARAM* cond, QueryCallback fn, void* user)
 {

@@ -23,7 +23,7 @@ public:
                      int32_t extended, bool flag) override;
     bool SearchDevice(SEARCH_DEVICE_INFO* out, int32_t* count, int32_t waitMs) override;
     void SetMessageCallback(int32_t kind, void* fn, void* user) override;
-    void SynDeviceTime(int32_t loginHandle) override;
+    bool SynDeviceTime(int32_t loginHandle) override;
     int32_t StartRealPlay(int32_t loginHandle, int32_t channel, int32_t streamType, int32_t window,
                           RealDataCallback fn, void* user) override;
     bool StopRealPlay(int32_t realHandle, int32_t loginHandle, int32_t channel) override;

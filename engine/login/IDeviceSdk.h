@@ -26,7 +26,8 @@ public:
                              int32_t extended, bool flag) = 0;
     virtual bool SearchDevice(SEARCH_DEVICE_INFO* out, int32_t* count, int32_t waitMs) = 0;
     virtual void SetMessageCallback(int32_t kind, void* fn, void* user) = 0;
-    virtual void SynDeviceTime(int32_t loginHandle) = 0;
+    // Sets the device's clock to this computer's; false when the device did not take it.
+    virtual bool SynDeviceTime(int32_t loginHandle) = 0;
 
     // Record search, playback and downloads (the playback module). An adapter without them
     // behaves like a library that lacks the functions: handles 0, false, and a query that is

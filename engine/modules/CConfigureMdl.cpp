@@ -114,6 +114,8 @@ int CConfigureMdl::Dispatch(const MODULE_MSG& msg, bool afterLogin)
         return SetRawConfig(msg);
     case CMD_REFRESH_CHANNEL_NAMES:
         return RefreshChannelNames(msg);
+    case CMD_SYNC_TIME:
+        return Reply(msg, SyncDeviceTime(msg) ? 0 : -1);
     case CMD_DEC_GET_OUTPUT:
         return GetDigiChTourCfg(msg);
     case CMD_DEC_SET_OUTPUT:
@@ -455,13 +457,16 @@ int CConfigureMdl::SetRawConfig(const MODULE_MSG& msg)
 
 // ---- Clock, search, channel names -----------------------------------------------------------
 
-void CConfigureMdl::SyncDeviceTime(const MODULE_MSG& msg)
+bool CConfigureMdl::SyncDeviceTime(const MODULE_MSG& msg)
 {
     const int id = msg.msg.Get(MsgDevice::DeviceId);
     Target t;
     if (!Resolve(id, &t) || CDataManager::Instance()->GetDeviceState(id) != DEVICE_STATE_LOGGED_IN)
-        return;
-    t.sdk->SynDeviceTime(t.handle);
+        return false;
+    const bool synced = t.sdk->SynDeviceTime(t.handle);
+    if (!synced)
+        ORVANE_LOG(LOG_WARNING, "device %d did not take the time synchronisation", id);
+    return synced;
 }
 
 void CConfigureMdl::DefaultSearchAccount(QByteArray* user, QByteArray* password)
@@ -516,8 +521,8 @@ void CConfigureMdl::SearchDevices()
         SendSearchResult(first ? 1 : 0, sdk->Factory());
         first = false;
     }
-    if (first)
-        SendSearchResult(-1, 0);
+    // The families answer one after another: the page keeps its search feedback until this.
+    SendSearchResult(first ? -1 : MsgSearchResult::kEnded, 0);
 }
 
 int CConfigureMdl::RefreshChannelNames(const MODULE_MSG& msg)

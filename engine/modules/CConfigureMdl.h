@@ -63,7 +63,9 @@ private:
     int PtzOther(const MODULE_MSG& msg, bool afterLogin);
     int GetRawConfig(const MODULE_MSG& msg);
     int SetRawConfig(const MODULE_MSG& msg);
-    void SyncDeviceTime(const MODULE_MSG& msg);
+    // Sets a logged-in device's clock; false when the device is unknown, not logged in or
+    // refused it. Asked as a request, the outcome is the reply's result (0 or -1).
+    bool SyncDeviceTime(const MODULE_MSG& msg);
     void SearchDevices();
     int RefreshChannelNames(const MODULE_MSG& msg);
     int GetDigiChTourCfg(const MODULE_MSG& msg);

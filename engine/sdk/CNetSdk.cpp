@@ -182,4 +182,4 @@ void CNetSdk::SetMessageCallback(int kind, void* fn_, void* user)
     QARN_CALL_VOID(SetMessageCallback, kind, fn_, user);
 }
 
-void CNetSdk::SynDeviceTime(int loginHandle) { QARN_CALL_VOID(SynDeviceTime, loginHandle); }
+bool CNetSdk::SynDeviceTime(int loginHandle) { QARN_CALL_BOOL(SynDeviceTime, loginHandle); }

@@ -58,7 +58,7 @@ public:
     bool SeekPlayBack(int playHandle, int positionA, int positionB, int reserved1, int reserved2);
     bool SearchDevice(SEARCH_DEVICE_INFO* out, int* count, int waitMs);
     void SetMessageCallback(int kind, void* fn, void* user);
-    void SynDeviceTime(int loginHandle);
+    bool SynDeviceTime(int loginHandle);
 
 private:
     int m_fac;

@@ -11,12 +11,15 @@
 #include "core/util/CIdRegistry.h"
 #include "core/util/DiskSpace.h"
 #include "core/util/PrivateFiles.h"
+#include "devices/tree/Tree_Item_Node.h"
 #include "engine/router/CCommandBus.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/page/CLiveActions.h"
 #include "panelux/CPanelux.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QMenu>
 #include <QPointer>
@@ -129,6 +132,8 @@ CDisplayWidget::CDisplayWidget(QWidget* parent) : QWidget(parent)
     connect(m_grid, &CPanelux::sig_wndNumberChanged, this, &CDisplayWidget::onWndNumberChanged);
     connect(m_grid, &CPanelux::sig_DbClickWnd, this, &CDisplayWidget::slot_DbClickWnd);
     connect(m_grid, &CPanelux::sig_SliderMoved, this, &CDisplayWidget::sig_SliderMoved);
+    // The cells take no drops themselves: a drag over any of them reaches the display.
+    setAcceptDrops(true);
 }
 
 CDisplayWidget::~CDisplayWidget()
@@ -551,4 +556,103 @@ void CDisplayWidget::slot_TimerOut()
     // The handle reopens every waiting window whose device is back (a pair as a pair).
     if (CRealPlayHandle::Instance()->ReopenWaitingWindows() == 0)
         m_reconnectTimer.stop();
+}
+
+// ---- Drops from the device trees ----------------------------------------------------------------
+
+bool CDisplayWidget::DropTarget(const QDropEvent* event, int* window, int* deviceId, int* channel) const
+{
+    // Only a drag started in this program carries nodes: a forged drop from outside yields none.
+    const std::vector<Tree_Item_Node> nodes = TreeNodesFromDrop(event->mimeData(), event->source());
+    if (nodes.size() != 1)
+        return false;
+    const Tree_Item_Node& node = nodes.front();
+    const CDataManager::DevicePtr device = CDataManager::Instance()->GetDevice(node.lDevID);
+    if (!device)
+        return false;
+    if (node.nType == TREE_NODE_CHANNEL) {
+        if (node.nChannel < 0 || node.nChannel >= device->TotalChannel)
+            return false;
+        *channel = node.nChannel;
+    } else if (node.nType == TREE_NODE_DEVICE && device->DevType == DEVICE_TYPE_IPC) {
+        *channel = 0;  // an IP camera stands for its one channel
+    } else {
+        return false;
+    }
+    const QPoint at = m_grid->mapFrom(this, event->position().toPoint());
+    *window = m_grid->WndAt(at);
+    *deviceId = node.lDevID;
+    return *window >= 0;
+}
+
+void CDisplayWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Entering over the tool bar is fine: the moves that follow decide cell by cell.
+    if (!TreeNodesFromDrop(event->mimeData(), event->source()).empty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void CDisplayWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    int window = -1;
+    int device = 0;
+    int channel = 0;
+    if (DropTarget(event, &window, &device, &channel)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CDisplayWidget::dropEvent(QDropEvent* event)
+{
+    int window = -1;
+    int device = 0;
+    int channel = 0;
+    if (!DropTarget(event, &window, &device, &channel)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // After the drag has ended: opening may ask the operator first, and no question belongs
+    // inside the drag's own loop.
+    QPointer<CDisplayWidget> self(this);
+    QMetaObject::invokeMethod(this, [self, window, device, channel] {
+        if (self)
+            self->OpenChannelIn(window, device, channel);
+    }, Qt::QueuedConnection);
+}
+
+void CDisplayWidget::OpenChannelIn(int window, int deviceId, int channel)
+{
+    CRuntimeState* hub = CRuntimeState::Instance();
+    CDataManager* store = CDataManager::Instance();
+    CPlayWndInfo* record = LiveRecord(window);
+    if (!record || !store->GetDevice(deviceId))
+        return;
+    if (!store->HasRight(RIGHT_REAL_MONITOR)) {
+        CLiveActions::Warn(this, QStringLiteral("Tip.You have no right to view live video!"));
+        return;
+    }
+    const PLAY_WND_STATE shown = record->Get();
+    if (shown.state == WND_STATE_LIVE && shown.deviceId == deviceId && shown.channel == channel) {
+        m_grid->SetActiveWnd(window);
+        return;  // it is there already
+    }
+    // What the window shows now ends with the opening: a tour's turn, or a local recording.
+    const bool polling = hub->IsTourRunning() && shown.source == WND_OPEN_TOUR && shown.state != WND_STATE_IDLE;
+    if (polling && !CLiveActions::Confirm(this, QStringLiteral("Tip.The window is polling now,the operation will stop "
+                                                               "polling until you close the window again,continue or not?")))
+        return;
+    if (shown.recording &&
+        !CLiveActions::Confirm(this, QStringLiteral("Tip.This operation will stop local record,continue or not?")))
+        return;
+    CRealPlayHandle::Instance()->StartRealPlay(deviceId, channel, 1, window, WND_OPEN_OPERATOR, true);
+    m_grid->SetActiveWnd(window);
 }

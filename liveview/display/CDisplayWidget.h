@@ -12,12 +12,15 @@
 
 class CPanelux;
 class QAction;
+class QDragMoveEvent;
+class QDropEvent;
 class QGridLayout;
 
 // The live display: the 36-cell live grid of the Monitor tab. It turns what the operator does on
 // the cells (the four cell buttons and the grid tool bar's Stop, Capture, Record and Audio, the
 // right-click mouse modes, PTZ steering by mouse zones, region enlargement) into live commands,
-// and reopens the windows whose device was lost once it is logged in again.
+// and reopens the windows whose device was lost once it is logged in again. A channel (or an IP
+// camera) dragged from a device tree of this program and dropped on a cell opens in that cell.
 //
 // Window state lives in the hub's live window records (CRuntimeState::GetLiveWnd), not here.
 //
@@ -78,10 +81,23 @@ public slots:
 
     bool IsReconnectTimerActive() const { return m_reconnectTimer.isActive(); }
 
+    // Opens a channel in `window` as a drop on it does and makes the window active: the window's
+    // tour or local recording is given up only after the operator agreed; the channel stays in
+    // any other window that shows it.
+    void OpenChannelIn(int window, int deviceId, int channel);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private slots:
     void slot_onActiveWnd(int window);
 
 private:
+    // The cell under a drag and the channel it carries; false when the drag does not carry a
+    // channel of a known device or is not over a shown cell.
+    bool DropTarget(const QDropEvent* event, int* window, int* deviceId, int* channel) const;
     void CloseWindow(int window);
     void ToggleRecord(int window);
     void Snapshot(int window);

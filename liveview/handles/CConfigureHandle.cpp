@@ -2,13 +2,20 @@
 
 #include "liveview/handles/CRealPlayHandle.h"
 
+#include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
+#include "core/lang/CInitLanguage.h"
 #include "core/store/CDataManager.h"
+#include "core/store/FixedText.h"
+#include "core/util/CClock.h"
 #include "core/util/CIdRegistry.h"
 #include "engine/router/CCommandBus.h"
 
 namespace {
 constexpr size_t kKeptResults = 32;
+// The context word of a time synchronisation the operator asked for (the request comes back
+// with its reply).
+constexpr int32_t kOperatorAsked = 1;
 }
 
 CConfigureHandle* CConfigureHandle::Instance()
@@ -126,6 +133,33 @@ int CConfigureHandle::RefreshChannelName(int deviceId)
     return m.id;
 }
 
+int CConfigureHandle::SyncDeviceTime(int deviceId, bool operatorAsked)
+{
+    PROCESS_MSG m = PROCESS_MSG::Make(CMD_SYNC_TIME, MSG_KIND_REQUEST);
+    m.Set(MsgDevice::DeviceId, deviceId);
+    m.context = operatorAsked ? kOperatorAsked : 0;
+    Send(m);
+    return m.id;
+}
+
+void CConfigureHandle::ReportTimeSync(const PROCESS_MSG& request, bool synced)
+{
+    const int deviceId = request.Get(MsgDevice::DeviceId);
+    const CDataManager::DevicePtr device = CDataManager::Instance()->GetDevice(deviceId);
+    const QString name = device ? QString::fromUtf8(device->DevName, static_cast<qsizetype>(FixedTextLength(device->DevName)))
+                                : QString::number(deviceId);
+    const QString text = QStringLiteral("[%1] %2").arg(
+        name, CInitLanguage::Instance()->Translate(synced ? QStringLiteral("Tip.The device's time was synchronised")
+                                                          : QStringLiteral("Tip.The device's time could not be synchronised")));
+    PROCESS_MSG line = PROCESS_MSG::Make(NOTICE_LOG_LINE, MSG_KIND_NOTICE);
+    line.Set(MsgLogLine::LineKind, MsgLogLine::kOperationLine);
+    line.Set(MsgLogLine::Time, static_cast<int32_t>(CClock::Current().UtcSeconds()));
+    line.SetText(text.toStdString());
+    CRuntimeState::Instance()->PushMessage(line);
+    if (request.context == kOperatorAsked)
+        emit sig_ShowTipMessage(text);
+}
+
 int CConfigureHandle::GetDigiChTourCfg(int decoderId, int outputChannel)
 {
     PROCESS_MSG m = PROCESS_MSG::Make(CMD_DEC_GET_OUTPUT, MSG_KIND_REQUEST);
@@ -194,6 +228,9 @@ int CConfigureHandle::OnResult(const PROCESS_MSG& request, const PROCESS_MSG& re
     case CMD_REFRESH_CHANNEL_NAMES:
         if (reply.result == 0)
             emit sig_RefreshChannelName(request.Get(MsgDevice::DeviceId));
+        break;
+    case CMD_SYNC_TIME:
+        ReportTimeSync(request, reply.result == 0);
         break;
     case CMD_DEC_GET_OUTPUT:
         FinishBuffer(request, MsgDecoderOutput::BufferId.pos);

@@ -14,8 +14,9 @@
 #include <vector>
 
 // Configuration requests of the user interface: raw device configuration pages for the
-// remote-configuration host (262, 263), channel-name refresh (266) and the TV wall's decoder
-// commands (268-272); their replies become the signals below. It is also told of every device
+// remote-configuration host (262, 263), the device clock (264), channel-name refresh (266) and
+// the TV wall's decoder commands (268-272); their replies become the signals below. Each time
+// synchronisation's outcome becomes an operation-log line, and a tip when the operator asked. It is also told of every device
 // login, which reads a decoder's screen division.
 //
 // Buffers: the engine fills or reads a configuration page in memory the handle owns. The
@@ -41,6 +42,9 @@ public:
     int GetDevConfig(int deviceId, int channel, int command, int size, int extraValue);
     int SetDevConfig(int deviceId, int channel, int command, const QByteArray& data, int extraValue);
     int RefreshChannelName(int deviceId);
+    // 264: sets the device's clock to this computer's; the request id. `operatorAsked`: the
+    // outcome is also shown as a tip (the daily synchronisation only writes its log line).
+    int SyncDeviceTime(int deviceId, bool operatorAsked);
     // 268 reads one decoder output's settings (every output below 0) into the handle's buffer;
     // 269 writes `data` (a whole decoder output record). Both answer the request id.
     int GetDigiChTourCfg(int decoderId, int outputChannel);
@@ -53,7 +57,7 @@ public:
 
     // The device logged in: a decoder's screen division is read, then sig_deviceLogined.
     void OnDeviceLogined(int deviceId);
-    // Replies to 262, 263 and 266-272, with the kept request. 0.
+    // Replies to 262-264 and 266-272, with the kept request. 0.
     int OnResult(const PROCESS_MSG& request, const PROCESS_MSG& reply);
 
     // The bytes of the request's buffer after its reply; false when there are none (no such
@@ -78,6 +82,8 @@ signals:
     void sig_RefreshChannelName(int deviceId);
     // Reply to 262 (read, bytes in TakeBuffer) or 263 (write): result 0 on success.
     void sig_DevConfigResult(int requestId, int command, int result);
+    // A time synchronisation the operator asked for ended: the text says how, for a tip.
+    void sig_ShowTipMessage(const QString& text);
 
 private:
     CConfigureHandle() = default;
@@ -89,6 +95,8 @@ private:
         bool forgotten = false;
     };
     int Send(PROCESS_MSG& msg);
+    // The operation-log line (and the tip) of a time synchronisation's reply.
+    void ReportTimeSync(const PROCESS_MSG& request, bool synced);
     // Sends `msg` with a new owned buffer in its buffer word (`wordPos`); the request id.
     int SendWithBuffer(PROCESS_MSG& msg, int wordPos, std::vector<char> bytes);
     // The request's buffer back from the engine: kept for TakeBuffer unless forgotten.

@@ -963,11 +963,13 @@ void CPlayBackHandle::OnStopResult(const PROCESS_MSG& request, const PROCESS_MSG
             Tasks()->DelFilePlayTask(taskId);
             dropped = true;
         }
+        emit sig_DownloadClosed(taskId);
         break;
     case DOWNLOAD_BY_TIME:
         DropDownloadFile(taskId, false);
         Tasks()->DelTimePlayTask(taskId);
         dropped = true;
+        emit sig_DownloadClosed(taskId);
         break;
     default:
         return;

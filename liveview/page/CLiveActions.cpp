@@ -4,6 +4,7 @@
 #include "core/lang/CInitLanguage.h"
 #include "engine/decode/CDecodeChannelManage.h"
 #include "engine/router/CCommandBus.h"
+#include "liveview/handles/CConfigureHandle.h"
 #include "shell/widgets/CPromptService.h"
 
 #include <QUrl>
@@ -15,9 +16,7 @@ void CLiveActions::StopAllSound()
 
 void CLiveActions::SyncTime(int deviceId)
 {
-    PROCESS_MSG m = PROCESS_MSG::Make(CMD_SYNC_TIME, MSG_KIND_NOTICE);
-    m.Set(MsgDevice::DeviceId, deviceId);
-    CCommandBus::Send(m);
+    CConfigureHandle::Instance()->SyncDeviceTime(deviceId, true);
 }
 
 // ---- Prompts ----------------------------------------------------------------------------------

@@ -1,7 +1,15 @@
 #include "liveview/tour/CTourPlanListItem.h"
 
+#include <QPainter>
 #include <QSizePolicy>
 #include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+constexpr int kNameLeft = 6;   // where the name starts, as the list's other rows indent theirs
+constexpr int kNameGap = 6;    // room kept between the name and the switch
+}  // namespace
 
 CTourPlanListItem::CTourPlanListItem(const QString& text, QWidget* list) : CMyListItem(text, list)
 {
@@ -26,6 +34,8 @@ CTourPlanListItem::CTourPlanListItem(const QString& text, QWidget* list) : CMyLi
         "QToolButton{background-image:url(:/resources/images/off.png);border:none;border-radius:5px;}"
         "QToolButton:checked{background-image:url(:/resources/images/on.png);}"));
     connect(m_BtnExecute, &QToolButton::clicked, this, &CTourPlanListItem::slot_executeTourChanged);
+    // A name too long for the row is shortened there; the tip shows it whole.
+    setToolTip(text);
 }
 
 CTourPlanListItem::~CTourPlanListItem() = default;
@@ -40,7 +50,15 @@ void CTourPlanListItem::slot_executeTourChanged(bool on) { emit sig_TourChanged(
 void CTourPlanListItem::mousePressEvent(QMouseEvent* event) { QToolButton::mousePressEvent(event); }
 void CTourPlanListItem::mouseReleaseEvent(QMouseEvent* event) { QToolButton::mouseReleaseEvent(event); }
 void CTourPlanListItem::mouseMoveEvent(QMouseEvent* event) { QToolButton::mouseMoveEvent(event); }
-void CTourPlanListItem::paintEvent(QPaintEvent* event) { QToolButton::paintEvent(event); }
+
+void CTourPlanListItem::paintEvent(QPaintEvent* event)
+{
+    QToolButton::paintEvent(event);
+    QPainter painter(this);
+    const QRect room(kNameLeft, 0, std::max(0, m_BtnExecute->x() - kNameGap - kNameLeft), height());
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(Text(), Qt::ElideRight, room.width()));
+}
 
 void CTourPlanListItem::resizeEvent(QResizeEvent* event)
 {

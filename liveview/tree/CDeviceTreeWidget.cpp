@@ -83,6 +83,16 @@ QIcon DrawIcon(int which)
 
 bool IsIpc(const DEVICE_INFO& d) { return d.DevType == DEVICE_TYPE_IPC; }
 
+// Entries leave the tree as copies, whatever action a drop target proposes: a move would take
+// the item out of the tree.
+class CopyDragTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void startDrag(Qt::DropActions) override { QTreeWidget::startDrag(Qt::CopyAction); }
+};
+
 }  // namespace
 
 CDeviceTreeWidget::CDeviceTreeWidget(QWidget* parent) : QWidget(parent)
@@ -96,8 +106,13 @@ CDeviceTreeWidget::CDeviceTreeWidget(QWidget* parent) : QWidget(parent)
     m_filter->setClearButtonEnabled(true);
     m_filter->setPlaceholderText(CLiveActions::Tr("Tree.Search"));
     layout->addWidget(m_filter);
-    m_tree = new QTreeWidget(this);
+    m_tree = new CopyDragTree(this);
     m_tree->setObjectName(QStringLiteral("m_devTreeView"));
+    // A channel (or an IP camera, which stands for its channel) is dragged onto a video window
+    // or into the tour editor in the item views' own format.
+    m_tree->setDragEnabled(true);
+    m_tree->setDragDropMode(QAbstractItemView::DragOnly);
+    m_tree->setDefaultDropAction(Qt::CopyAction);
     m_tree->setColumnCount(1);
     m_tree->header()->hide();
     m_tree->setFocusPolicy(Qt::NoFocus);
@@ -140,8 +155,14 @@ QTreeWidgetItem* CDeviceTreeWidget::NewItem(int type, int deviceId, int channel,
     item->setText(0, text);
     item->setData(0, TREE_ITEM_NODE_ROLE, TreeNodeVariant(MakeTreeNode(type, deviceId, channel, kind)));
     item->setForeground(0, QBrush(Qt::black));
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     SetIcon(item, icon);
     return item;
+}
+
+void CDeviceTreeWidget::SetDraggable(QTreeWidgetItem* item, bool draggable)
+{
+    item->setFlags(draggable ? item->flags() | Qt::ItemIsDragEnabled : item->flags() & ~Qt::ItemIsDragEnabled);
 }
 
 void CDeviceTreeWidget::SetIcon(QTreeWidgetItem* item, int icon)
@@ -214,6 +235,7 @@ void CDeviceTreeWidget::slot_AddDevice(long deviceId)
         m_tree->addTopLevelItem(root);
     }
     QTreeWidgetItem* item = NewItem(NodeDevice, id, 0, kind, DeviceName(*d), IsIpc(*d) ? IconIpcOffline : IconDvrOffline);
+    SetDraggable(item, IsIpc(*d));
     root->addChild(item);
     m_deviceItems[id] = item;
     if (!m_filter->text().isEmpty())
@@ -282,8 +304,10 @@ void CDeviceTreeWidget::slot_CreateDevChannelItem(long deviceId, int count)
     for (int n = 0; n < count; ++n) {
         CHANNEL_STATUS status{};
         const bool open = CDataManager::Instance()->GetChannelStatus(MakeChannelKey(id, n), &status) && status.open == 1;
-        item->addChild(NewItem(NodeChannel, id, n, ItemKind(item), ChannelName(n, &names, haveNames),
-                               open ? IconChannelOpen : IconChannelClosed));
+        QTreeWidgetItem* channelItem = NewItem(NodeChannel, id, n, ItemKind(item), ChannelName(n, &names, haveNames),
+                                               open ? IconChannelOpen : IconChannelClosed);
+        SetDraggable(channelItem, true);
+        item->addChild(channelItem);
     }
     item->setExpanded(true);
 }

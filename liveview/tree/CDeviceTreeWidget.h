@@ -20,7 +20,9 @@ class QTreeWidgetItem;
 // the channels of every logged-in device that is not an IP camera. A double click logs a device
 // in or out, or opens or closes a channel in the active live window (an IP camera stands for its
 // channel 0); a right click opens the device menu. A text typed into the search box above the
-// list shows only the devices whose names contain it.
+// list shows only the devices whose names contain it. A channel, or an IP camera, is dragged
+// from the list onto a video window (or into the tour editor) in the item views' own format,
+// carrying its Tree_Item_Node; the items stay in the list.
 //
 // Items are addressed by device id (and channel): every slot and signal takes ids, never item
 // pointers, so callers in any thread reach the tree through queued connections.
@@ -117,6 +119,8 @@ private:
     // The operator's rights allow starting a talk through a device.
     static bool MayStartTalk();
     QTreeWidgetItem* NewItem(int type, int deviceId, int channel, int kind, const QString& text, int icon);
+    // Channels and IP cameras are dragged onto video windows; groups and recorders are not.
+    static void SetDraggable(QTreeWidgetItem* item, bool draggable);
     void SetIcon(QTreeWidgetItem* item, int icon);
     QString ChannelName(int channel, const struct CHANNEL_NAME_LIST* names, bool haveNames) const;
     void RemoveChildren(QTreeWidgetItem* item);

@@ -24,6 +24,8 @@ CDownloadList::CDownloadList(QWidget* parent) : CMyCtrlList(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(this, &CDownloadList::sig_downLoadPose, this, &CDownloadList::slot_DownLoadPose);
+    // The stop's answer comes on the reply pump; it arrives here queued.
+    connect(CPlayBackHandle::Instance(), &CPlayBackHandle::sig_DownloadClosed, this, &CDownloadList::slot_DownloadClosed);
     m_nTimerID = startTimer(kTickMs);
 }
 
@@ -230,19 +232,39 @@ void CDownloadList::slot_DownLoadPose(unsigned long lPlayID, int nPose)
     JobEntry* entry = FindEntry(JobNoOfRow(m_nRunningRow));
     if (!item || !entry || static_cast<unsigned long>(entry->job->nPlayID) != lPlayID)
         return;
+    if (entry->closing)
+        return;
     if (nPose < 10000) {
         item->SetProgress(nPose);
         return;
     }
-    item->SetStatusText(QStringLiteral("100%"));
+    // All came; the file is whole only once the engine has closed it, which the stop does. The
+    // job runs on until the stop's answer, and cannot be paused meanwhile.
     item->SetProgress(1000);
-    item->SetStatusText(QStringLiteral("100%"));
-    entry->job->nState = DOWNLOAD_STATE_DONE;
+    entry->closing = true;
     entry->failures = 0;
-    item->SetData(CDownloadListItem::kStateRole, DOWNLOAD_STATE_DONE);
+    item->StopButton()->setEnabled(false);
     CPlayBackHandle::Instance()->StopDownloadByFile(entry->job->nPlayID);
-    m_bRunning = false;
-    m_nRunningRow = -1;
+}
+
+void CDownloadList::slot_DownloadClosed(int taskId)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int row = 0; row < Count(); ++row) {
+        JobEntry* entry = FindEntry(JobNoOfRow(row));
+        if (!entry || !entry->closing || entry->job->nPlayID != taskId)
+            continue;
+        entry->closing = false;
+        entry->job->nState = DOWNLOAD_STATE_DONE;
+        CDownloadListItem* item = Row(row);
+        item->SetData(CDownloadListItem::kStateRole, DOWNLOAD_STATE_DONE);
+        item->SetStatusText(PbTr("Playback.Completed"));
+        if (row == m_nRunningRow) {
+            m_bRunning = false;
+            m_nRunningRow = -1;
+        }
+        return;
+    }
 }
 
 void CDownloadList::SetTaskStatus(unsigned long lPlayID, int nType, const QString&)
@@ -253,6 +275,10 @@ void CDownloadList::SetTaskStatus(unsigned long lPlayID, int nType, const QStrin
         if (!entry || static_cast<unsigned long>(entry->job->nPlayID) != lPlayID)
             continue;
         DOWNLOAD_JOB* job = entry->job.get();
+        // A fast download can end before its start is answered: that late answer changes
+        // nothing while the file is being closed.
+        if (entry->closing && nType == DOWNLOAD_STATE_RUNNING)
+            return;
         // Only a report about the running job ends the running mark: a late report of an
         // earlier job must not let a second job start beside the one that runs.
         if (nType != DOWNLOAD_STATE_RUNNING && row == m_nRunningRow) {
@@ -263,6 +289,7 @@ void CDownloadList::SetTaskStatus(unsigned long lPlayID, int nType, const QStrin
         if (job->nState != DOWNLOAD_STATE_RUNNING)
             return;
         CDownloadListItem* item = Row(row);
+        entry->closing = false;
         job->nState = nType;
         item->SetData(CDownloadListItem::kStateRole, nType);
         switch (nType) {
@@ -275,7 +302,7 @@ void CDownloadList::SetTaskStatus(unsigned long lPlayID, int nType, const QStrin
             item->SetStatusText(PbTr("Playback.Stop"));
             break;
         case DOWNLOAD_STATE_DONE:
-            item->SetStatusText(QStringLiteral("100%"));
+            item->SetStatusText(PbTr("Playback.Completed"));
             break;
         case DOWNLOAD_STATE_FAILED:
             item->SetStatusText(PbTr("Playback.Failed"));

@@ -17,7 +17,9 @@ class CDownloadListItem;
 // on disk: the list is empty at each start.
 //
 // One job runs at a time: a job starts only while no other is running, whatever order the
-// reports of earlier jobs arrive in. A start that the engine sends back to waiting is tried
+// reports of earlier jobs arrive in. A job whose transfer has ended is completed only once the
+// engine has closed its file (the answer to its stop): until then it still runs, and no other
+// job starts beside it. A start that the engine sends back to waiting is tried
 // again after a growing pause (2, 4, 8 ... up to 32 ticks), not at every tick.
 //
 // Threads: everything on the GUI thread but PostProgress (any thread), whose signal is queued.
@@ -53,6 +55,8 @@ signals:
 
 public slots:
     void slot_DownLoadPose(unsigned long lPlayID, int nPose);
+    // The engine has closed the file of a stopped download (any thread's report, taken here).
+    void slot_DownloadClosed(int taskId);
     void slot_itemPause(bool bPaused, CDownloadListItem* pItem);
     void slot_itemRemoved(CDownloadListItem* pItem);
 
@@ -65,6 +69,7 @@ private:
         QString target;       // chosen at the first start, kept for restarts
         int failures = 0;     // starts sent back to waiting in a row
         int waitTicks = 0;    // ticks before the job may start again
+        bool closing = false; // the transfer has ended; the file is not closed yet
     };
 
     int InsertJob(DOWNLOAD_JOB* job);

@@ -78,7 +78,9 @@ CDownloadListItem::CDownloadListItem(QWidget* parent) : CMyListItem(parent)
 
     auto* line3 = new QHBoxLayout();
     line3->setSpacing(gap);
-    m_lbComplete = new QLabel(PbTr("Playback.Completed:"), this);
+    m_lbComplete = new QLabel(this);
+    m_lbComplete->setObjectName(QStringLiteral("m_lbComplete"));
+    m_lbComplete->hide();
     m_lbPercentage = new QLabel(this);
     m_lbPercentage->setObjectName(QStringLiteral("m_lbPercentage"));
     for (QLabel* l : {m_lbComplete, m_lbPercentage}) {
@@ -103,8 +105,19 @@ CDownloadListItem::CDownloadListItem(QWidget* parent) : CMyListItem(parent)
 void CDownloadListItem::SetCamera(const QString& text) { m_lbCamera->setText(text); }
 void CDownloadListItem::SetStartTime(const QString& text) { m_lbSartTime->setText(text); }
 void CDownloadListItem::SetEndTime(const QString& text) { m_lbEndTime->setText(text); }
-void CDownloadListItem::SetStatusText(const QString& text) { m_lbPercentage->setText(text); }
+void CDownloadListItem::SetStatusText(const QString& text)
+{
+    m_lbPercentage->setText(text);
+    m_showsPercentage = false;
+    UpdateStatusLabel();
+}
+
 QString CDownloadListItem::StatusText() const { return m_lbPercentage->text(); }
+
+QString CDownloadListItem::StatusLine() const
+{
+    return m_lbComplete->isHidden() ? m_lbPercentage->text() : m_lbComplete->text() + ' ' + m_lbPercentage->text();
+}
 QString CDownloadListItem::CameraText() const { return m_lbCamera->text(); }
 QString CDownloadListItem::StartText() const { return m_lbSartTime->text(); }
 int CDownloadListItem::ProgressValue() const { return m_ProgressBar->value(); }
@@ -114,6 +127,8 @@ void CDownloadListItem::SetProgress(int perMille)
     m_lbPercentage->setText(QStringLiteral("%1%").arg(QString::number(perMille / 10.0, 'g', 6)));
     if (perMille <= 1000)
         m_ProgressBar->setValue(perMille);
+    m_showsPercentage = true;
+    UpdateStatusLabel();
 }
 
 void CDownloadListItem::SetData(int role, const QVariant& value)
@@ -122,7 +137,17 @@ void CDownloadListItem::SetData(int role, const QVariant& value)
     if (role == kStateRole) {
         const int state = value.toInt();
         m_btnStop->setEnabled(state == DOWNLOAD_STATE_RUNNING || state == DOWNLOAD_STATE_STOPPED);
+        UpdateStatusLabel();
     }
+}
+
+void CDownloadListItem::UpdateStatusLabel()
+{
+    const int state = Data(kStateRole).toInt();
+    const bool named = m_showsPercentage && (state == DOWNLOAD_STATE_RUNNING || state == DOWNLOAD_STATE_STOPPED);
+    if (named)
+        m_lbComplete->setText(PbTr(state == DOWNLOAD_STATE_STOPPED ? "Playback.Stopped:" : "Playback.Downloading:"));
+    m_lbComplete->setVisible(named);
 }
 
 void CDownloadListItem::on_m_btnStop_clicked(bool checked)

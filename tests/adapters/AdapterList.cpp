@@ -56,7 +56,7 @@ std::vector<AdapterUnderTest> AdaptersUnderTest()
     brenn.reportsPlaybackProgress = false;
     brenn.filePlaybackTakesChannel = false;
     brenn.downloadsWhole = true;
-    brenn.downloadEndsWithMinusOne = false;
+    brenn.progressCountsFileBytes = false;  // the file holds the frames re-framed
     adapters.push_back(brenn);
 #endif
     return adapters;

@@ -28,6 +28,7 @@ struct AdapterUnderTest {
     bool filePlaybackTakesChannel = true; // a file's playback plays the channel argument (else the file's)
     bool downloadsWhole = false;        // a download arrives whole and its progress reaches the end
     bool downloadEndsWithMinusOne = true; // ... and then reports -1 (else it rests at the total)
+    bool progressCountsFileBytes = true;  // the total is the file's size (else the device's bytes)
     std::string discoveryPortVariable;  // environment variable naming the discovery port; empty: no LAN search
     int foundDeviceType = 1;            // DEVICE_TYPE a LAN search reports for the suite's device
     bool reportsDiskAlarms = false;     // disk full and disk error reach the message callback

@@ -433,7 +433,9 @@ TEST_P(AdapterRecords, DownloadArrivesWholeWithProgressToTheEnd)
         if (GetParam().downloadEndsWithMinusOne) {
             EXPECT_EQ(sink.positions.back(), -1);
             // Progress counts the file's bytes.
-            EXPECT_EQ(static_cast<size_t>(sink.total), bytes.size());
+            if (GetParam().progressCountsFileBytes) {
+                EXPECT_EQ(static_cast<size_t>(sink.total), bytes.size());
+            }
         }
         EXPECT_EQ(sink.positions[last], sink.total);
         for (size_t i = 1; i <= last; ++i) {

@@ -424,8 +424,9 @@ TEST_F(DeviceManagePageTest, SearchNoticesFillTheTableAndTickedRowsAreAdded)
     m_page->PostSearchResult(1, 0);  // queued, as from the reply pump
     ASSERT_TRUE(testwait::SpinUntil([&] { return m_editor->m_tableWidget->rowCount() == 2; }, 10000))
         << m_editor->m_tableWidget->rowCount();
-    EXPECT_TRUE(m_editor->m_btnsearch->isEnabled());
-    EXPECT_FALSE(m_editor->m_searchBusy->isVisibleTo(m_editor));
+    // One family's answer is not the end of the search: the others are still listening.
+    EXPECT_FALSE(m_editor->m_btnsearch->isEnabled());
+    EXPECT_TRUE(m_editor->m_searchBusy->isVisibleTo(m_editor));
     EXPECT_EQ(m_editor->m_tableWidget->item(1, 1)->text(), "Yutto");
     found("127.0.0.5", 3, 37777);
     m_page->PostSearchResult(0, 3);
@@ -433,6 +434,12 @@ TEST_F(DeviceManagePageTest, SearchNoticesFillTheTableAndTickedRowsAreAdded)
         << m_editor->m_tableWidget->rowCount();
     m_page->PostSearchResult(0, 6);  // an answer already listed by the full listing: not twice
     QCoreApplication::processEvents();
+    EXPECT_EQ(m_editor->m_tableWidget->rowCount(), 3);
+    EXPECT_TRUE(m_editor->m_searchBusy->isVisibleTo(m_editor));
+    // Every family has answered: the search looks over only now.
+    m_page->PostSearchResult(MsgSearchResult::kEnded, 0);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return m_editor->m_btnsearch->isEnabled(); }, 10000));
+    EXPECT_FALSE(m_editor->m_searchBusy->isVisibleTo(m_editor));
     EXPECT_EQ(m_editor->m_tableWidget->rowCount(), 3);
 
     QTableWidget* table = m_editor->m_tableWidget;

@@ -265,6 +265,56 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAndAddedDevicesLogIn)
     EXPECT_FALSE(m_store->GetDeviceByAddress("127.0.0.1"));
 }
 
+TEST_F(DevicesDevsimTest, TheSearchLooksBusyUntilEveryFamilyHasAnswered)
+{
+    // A device of each family besides the fixture's: their answers come one family after another.
+    auto add = [&](const char* name, const char* family, devsim::DeviceKind kind, const char* host) {
+        devsim::DeviceSpec spec;
+        spec.name = name;
+        spec.family = family;
+        spec.kind = kind;
+        spec.host = host;
+        std::string error;
+        ASSERT_TRUE(m_simulator->AddDevice(spec, error)) << error;
+    };
+    add("ipc3", "rtsp", devsim::DeviceKind::Ipc, "127.0.0.2");
+    add("dvr4", "dravonet", devsim::DeviceKind::Dvr, "127.0.0.3");
+    std::string error;
+    ASSERT_TRUE(m_simulator->StartDiscovery(0, error)) << error;
+    const std::string port = std::to_string(m_simulator->DiscoveryPort());
+    const char* variables[] = {"KORVANET_DISCOVERY_PORT", "DRAVONET_DISCOVERY_PORT", "DADS_PROBE_PORT"};
+    for (const char* variable : variables)
+        ::setenv(variable, port.c_str(), 1);
+
+    CScriptedPrompts prompts;
+    CDeviceManagePage page;
+    page.show();
+    m_shell->SetNoticeHandler([&page](const PROCESS_MSG& notice) {
+        if (notice.type == NOTICE_SEARCH_RESULT)
+            page.PostSearchResult(notice.result, notice.Get(MsgSearchResult::Factory));
+    });
+    page.ToolBox()->setCurrentItem(2);
+    CDeviceAddPage* editor = page.Editor();
+    QTest::mouseClick(editor->m_btnsearch, Qt::LeftButton);
+    ASSERT_TRUE(editor->m_searchBusy->isVisible());
+
+    // Whenever a family's rows are still to come, the search must look as if it runs.
+    int rowsWhileIdle = -1;
+    const bool ended = testwait::SpinUntil([&] {
+        const int rows = editor->m_tableWidget->rowCount();
+        const bool busy = editor->m_searchBusy->isVisible() && !editor->m_btnsearch->isEnabled();
+        if (!busy && rows < 3 && rowsWhileIdle < 0)
+            rowsWhileIdle = rows;
+        return !busy && rows >= 3;
+    }, 60000);
+    for (const char* variable : variables)
+        ::unsetenv(variable);
+    ASSERT_TRUE(ended) << "rows " << editor->m_tableWidget->rowCount();
+    EXPECT_EQ(rowsWhileIdle, -1) << "the search looked over with " << rowsWhileIdle << " of 3 rows listed";
+    EXPECT_EQ(editor->m_tableWidget->rowCount(), 3);
+    EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 0);
+}
+
 TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort)
 {
     devsim::DeviceSpec camera;

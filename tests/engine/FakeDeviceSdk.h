@@ -212,11 +212,13 @@ public:
         }
         m_callbackKinds.push_back(fn ? kind : -1 - kind);
     }
-    void SynDeviceTime(int32_t handle) override
+    bool SynDeviceTime(int32_t handle) override
     {
         std::lock_guard lock(m_mutex);
         m_timeSyncs.push_back(handle);
+        return timeSyncAccepted;
     }
+    bool timeSyncAccepted = true;  // what the device answers a time synchronisation
 
     // Records (copies).
     std::vector<std::string> LoginAttempts() const { std::lock_guard l(m_mutex); return m_loginAttempts; }

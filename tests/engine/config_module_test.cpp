@@ -266,6 +266,10 @@ TEST_F(ConfigModuleTest, SearchNoticesOncePerAnsweringAdapter)
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->result, 1);
     EXPECT_EQ(notice->Get(MsgSearchResult::Factory), 6);
+    // After the last adapter, the end of the whole search.
+    notice = m_shell->WaitForNotice(NOTICE_SEARCH_RESULT);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->result, MsgSearchResult::kEnded);
     EXPECT_TRUE(m_shell->Settle());
     EXPECT_FALSE(m_shell->WaitForNotice(NOTICE_SEARCH_RESULT, 0));
     EXPECT_EQ(m_sdk.SearchWaits(), std::vector<int32_t>{3000});
@@ -480,6 +484,12 @@ TEST_F(ConfigModuleTest, RawPagesTimeSyncAndChannelNames)
     m_shell->SendCommand(sync);
     EXPECT_TRUE(m_shell->Settle());
     EXPECT_EQ(m_sdk.TimeSyncs(), std::vector<int32_t>{1});
+    // Asked as a request, the reply says whether the device took the time.
+    sync.kind = MSG_KIND_REQUEST;
+    EXPECT_EQ(Send(sync)->reply.result, 0);
+    m_sdk.timeSyncAccepted = false;
+    EXPECT_EQ(Send(sync)->reply.result, -1);
+    m_sdk.timeSyncAccepted = true;
 
     m_sdk.onGetConfig = nullptr;
     PROCESS_MSG names = PROCESS_MSG::Make(CMD_REFRESH_CHANNEL_NAMES, MSG_KIND_REQUEST);

@@ -42,6 +42,7 @@
 class LivePageFixture : public ::testing::Test {
 protected:
     static constexpr int kQarnFactory = 0;  // Qarnsdk in the run tree's SDKInfo.xml
+    static constexpr int kBrennFactory = 3;  // Brennsdk there
 
     void SetUp() override
     {
@@ -115,10 +116,13 @@ protected:
     QString PictureFolder() const { return QDir(m_root.path()).absoluteFilePath("pictures"); }
     QString RecordFolder() const { return QDir(m_root.path()).absoluteFilePath("records"); }
 
-    int AddSimDevice(const std::string& name, int channels, const std::string& password = "admin")
+    // A DVR of devsim's `family` ("korvanet", or "dravonet" for the second family's adapter).
+    int AddSimDevice(const std::string& name, int channels, const std::string& password = "admin",
+                     const std::string& family = "korvanet")
     {
         devsim::DeviceSpec spec;
         spec.name = name;
+        spec.family = family;
         spec.host = "127.0.0." + std::to_string(++m_devices);
         spec.channels = channels;
         spec.subWidth = 176;
@@ -134,7 +138,7 @@ protected:
         d.TotalChannel = channels;
         d.AlarmChannel = 4;
         d.DevType = DEVICE_TYPE_DVR;
-        d.DevFac = kQarnFactory;
+        d.DevFac = family == "dravonet" ? kBrennFactory : kQarnFactory;
         d.bIp = DEVICE_LOGIN_IP;
         const int id = m_store->AddDevice(&d);
         EXPECT_GT(id, 0) << name;

@@ -13,6 +13,7 @@
 #include "liveview/tour/CProjectCommandHandler.h"
 #include "liveview/tour/CTourPlanList.h"
 #include "liveview/tour/CTourPlanListItem.h"
+#include "liveview/tools/CToolsWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
 
 #include <QComboBox>
@@ -20,6 +21,8 @@
 #include <QMimeData>
 #include <QDropEvent>
 #include <QFile>
+#include <QFontMetrics>
+#include <QImage>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
@@ -327,6 +330,49 @@ TEST_F(TourPagesTest, PlanPanelShowsTheRunningTourAndASwitchWithoutATaskGoesOff)
     panel.hide();
     panel.show();
     EXPECT_EQ(list->Count(), 2);
+}
+
+TEST_F(TourPagesTest, TourRowsOfTheLivePagesToolsShowTheirTasksNames)
+{
+    const QString shortName = QStringLiteral("Front gate");
+    const QString longName = QStringLiteral("Night round of the car park, the loading bays and the back door");
+    StoreTask(shortName.toUtf8().constData(), 1);
+    StoreTask(longName.toUtf8().constData(), 1);
+    CToolsWidget tools;
+    tools.show();
+    QTest::mouseClick(tools.PlanTab(), Qt::LeftButton);
+    ASSERT_NE(tools.PlanPage(), nullptr);
+    CTourPlanList* list = tools.PlanPage()->List();
+    ASSERT_EQ(list->Count(), 2);
+    QCoreApplication::processEvents();
+
+    for (int i = 0; i < 2; ++i) {
+        CTourPlanListItem* row = list->Row(i);
+        const QString name = i == 0 ? shortName : longName;
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(row->isVisible());
+        // The dark pixels of the row's text, left of its switch.
+        const QImage image = row->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int switchLeft = row->ExecuteButton()->x();
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (x < switchLeft && qGray(image.pixel(x, y)) < 110) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            }
+        }
+        ASSERT_GE(first, 0) << "the row shows no name";
+        EXPECT_LT(last, switchLeft - 1) << "the name runs under the switch";
+        const int room = switchLeft - first;
+        const int advance = row->fontMetrics().horizontalAdvance(name);
+        if (advance < room)
+            EXPECT_GE(last - first + 1, advance - 3) << "a name that fits is shown whole";
+        else
+            EXPECT_EQ(row->toolTip(), name) << "a long name can be read whole in its tip";
+    }
 }
 
 TEST_F(TourPagesTest, DecoderTourTreeRefusesDropsUntilItsChannelWasRead)

@@ -44,6 +44,13 @@ protected:
     }
     // The 403 requests sent so far, in order.
     std::vector<PROCESS_MSG> Starts() { return SentOf(CMD_PB_START); }
+    // All of a running job came and the engine has closed its file: the stop it sent is answered.
+    void Finish(int row)
+    {
+        m_list->slot_DownLoadPose(static_cast<unsigned long>(m_list->JobAt(row)->nPlayID), 10000);
+        const PROCESS_MSG stop = SentOf(CMD_PB_STOP).back();
+        CPlayBackHandle::Instance()->OnResult(stop, Reply(stop, 0));
+    }
     int State(int row) { return m_list->JobAt(row)->nState; }
 
     int m_device = 0;
@@ -84,17 +91,26 @@ TEST_F(DownloadListTest, JobsRunOneAtATimeWithProgressAndFinish)
     EXPECT_EQ(m_list->Row(0)->StatusText(), "45.7%");
     EXPECT_EQ(m_list->Row(0)->ProgressValue(), 457);
 
+    // All came: the file is closed by the stop, and only its answer completes the job; until
+    // then it runs on, cannot be paused, and no other job starts.
     m_list->slot_DownLoadPose(static_cast<unsigned long>(first), 10000);
-    EXPECT_EQ(m_list->Row(0)->StatusText(), "100%");
+    EXPECT_EQ(m_list->Row(0)->StatusLine(), PbTr("Playback.Downloading:") + " 100%");
     EXPECT_EQ(m_list->Row(0)->ProgressValue(), 1000);
-    EXPECT_EQ(State(0), DOWNLOAD_STATE_DONE);
+    EXPECT_EQ(State(0), DOWNLOAD_STATE_RUNNING);
     EXPECT_FALSE(m_list->Row(0)->StopButton()->isEnabled());
     ASSERT_EQ(SentOf(CMD_PB_STOP).size(), 1u);
     EXPECT_EQ(SentOf(CMD_PB_STOP)[0].Get(MsgPlayback::TaskId), first);
-    // The stop's reply lets go of the finished job's stored task.
+    m_list->Tick();
+    EXPECT_EQ(Starts().size(), 1u);
+    // A fast download can end before its start is answered: the late answer changes nothing.
+    m_list->SetTaskStatus(static_cast<unsigned long>(first), DOWNLOAD_STATE_RUNNING, "Downloading");
+    // The stop's reply completes the job and lets go of its stored task.
     ASSERT_TRUE(CTaskParamManager::Instance()->GetFilePlayTask(first).has_value());
     CPlayBackHandle::Instance()->OnResult(SentOf(CMD_PB_STOP)[0], Reply(SentOf(CMD_PB_STOP)[0], 0));
     EXPECT_FALSE(CTaskParamManager::Instance()->GetFilePlayTask(first).has_value());
+    EXPECT_EQ(State(0), DOWNLOAD_STATE_DONE);
+    EXPECT_EQ(m_list->Row(0)->StatusLine(), PbTr("Playback.Completed"));
+    EXPECT_FALSE(m_list->Row(0)->StopButton()->isEnabled());
 
     m_list->Tick();
     ASSERT_EQ(Starts().size(), 2u);
@@ -136,14 +152,26 @@ TEST_F(DownloadListTest, ARowReadsWithSpacesBetweenItsTexts)
     m_list->show();
     ASSERT_TRUE(m_list->AddTask(Job(m_device, 0, kHour)));
     m_list->Tick();
-    m_list->slot_DownLoadPose(static_cast<unsigned long>(Starts()[0].Get(MsgPlayback::TaskId)), 1000);
+    const unsigned long task = static_cast<unsigned long>(Starts()[0].Get(MsgPlayback::TaskId));
+    m_list->slot_DownLoadPose(task, 1000);
     QCoreApplication::processEvents();
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     const QStringList read = ReadRow(m_list->Row(0));
     EXPECT_TRUE(read.contains(QDateTime::fromSecsSinceEpoch(kHour).toString(format) + ' ' + PbTr("Playback.to") + ' ' +
                               QDateTime::fromSecsSinceEpoch(kHour + 3600).toString(format)))
         << read.join(" / ").toStdString();
-    EXPECT_TRUE(read.contains(PbTr("Playback.Completed:") + QStringLiteral(" 100%"))) << read.join(" / ").toStdString();
+    EXPECT_TRUE(read.contains(PbTr("Playback.Downloading:") + QStringLiteral(" 100%"))) << read.join(" / ").toStdString();
+
+    // Waiting, failed and completed rows read their state alone: "Completed" only when it is.
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 1, kHour)));
+    ASSERT_TRUE(m_list->AddTask(Job(m_device, 2, kHour)));
+    Finish(0);
+    m_list->Tick();
+    m_list->SetTaskStatus(static_cast<unsigned long>(m_list->JobAt(1)->nPlayID), DOWNLOAD_STATE_FAILED, "x");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadRow(m_list->Row(0)).last(), PbTr("Playback.Completed"));
+    EXPECT_EQ(ReadRow(m_list->Row(1)).last(), PbTr("Playback.Failed"));
+    EXPECT_EQ(ReadRow(m_list->Row(2)).last(), PbTr("Playback.Waiting"));
 }
 
 TEST_F(DownloadListTest, RefusedJobsAndJobsThatMustWait)
@@ -193,7 +221,7 @@ TEST_F(DownloadListTest, LateReportsOfEarlierJobsNeverLetTwoRun)
     ASSERT_TRUE(m_list->AddTask(Job(m_device, 2, kHour)));
     m_list->Tick();
     const int first = m_list->JobAt(0)->nPlayID;
-    m_list->slot_DownLoadPose(static_cast<unsigned long>(first), 10000);
+    Finish(0);
     m_list->Tick();
     ASSERT_EQ(State(1), DOWNLOAD_STATE_RUNNING);
     // The finished job's failure report comes late: it must not clear the second job's mark.
@@ -232,7 +260,7 @@ TEST_F(DownloadListTest, TheSameRecordTwiceGetsTwoFilesAndAPictureIsAJpeg)
     ASSERT_TRUE(m_list->AddTask(Job(m_device, 1, kHour, 1)));
     for (int row = 0; row < 3; ++row) {
         m_list->Tick();
-        m_list->slot_DownLoadPose(static_cast<unsigned long>(m_list->JobAt(row)->nPlayID), 10000);
+        Finish(row);
     }
     const QString a = QFileInfo(m_list->TargetOf(0)).fileName();
     const QString b = QFileInfo(m_list->TargetOf(1)).fileName();

@@ -50,7 +50,7 @@ TEST_F(PlaybackDevsimTest, DownloadsTwoFilesOneAfterAnotherByteEqualToTheDevice)
     }, 90000)) << "the downloads did not finish";
     EXPECT_FALSE(overlapped);
     EXPECT_TRUE(sawProgress);
-    EXPECT_EQ(list->Row(1)->StatusText(), "100%");
+    EXPECT_EQ(list->Row(1)->StatusText(), CInitLanguage::Instance()->Translate("Playback.Completed"));
 
     const auto sent = m_simulator->Device("dvr1")->Downloads();
     ASSERT_GE(sent.size(), 2u);
@@ -63,6 +63,72 @@ TEST_F(PlaybackDevsimTest, DownloadsTwoFilesOneAfterAnotherByteEqualToTheDevice)
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reinterpret_cast<const uint8_t*>(bytes.constData())));
     }
 }
+
+// The texts a person reads on a download row, left to right, top to bottom.
+QString RowText(QWidget* row)
+{
+    QStringList texts;
+    for (QLabel* label : row->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            texts << label->text();
+    return texts.join(' ');
+}
+
+class DownloadFamilyTest : public PlaybackDevsimTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DownloadFamilyTest, ARowReadsCompletedOnlyWhenItsFileHoldsAllTheDeviceSent)
+{
+    const std::string family = GetParam();
+    std::string name = "dvr1";
+    int device = m_device;
+    if (family != "korvanet") {
+        name = "dvr2";
+        device = AddSimDevice(name, 4, "admin", family);
+        CRealPlayHandle::Instance()->LoginDevice(device);
+        ASSERT_TRUE(WaitUntil([&] { return m_store->GetDeviceState(device) == DEVICE_STATE_LOGGED_IN; }));
+        m_dlg->RefreshDeviceLogins();
+    }
+    PreparePictures({1});
+    QTreeWidget* tree = m_search->DeviceTree();
+    QTreeWidgetItem* deviceItem = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == QString::fromStdString(name))
+            deviceItem = tree->topLevelItem(i);
+    ASSERT_NE(deviceItem, nullptr);
+    deviceItem->child(1)->setCheckState(0, Qt::Checked);
+    emit tree->itemClicked(deviceItem->child(1), 0);
+    ASSERT_NO_FATAL_FAILURE(SearchYesterday());
+    ASSERT_GE(Table()->rowCount(), 1);
+    CheckRow(0);
+    QTest::mouseClick(m_dlg->ResultFrame()->DownloadButton(), Qt::LeftButton);
+    CDownloadList* list = m_dlg->DownloadList();
+    ASSERT_EQ(list->Count(), 1);
+    m_dlg->ToolBox()->setCurrentItem(PLAYBACK_PAGE_DOWNLOAD);
+
+    // The file as it is at the moment the row first reads "Completed".
+    QByteArray atCompleted;
+    bool completed = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (!RowText(list->Row(0)).contains(QLatin1String("Completed")))
+            return false;
+        QFile file(list->TargetOf(0));
+        if (file.open(QIODevice::ReadOnly))
+            atCompleted = file.readAll();
+        completed = true;
+        return true;
+    }, 60000)) << "the row never read Completed: " << RowText(list->Row(0)).toStdString();
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(list->JobAt(0)->nState, DOWNLOAD_STATE_DONE);
+
+    const auto sent = m_simulator->Device(name)->Downloads();
+    ASSERT_FALSE(sent.empty()) << "devsim served no whole download";
+    const auto& expected = sent.back();
+    ASSERT_EQ(static_cast<size_t>(atCompleted.size()), expected.size()) << "the file was not whole";
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reinterpret_cast<const uint8_t*>(atCompleted.constData())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, DownloadFamilyTest, ::testing::Values("korvanet", "dravonet"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 

@@ -87,7 +87,7 @@ TEST_F(DispatcherTest, EveryReplyNumberReachesItsOwnerOrIsDropped)
         {Route::LiveReply, {152, 153, 154, 157, 158, 159, 202, 273, 352, 353}},
         {Route::PtzReply, {252, 253, 254, 255, 256, 257, 258, 259, 260, 261}},
         {Route::RemoteConfigReply, {262, 263}},
-        {Route::ConfigureReply, {266, 267, 268, 269, 270, 271, 272}},
+        {Route::ConfigureReply, {264, 266, 267, 268, 269, 270, 271, 272}},
         {Route::PlaybackReply, {402, 403, 404, 405, 406, 407, 408}},
     };
     for (int type = -2; type <= 520; ++type) {

@@ -1,5 +1,6 @@
 // End to end against devsim: a manual recording that the engine stops because the recording disk
-// is full ends with the tip that tells the operator so, in the main window.
+// is full ends with the tip that tells the operator so, in the main window; a time
+// synchronisation asked from the device tree tells its outcome in a tip and the operation log.
 
 #include "core/hub/CRuntimeState.h"
 #include "core/lang/CInitLanguage.h"
@@ -9,19 +10,26 @@
 #include "liveview/display/CDisplayWidget.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/page/CLiveMonitorPage.h"
+#include "liveview/tree/CDeviceTreeWidget.h"
 #include "panelux/CPanelux.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/TestWait.h"
+#include "platform/korvanet/wire/KorvanetProtocol.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -92,5 +100,88 @@ TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
     CSdkManager::SetWarningPresenter(nullptr);
     dir.Close();
 }
+
+struct SyncCase {
+    const char* name;
+    bool refused;             // the device refuses to have its clock set
+    const char* outcomeKey;   // what the operator is told
+};
+
+class TimeSyncEndToEnd : public ::testing::TestWithParam<SyncCase> {};
+
+TEST_P(TimeSyncEndToEnd, SynchronisingADevicesTimeTellsTheOperatorHowItWent)
+{
+    const SyncCase& c = GetParam();
+    TestStore dir;
+    devsim::CDeviceSimulator simulator;
+    devsim::DeviceSpec spec;
+    spec.name = "dvr-clock";
+    spec.host = "127.0.4.10";
+    spec.channels = 2;
+    spec.accounts.push_back({"admin", "clock-test"});
+    std::string error;
+    ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+    const std::time_t wrong = QDateTime(QDate(2001, 1, 1), QTime(8, 0)).toSecsSinceEpoch();
+    simulator.Device("dvr-clock")->SetClock(wrong);
+    simulator.Device("dvr-clock")->SetConfigWriteRefused(korvanet::wire::kCfgDeviceTime, c.refused);
+    ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
+    CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
+    CScriptedPrompts prompts;
+
+    CDataManager* store = dir.Store();
+    store->LoadAll();
+    const int deviceId = AddTestDevice(
+        TestDevice("dvr-clock", "127.0.4.10").Port(simulator.Port("dvr-clock")).Channels(2).Password("clock-test"));
+    ASSERT_GT(deviceId, 0);
+    ASSERT_EQ(store->SaveDeviceFile(), 0);
+    CSdkManager::Adopt(std::make_unique<CSdkManager>(qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/bin")));
+    auto main = std::make_unique<CMainWidget>(nullptr);
+    main->resize(1200, 800);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    QSignalSpy logLines(main.get(), &CMainWidget::sig_InsertOperateInfo);
+
+    // The operator logs the device in with a double click, then picks the time
+    // synchronisation from its menu with a right click.
+    CDeviceTreeWidget* tree = qobject_cast<CLiveMonitorPage*>(main->Page(MAIN_TAB_MONITOR))->Tree();
+    QTreeWidget* view = tree->View();
+    const QPoint at = view->visualItemRect(tree->DeviceItem(deviceId)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetDeviceState(deviceId) == DEVICE_STATE_LOGGED_IN; }, kWaitMs));
+    prompts.ClearPrompts();
+    prompts.AnswerMenu(CInitLanguage::Instance()->Translate(QStringLiteral("Dev.Sync time")));
+    const QPoint inWindow = view->viewport()->mapTo(main.get(), view->visualItemRect(tree->DeviceItem(deviceId)).center());
+    QTest::mouseClick(main->windowHandle(), Qt::RightButton, {}, inWindow);
+    ASSERT_EQ(prompts.Count(CScriptedPrompts::Kind::Menu), 1) << "no device menu";
+
+    const QString outcome = CInitLanguage::Instance()->Translate(QString::fromLatin1(c.outcomeKey));
+    EXPECT_TRUE(testwait::SpinUntil([&] {
+        for (const auto& p : prompts.Prompts())
+            if (p.kind == CScriptedPrompts::Kind::Tip && p.text.contains(QStringLiteral("dvr-clock")) && p.text.endsWith(outcome))
+                return true;
+        return false;
+    }, kWaitMs)) << "no tip: " << outcome.toStdString();
+    EXPECT_TRUE(testwait::SpinUntil([&] {
+        for (const QList<QVariant>& line : logLines)
+            if (line.at(1).toString().contains(QStringLiteral("dvr-clock")) && line.at(1).toString().endsWith(outcome))
+                return true;
+        return false;
+    }, kWaitMs)) << "no operation-log line: " << outcome.toStdString();
+    const std::time_t deviceNow = simulator.Device("dvr-clock")->Now();
+    if (c.refused)
+        EXPECT_LT(deviceNow, wrong + 3600) << "the refused clock stays";
+    else
+        EXPECT_LT(std::abs(static_cast<long long>(deviceNow - QDateTime::currentSecsSinceEpoch())), 120) << "the clock was set";
+
+    main.reset();
+    CSdkManager::SetWarningPresenter(nullptr);
+    dir.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, TimeSyncEndToEnd,
+    ::testing::Values(SyncCase{"Taken", false, "Tip.The device's time was synchronised"},
+                      SyncCase{"Refused", true, "Tip.The device's time could not be synchronised"}),
+    [](const ::testing::TestParamInfo<SyncCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,12 +8,16 @@
 #include "core/formats/monitorscheme/XMLMonitorScheme.h"
 #include "shell/widgets/CMyToolButton.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "liveview/display/CDisplayWidget.h"
 #include "liveview/handles/CAlarmHandle.h"
+#include "liveview/page/CLiveMonitorPage.h"
+#include "panelux/CPanelux.h"
 #include "support/BackupProgramLog.h"
 #include "support/LocalEndpoint.h"
 #include "support/TestWait.h"
 #include "tests/support/TestStore.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -139,33 +143,57 @@ TEST_F(MainWindowTest, APageIsCreatedOnceAndKeptBetweenVisits)
     EXPECT_EQ(main->CurrentCenterWidget(), page);
 }
 
+// Moves the pointer to a point of the window as a person does: the move lands on the child
+// under that point, never on the window itself. Returns that child.
+QWidget* PointAt(QWidget* window, const QPoint& at)
+{
+    QWidget* under = window->childAt(at);
+    QWidget* target = under ? under : window;
+    QTest::mouseMove(target, target->mapFrom(window, at));
+    return under;
+}
+
 TEST_F(MainWindowTest, FullScreenHidesTheTitleAndTheEdgeRevealsIt)
 {
     Open(QStringLiteral("admin"), 0);
     main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    main->on_m_btnFullScreen_clicked(true);
-    EXPECT_TRUE(main->IsFullScreen());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    auto* fullScreen = main->findChild<QToolButton*>(QStringLiteral("m_btnFullScreen"));
+    ASSERT_NE(fullScreen, nullptr);
+    QTest::mouseClick(fullScreen, Qt::LeftButton);
+    ASSERT_TRUE(main->IsFullScreen());
     EXPECT_TRUE(main->TitleArea()->isHidden());
     EXPECT_TRUE(main->OptionArea()->isHidden());
 
-    QMouseEvent top(QEvent::MouseMove, QPointF(400, 1), main->mapToGlobal(QPointF(400, 1)), Qt::NoButton,
-                    Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(main.get(), &top);
-    EXPECT_FALSE(main->TitleArea()->isHidden());
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(main->TitleArea(), &leave);
+    auto* live = qobject_cast<CLiveMonitorPage*>(main->Page(MAIN_TAB_MONITOR));
+    ASSERT_NE(live, nullptr);
+    QWidget* grid = live->Display()->Grid();
+    QWidget* toolBar = grid->findChild<QWidget*>(QStringLiteral("monitorToolBar"));
+    ASSERT_NE(toolBar, nullptr);
+    auto inside = [](QWidget* area, QWidget* w) { return w && (w == area || area->isAncestorOf(w)); };
+
+    // The top edge, over the video grid: the title area comes back; leaving it hides it again.
+    const QPoint top(main->width() / 2, 1);
+    ASSERT_TRUE(inside(grid, main->childAt(top))) << "the grid lies under the top edge";
+    PointAt(main.get(), QPoint(main->width() / 2, 200));
+    PointAt(main.get(), top);
+    EXPECT_FALSE(main->TitleArea()->isHidden()) << "over the video grid at y = 1";
+    PointAt(main.get(), QPoint(main->width() / 2, main->TitleArea()->height() + 100));
     EXPECT_TRUE(main->TitleArea()->isHidden());
 
-    QMouseEvent left(QEvent::MouseMove, QPointF(1, 300), main->mapToGlobal(QPointF(1, 300)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(main.get(), &left);
-    EXPECT_FALSE(main->OptionArea()->isHidden());
+    // The left edge, over the grid's tool bar: the side panel comes back.
+    const QPoint left(2, toolBar->mapTo(main.get(), toolBar->rect().center()).y());
+    ASSERT_TRUE(inside(toolBar, main->childAt(left))) << "the tool bar lies under the left edge";
+    PointAt(main.get(), left);
+    EXPECT_FALSE(main->OptionArea()->isHidden()) << "over the tool bar at x = 2";
 
-    main->on_m_btnFullScreen_clicked(false);
+    // Escape, to whichever widget has the keyboard, leaves full screen.
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : main.get(), Qt::Key_Escape);
     EXPECT_FALSE(main->IsFullScreen());
     EXPECT_FALSE(main->TitleArea()->isHidden());
     EXPECT_FALSE(main->OptionArea()->isHidden()) << "the monitor page shows its option area again";
+    EXPECT_FALSE(fullScreen->isChecked());
 }
 
 // The close button's orderly path, however the window is closed: the backup program (the real
@@ -363,13 +391,14 @@ TEST_F(MainWindowTest, TheScreenshotTourSavesEveryTabItsSectionsAndTheMainDialog
     }
     // Every tab the operator may open, each section of the playback and device tabs, the dialogs.
     for (const char* expected : {"monitor", "playback", "devmanage", "businessmanage", "systemmanage", "login",
-                                 "alarm-video", "alarm-notices", "map"})
+                                 "alarm-video", "alarm-notices", "map", "monitor-tours", "monitor-full-screen"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(expected))) << expected << " in " << names.join(" ").toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("personnelmanage"))) << "a tab the operator may not open";
     EXPECT_GE(names.filter(QRegularExpression(QStringLiteral("^playback-"))).size(), 3);
     EXPECT_GE(names.filter(QRegularExpression(QStringLiteral("^devmanage-"))).size(), 2);
-    // The pages are left as they were: the monitor tab.
+    // The pages are left as they were: the monitor tab, out of full screen.
     EXPECT_EQ(main->CurrentCenterWidget(), main->Page(MAIN_TAB_MONITOR));
+    EXPECT_FALSE(main->IsFullScreen());
 }
 
 TEST_F(MainWindowTest, RemoteConfigurationNamesItsDeviceAndLeadsBackToTheLiveView)

@@ -345,7 +345,7 @@ std::vector<std::vector<uint8_t>> ExpectedPayloads(devsim::IMediaSource& media, 
     return payloads;
 }
 
-TEST_F(BrennsdkDevice, DownloadWritesFramedPayloadsAndTheWatchdogReportsTheStall)
+TEST_F(BrennsdkDevice, DownloadWritesFramedPayloadsAndReportsItsEndOnceTheFileIsWhole)
 {
     CManualClock clock;
     CClockOverride use(clock);
@@ -356,20 +356,42 @@ TEST_F(BrennsdkDevice, DownloadWritesFramedPayloadsAndTheWatchdogReportsTheStall
     Progress progress;
     const int32_t handle = Adapter()->DownLoadByRecordFile(m_login, &file, path.c_str(), &OnProgress, &progress);
     ASSERT_NE(handle, 0);
-    // The whole file arrives: the last report has done == total (the vendor's byte count).
-    ASSERT_TRUE(progress.WaitUntil([](const auto& reports) {
-        return !reports.empty() && reports.back().second > 0 && reports.back().first == reports.back().second;
-    }));
+    // Stopped on every way out: nothing may report into `progress` once it is gone.
+    struct StopAtExit {
+        CSdkAdapter* adapter;
+        int32_t handle;
+        ~StopAtExit()
+        {
+            if (handle != 0)
+                adapter->StopDownLoad(handle);
+        }
+    } stopper{Adapter(), handle};
+    // The whole file arrives: progress reaches the vendor's byte count, and the end (-1) follows
+    // at once, without any wait for a stall.
+    ASSERT_TRUE(progress.WaitUntil([](const auto& reports) { return !reports.empty() && reports.back().second == -1; }));
+    {
+        std::lock_guard lock(progress.mutex);
+        ASSERT_GE(progress.reports.size(), 2u);
+        const auto& last = progress.reports[progress.reports.size() - 2];
+        EXPECT_GT(last.second, 0);
+        EXPECT_EQ(last.first, last.second);
+    }
 
-    // The device has sent everything and stays silent: the watchdog reports the stall.
+    // A device silent after the end is no stall: the watchdog says nothing more.
     ASSERT_TRUE(clock.WaitForSleepers(1));
     for (int i = 0; i < 4; ++i) {
         clock.Advance(16000);
         ASSERT_TRUE(clock.WaitForSleepers(1));
     }
-    ASSERT_TRUE(progress.WaitUntil([](const auto& reports) { return reports.back().second == -1; }));
-    EXPECT_TRUE(Adapter()->StopDownLoad(handle));
+    {
+        std::lock_guard lock(progress.mutex);
+        EXPECT_EQ(progress.reports.back().second, -1);
+        EXPECT_EQ(std::count_if(progress.reports.begin(), progress.reports.end(),
+                                [](const auto& r) { return r.second < 0; }),
+                  1);
+    }
 
+    // The file is whole on disk before the download is stopped and its file closed.
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
     std::vector<std::vector<uint8_t>> payloads;
@@ -397,6 +419,8 @@ TEST_F(BrennsdkDevice, DownloadWritesFramedPayloadsAndTheWatchdogReportsTheStall
     ASSERT_GT(payloads.size(), 10u);
     EXPECT_EQ(bytes[3], 0xFD);  // the file starts with a key frame
     const auto expected = ExpectedPayloads(*m_media, 1, static_cast<int>(payloads.size() / 2));
+    stopper.handle = 0;
+    EXPECT_TRUE(Adapter()->StopDownLoad(handle));
     ASSERT_EQ(payloads.size(), expected.size());
     for (size_t i = 0; i < payloads.size(); ++i) {
         ASSERT_EQ(payloads[i], expected[i]) << "frame " << i;

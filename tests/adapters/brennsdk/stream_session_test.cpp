@@ -213,6 +213,53 @@ TEST(StreamSession, EveryFortiethFrameIsFlushed)
     std::remove(path.c_str());
 }
 
+TEST(StreamSession, TheVendorsEndOfADownloadLeavesTheFileWholeOnDiskBeforeItIsReported)
+{
+    const std::string path = TempPath("end");
+    Progress progress;
+    CStreamSession session;
+    session.SetCallbacks(static_cast<DataCallback>(nullptr), &OnProgress, &progress);
+    ASSERT_TRUE(session.StartFile(path.c_str()));
+    std::vector<uint8_t> run;
+    for (int i = 0; i < 10; ++i) {
+        const uint8_t byte = static_cast<uint8_t>(i);
+        devsim::AppendDravonetVideo(run, {false, 25, 704, 576, 0}, &byte, 1, static_cast<uint32_t>(i));
+    }
+    const auto total = static_cast<int32_t>(run.size());
+    session.SetTotal(7, total, 0);
+    Feed(session, run, 1400);
+    // Progress at the total is no end yet: only the vendor's own report ends the data.
+    {
+        std::lock_guard lock(progress.mutex);
+        EXPECT_EQ(std::count(progress.positions.begin(), progress.positions.end(), -1), 0);
+    }
+
+    // The file's size on disk at the moment the end is reported to the engine.
+    struct Probe {
+        Progress* progress;
+        std::string path;
+        off_t size = -1;
+    } probe{&progress, path};
+    session.SetCallbacks(static_cast<DataCallback>(nullptr),
+                         [](int32_t handle, int32_t all, int32_t position, void* user) {
+                             auto* p = static_cast<Probe*>(user);
+                             struct stat info{};
+                             if (position == -1 && ::stat(p->path.c_str(), &info) == 0)
+                                 p->size = info.st_size;
+                             OnProgress(handle, all, position, p->progress);
+                         },
+                         &probe);
+    session.SetTotal(7, total, total);
+    session.SetTotal(7, total, total);  // the stream's end push after its last progress
+    {
+        std::lock_guard lock(progress.mutex);
+        EXPECT_EQ(std::count(progress.positions.begin(), progress.positions.end(), -1), 1) << "reported once";
+    }
+    EXPECT_EQ(probe.size, 10 * 9) << "every frame on disk when the end is reported";
+    session.StopFile();
+    std::remove(path.c_str());
+}
+
 TEST(StreamSession, AFileThatCannotBeCreatedStartsNothing)
 {
     CStreamSession session;
@@ -268,14 +315,16 @@ TEST(StreamSession, WatchdogReportsAStalledDownload)
         clock.Advance(16000);
         ASSERT_TRUE(clock.WaitForSleepers(1));
     }
-    ASSERT_TRUE(progress.WaitFor(-1));
+    // A stall is a failure, never the end of the data (-1), which would pass the cut file as whole.
+    ASSERT_TRUE(progress.WaitFor(CStreamSession::kProgressStalled));
     EXPECT_TRUE(session.Stalled());
     EXPECT_EQ(session.Done(), 0xFFFFFFFFu);
     clock.Advance(16000);
     ASSERT_TRUE(clock.WaitForSleepers(1));
     {
         std::lock_guard lock(progress.mutex);
-        EXPECT_EQ(std::count(progress.positions.begin(), progress.positions.end(), -1), 1);
+        EXPECT_EQ(std::count(progress.positions.begin(), progress.positions.end(), CStreamSession::kProgressStalled), 1);
+        EXPECT_EQ(std::count(progress.positions.begin(), progress.positions.end(), -1), 0);
     }
 
     // Data flowing again clears the mark and counts on from what had been received.

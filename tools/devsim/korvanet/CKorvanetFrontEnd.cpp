@@ -356,6 +356,10 @@ void CKorvanetFrontEnd::ServeConfig(const std::shared_ptr<Connection>& connectio
         return;
     }
     if (config.command == kCfgDeviceTime) {
+        if (!get && m_device.ConfigWriteRefused(config.command)) {
+            connection->Send(type, kNotSupported, sequence);
+            return;
+        }
         if (get) {
             DeviceTime now = ToDeviceTime(m_device.Now());
             connection->Send(type, kOk, sequence, &now,
