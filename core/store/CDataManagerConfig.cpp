@@ -236,6 +236,7 @@ bool CDataManager::ReadConfig()
         s.BackupRecordPath = base + QStringLiteral("/BackRecord");
     if (s.MiniLimitSpace == 0)
         s.MiniLimitSpace = 1;
+    s.HandlePackInterval = std::clamp(s.HandlePackInterval, kHandlePackMin, kHandlePackMax);
     s.TimePackInterval = std::clamp(s.TimePackInterval, kTimePackMin, kTimePackMax);
     if (c.AlarmLogSaveTime == 0)
         c.AlarmLogSaveTime = 10;
