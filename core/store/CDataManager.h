@@ -200,6 +200,9 @@ public:
     bool ReadConfig();
     // Writes m_sysConfig into both files; false when a file could not be written.
     bool WriteConfig();
+    // Writes `config` into both files and makes it the settings, each file's part only when that
+    // file took it (a part it refused keeps the values before); false when a file refused.
+    bool WriteConfig(const SYSTEM_CONFIG& config);
     int GetStorageConfig(STORAGE_CONFIG* out) const;
     // The settings as one consistent copy, and their replacement as a whole, under the settings
     // lock: threads other than the GUI thread read the settings through these (or through
@@ -258,8 +261,8 @@ public:
     // Public members read and written in place (GUI thread writes).
     QString m_userName;
     QString m_configDir;
-    // Read in place on the GUI thread only; changed only through ReadConfig and SetSysConfig,
-    // which take the settings lock.
+    // Read in place on the GUI thread only; changed only through ReadConfig, WriteConfig and
+    // SetSysConfig, which take the settings lock.
     SYSTEM_CONFIG m_sysConfig;
     // Set by the settings page, read by the live-video module's thread.
     std::atomic<int> m_captureFormat{0};

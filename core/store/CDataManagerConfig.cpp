@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,6 +25,34 @@ constexpr const char* kConfigFile = "Config.ini";
 QTime ReadTime(const QSettings& settings, const char* key)
 {
     return QTime::fromString(settings.value(key).toString(), Qt::ISODate);
+}
+
+using IniValues = std::vector<std::pair<QString, QVariant>>;
+
+// Writes the values into an ini file; false when the file could not take them. QSettings keeps
+// values it could not write in a cache of the whole process, where every later reader of that
+// file would find them as if stored: a refused write puts back what the file held. Only an
+// access error is a refusal; a file read as malformed is still rewritten whole.
+bool WriteIni(const QString& path, const IniValues& values)
+{
+    QSettings ini(path, QSettings::IniFormat);
+    std::vector<std::optional<QVariant>> held;
+    held.reserve(values.size());
+    for (const auto& [key, value] : values)
+        held.push_back(ini.contains(key) ? std::optional<QVariant>(ini.value(key)) : std::nullopt);
+    for (const auto& [key, value] : values)
+        ini.setValue(key, value);
+    ini.sync();
+    if (ini.status() != QSettings::AccessError)
+        return true;
+    qCWarning(lcSettings) << "cannot write" << path;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (held[i])
+            ini.setValue(values[i].first, *held[i]);
+        else
+            ini.remove(values[i].first);
+    }
+    return false;
 }
 
 } // namespace
@@ -245,6 +276,7 @@ bool CDataManager::ReadConfig()
         s.BackupRecordPath = base + QStringLiteral("/BackRecord");
     if (s.MiniLimitSpace == 0)
         s.MiniLimitSpace = 1;
+    s.HandlePackInterval = std::clamp(s.HandlePackInterval, kHandlePackMin, kHandlePackMax);
     s.TimePackInterval = std::clamp(s.TimePackInterval, kTimePackMin, kTimePackMax);
     if (c.AlarmLogSaveTime == 0)
         c.AlarmLogSaveTime = 10;
@@ -256,54 +288,60 @@ bool CDataManager::ReadConfig()
 
 bool CDataManager::WriteConfig()
 {
-    const SYSTEM_CONFIG c = GetSysConfig();
-    bool ok = true;
+    return WriteConfig(GetSysConfig());
+}
+
+bool CDataManager::WriteConfig(const SYSTEM_CONFIG& c)
+{
+    bool programWritten = true;
     const QString programIni = ProgramConfigPath();
     if (!programIni.isEmpty()) {
-        QSettings program(programIni, QSettings::IniFormat);
-        program.setValue("Basic/Language", c.Language);
-        program.setValue("Login/AutoStart", c.AutoStart);
-        program.setValue("Login/AutoLogin", c.AutoLogin);
-        program.sync();
-        if (program.status() != QSettings::NoError) {
-            qCWarning(lcSettings) << "cannot write" << programIni;
-            ok = false;
-        }
+        programWritten = WriteIni(programIni, {
+            {QStringLiteral("Basic/Language"), c.Language},
+            {QStringLiteral("Login/AutoStart"), c.AutoStart},
+            {QStringLiteral("Login/AutoLogin"), c.AutoLogin},
+        });
     }
 
-    if (m_configDir.isEmpty())
-        return false;
-    QDir().mkpath(m_configDir);
-    QSettings op(OperatorFile(kConfigFile), QSettings::IniFormat);
-    op.setValue("Basic/StartRecordPlan", c.StartRecordPlan);
-    op.setValue("Basic/RecoverPreview", c.RecoverPreview);
-    op.setValue("Alarm/Sound", c.Sound);
-    op.setValue("Alarm/SoundFile", c.SoundFile);
-    op.setValue("Alarm/PopDialog", c.PopDialog);
-    op.setValue("Alarm/PopEmap", c.PopEmap);
-    op.setValue("Alarm/WindowsCount", c.WindowsCount);
-    op.setValue("Alarm/AcceptAll", c.AcceptAll);
-    op.setValue("Time/isCheck", static_cast<uint>(c.isCheck));
-    // Text, not a QVariant blob, so the file stays readable and editable.
-    op.setValue("Time/CheckTime", c.CheckTime.toString(QStringLiteral("hh:mm:ss")));
-    const STORAGE_CONFIG& s = c.Storage;
-    op.setValue("Storage/PicturePath", s.PicturePath);
-    op.setValue("Storage/HandleRecordPath", s.HandleRecordPath);
-    op.setValue("Storage/RemoteRecordPath", s.RemoteRecordPath);
-    op.setValue("Storage/BackupRecordPath", s.BackupRecordPath);
-    op.setValue("Storage/MiniLimitSpace", s.MiniLimitSpace);
-    op.setValue("Storage/HandlePackInterval", s.HandlePackInterval);
-    op.setValue("Storage/isCover", s.isCover);
-    op.setValue("Storage/TimePackInterval", s.TimePackInterval);
-    op.setValue("Storage/isTimeCover", s.isTimeCover);
-    op.setValue("Others/AlarmLogSaveTime", c.AlarmLogSaveTime);
-    op.setValue("Others/SystemLogSaveTime", c.SystemLogSaveTime);
-    op.sync();
-    if (op.status() != QSettings::NoError) {
-        qCWarning(lcSettings) << "cannot write" << OperatorFile(kConfigFile);
-        ok = false;
+    bool operatorWritten = false;
+    if (!m_configDir.isEmpty()) {
+        QDir().mkpath(m_configDir);
+        const STORAGE_CONFIG& s = c.Storage;
+        operatorWritten = WriteIni(OperatorFile(kConfigFile), {
+            {QStringLiteral("Basic/StartRecordPlan"), c.StartRecordPlan},
+            {QStringLiteral("Basic/RecoverPreview"), c.RecoverPreview},
+            {QStringLiteral("Alarm/Sound"), c.Sound},
+            {QStringLiteral("Alarm/SoundFile"), c.SoundFile},
+            {QStringLiteral("Alarm/PopDialog"), c.PopDialog},
+            {QStringLiteral("Alarm/PopEmap"), c.PopEmap},
+            {QStringLiteral("Alarm/WindowsCount"), c.WindowsCount},
+            {QStringLiteral("Alarm/AcceptAll"), c.AcceptAll},
+            {QStringLiteral("Time/isCheck"), static_cast<uint>(c.isCheck)},
+            // Text, not a QVariant blob, so the file stays readable and editable.
+            {QStringLiteral("Time/CheckTime"), c.CheckTime.toString(QStringLiteral("hh:mm:ss"))},
+            {QStringLiteral("Storage/PicturePath"), s.PicturePath},
+            {QStringLiteral("Storage/HandleRecordPath"), s.HandleRecordPath},
+            {QStringLiteral("Storage/RemoteRecordPath"), s.RemoteRecordPath},
+            {QStringLiteral("Storage/BackupRecordPath"), s.BackupRecordPath},
+            {QStringLiteral("Storage/MiniLimitSpace"), s.MiniLimitSpace},
+            {QStringLiteral("Storage/HandlePackInterval"), s.HandlePackInterval},
+            {QStringLiteral("Storage/isCover"), s.isCover},
+            {QStringLiteral("Storage/TimePackInterval"), s.TimePackInterval},
+            {QStringLiteral("Storage/isTimeCover"), s.isTimeCover},
+            {QStringLiteral("Others/AlarmLogSaveTime"), c.AlarmLogSaveTime},
+            {QStringLiteral("Others/SystemLogSaveTime"), c.SystemLogSaveTime},
+        });
     }
-    return ok;
+
+    // The program acts on what the files hold: a part whose file refused it keeps its values.
+    const SYSTEM_CONFIG held = GetSysConfig();
+    SYSTEM_CONFIG next = operatorWritten ? c : held;
+    const SYSTEM_CONFIG& program = programWritten ? c : held;
+    next.Language = program.Language;
+    next.AutoStart = program.AutoStart;
+    next.AutoLogin = program.AutoLogin;
+    SetSysConfig(next);
+    return programWritten && operatorWritten;
 }
 
 int CDataManager::GetStorageConfig(STORAGE_CONFIG* out) const

@@ -3,11 +3,13 @@
 #include <QString>
 #include <QTime>
 
-// The timed recording file length the settings page offers. The store reads a stored length into
-// this range (a missing or 0 length is the least), so the page, the file after its OK and the
-// backup program all have one length.
+// The recording file lengths (minutes) the settings page offers: timed recordings, and local
+// recordings made by hand. The store reads a stored length into its range (a missing or 0 length
+// is the least), so the page, the file after its OK and the recorder all have one length.
 constexpr int kTimePackMin = 5;
 constexpr int kTimePackMax = 60;
+constexpr int kHandlePackMin = 5;
+constexpr int kHandlePackMax = 99;
 
 // The storage part of the settings (operator's Config.ini, section Storage). Copied out
 // whole by CDataManager::GetStorageConfig for callers that keep it.
@@ -17,7 +19,7 @@ struct STORAGE_CONFIG {
     QString RemoteRecordPath;   // downloaded recordings
     QString BackupRecordPath;   // the backup program's recordings
     int MiniLimitSpace = 1;     // MB of free space below which a disk counts as full
-    int HandlePackInterval = 0; // minutes per local recording file
+    int HandlePackInterval = 0; // minutes per local recording file (kHandlePackMin to kHandlePackMax)
     int CaptureFormat = 0;      // 0 JPEG, 1 BMP; for the running program only, never stored
     bool isCover = false;       // local recording overwrites the oldest files
     int TimePackInterval = 15;  // minutes per timed recording file (kTimePackMin to kTimePackMax)

@@ -150,18 +150,16 @@ void CSystemManagePage::LoadConfig()
     m_ckTimeCover->setChecked(s.isTimeCover);
 }
 
-bool CSystemManagePage::SaveConfig(QString* autoStartError)
+bool CSystemManagePage::SaveConfig(bool* autoStartOk, QString* autoStartError)
 {
     CDataManager* store = CDataManager::Instance();
-    SYSTEM_CONFIG c = store->GetSysConfig();
+    const SYSTEM_CONFIG before = store->GetSysConfig();
+    SYSTEM_CONFIG c = before;
     STORAGE_CONFIG& s = c.Storage;
 
     // An untouched limit keeps the figure it was stored with.
     const int limitMb = m_spbMiniLimitSpace->value() == m_loadedLimitGb ? m_loadedLimitMb
                                                                         : m_spbMiniLimitSpace->value() * 1024;
-    const int timePack = m_spTimePackInterval->value();
-    m_bBackupChanged = m_leBackupRdPath->text() != s.BackupRecordPath || limitMb != s.MiniLimitSpace ||
-                       timePack != s.TimePackInterval || m_ckTimeCover->isChecked() != s.isTimeCover;
 
     if (m_cmblanguage->currentIndex() >= 0)  // no language files found: the stored name stays
         c.Language = m_cmblanguage->currentText();
@@ -194,27 +192,38 @@ bool CSystemManagePage::SaveConfig(QString* autoStartError)
     s.MiniLimitSpace = limitMb;
     s.HandlePackInterval = m_spbHandPackInterval->value();
     s.isCover = m_ckbCover->isChecked();
-    s.TimePackInterval = timePack;
+    s.TimePackInterval = m_spTimePackInterval->value();
     s.isTimeCover = m_ckTimeCover->isChecked();
     c.AlarmLogSaveTime = m_spbAlarmLogSV->value();
     c.SystemLogSaveTime = m_spbSysLogSV->value();
-    store->SetSysConfig(c);
+    // The store takes only what its files took, so the page goes by the settings after the write:
+    // a change that was not stored asks for no restart, and the next OK still takes it for one.
+    const bool written = store->WriteConfig(c);
+    const SYSTEM_CONFIG after = store->GetSysConfig();
     store->SetCaptureFormat(m_radioJPEG->isChecked() ? 0 : 1);
-    m_loadedLimitMb = limitMb;
-    m_loadedLimitGb = m_spbMiniLimitSpace->value();
 
-    m_bLanguageChanged = false;
-    m_nLanguageIndex = m_cmblanguage->currentIndex();
-
-    QString error;
-    const bool ok = c.AutoStart ? CAutoStartEntry::Write(QCoreApplication::applicationFilePath(), &error)
-                                : CAutoStartEntry::Remove(&error);
-    if (!ok) {
-        qCWarning(lcSysPage) << "autostart entry" << CAutoStartEntry::EntryPath() << "not changed:" << error;
-        if (autoStartError)
-            *autoStartError = error;
+    const STORAGE_CONFIG& was = before.Storage;
+    const STORAGE_CONFIG& is = after.Storage;
+    m_bBackupChanged = was.BackupRecordPath != is.BackupRecordPath || was.MiniLimitSpace != is.MiniLimitSpace ||
+                       was.TimePackInterval != is.TimePackInterval || was.isTimeCover != is.isTimeCover;
+    if (is.MiniLimitSpace == limitMb) {
+        m_loadedLimitMb = limitMb;
+        m_loadedLimitGb = m_spbMiniLimitSpace->value();
     }
-    return ok;
+    if (after.Language == c.Language) {
+        m_bLanguageChanged = false;
+        m_nLanguageIndex = m_cmblanguage->currentIndex();
+    }
+
+    // The desktop entry follows the start-up setting as stored.
+    QString error;
+    *autoStartOk = after.AutoStart ? CAutoStartEntry::Write(QCoreApplication::applicationFilePath(), &error)
+                                   : CAutoStartEntry::Remove(&error);
+    if (!*autoStartOk) {
+        qCWarning(lcSysPage) << "autostart entry" << CAutoStartEntry::EntryPath() << "not changed:" << error;
+        *autoStartError = error;
+    }
+    return written;
 }
 
 void CSystemManagePage::on_m_btnOK_clicked()
@@ -223,14 +232,10 @@ void CSystemManagePage::on_m_btnOK_clicked()
     // out of range, the box shows the value it keeps), so the stored value is the one shown.
     for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>())
         box->interpretText();
-    QString restartList;
-    int item = 1;
-    if (m_bLanguageChanged)
-        restartList += QStringLiteral("\n  %1.%2").arg(item++).arg(Tr("Tip.Change language."));
-
+    const bool languageChanged = m_bLanguageChanged;
+    bool autoStartOk = true;
     QString autoStartError;
-    const bool autoStartOk = SaveConfig(&autoStartError);
-    const bool written = CDataManager::Instance()->WriteConfig();
+    const bool written = SaveConfig(&autoStartOk, &autoStartError);
     CPromptService& prompts = CPromptService::Instance();
     if (!written) {
         prompts.Message(this, QMessageBox::Warning, Tr("System.Prompt"), Tr("Tip.The settings could not be saved!"),
@@ -242,6 +247,10 @@ void CSystemManagePage::on_m_btnOK_clicked()
                         QMessageBox::Ok);
     }
 
+    QString restartList;
+    int item = 1;
+    if (languageChanged && !m_bLanguageChanged)
+        restartList += QStringLiteral("\n  %1.%2").arg(item++).arg(Tr("Tip.Change language."));
     if (!restartList.isEmpty()) {
         const QString text = Tr("Tip.The following change will be in effect after restart application:") +
                              restartList + QLatin1Char('\n') + Tr("Tip.Do you want to restart the application?");

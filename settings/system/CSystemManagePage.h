@@ -97,9 +97,11 @@ private:
     void InitPage();
     void InitText();
     void LoadConfig();
-    // Widgets into the settings record and the autostart entry; false when the entry could not
-    // be written or removed (the reason in *autoStartError).
-    bool SaveConfig(QString* autoStartError);
+    // Widgets into the settings and their files, then the autostart entry after the stored
+    // start-up setting; false when a settings file could not be written (the settings keep what
+    // the files hold). *autoStartOk false when the entry could not be written or removed (the
+    // reason in *autoStartError).
+    bool SaveConfig(bool* autoStartOk, QString* autoStartError);
     void ChooseDirectory(QLineEdit* edit);
     QWidget* AddSection(int section, QWidget* panel);
 

@@ -213,7 +213,7 @@ void CSystemManagePage::BuildForm()
     recordGrid->addWidget(m_spbMiniLimitSpace, 7, 1);
     recordGrid->addWidget(m_lbTotalSpace, 7, 2);
     m_lbHandlePackInterval = Named<QLabel>(record, "m_lbHandlePackInterval");
-    m_spbHandPackInterval = Spin(record, "m_spbHandPackInterval", 5, 99);
+    m_spbHandPackInterval = Spin(record, "m_spbHandPackInterval", kHandlePackMin, kHandlePackMax);
     m_ckbCover = Named<QCheckBox>(record, "m_ckbCover");
     recordGrid->addWidget(m_lbHandlePackInterval, 8, 0);
     recordGrid->addWidget(m_spbHandPackInterval, 8, 1);

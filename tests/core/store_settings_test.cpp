@@ -30,6 +30,7 @@ TEST_F(StoreSettingsTest, DefaultsAndFallbacksOfAMissingFile)
     EXPECT_EQ(c.Storage.BackupRecordPath, QDir::cleanPath(m_root.path()) + "/BackRecord");
     EXPECT_EQ(c.Storage.MiniLimitSpace, 1);
     EXPECT_EQ(c.Storage.TimePackInterval, 5); // a missing key reads as the least length the page offers
+    EXPECT_EQ(c.Storage.HandlePackInterval, 5);
     EXPECT_EQ(c.AlarmLogSaveTime, 10);
     EXPECT_EQ(c.SystemLogSaveTime, 10);
     EXPECT_FALSE(c.CheckTime.isValid());
@@ -45,6 +46,7 @@ TEST_F(StoreSettingsTest, ValuesAndTheirFallbacks)
         op.setValue("Storage/HandleRecordPath", "/data/rec");
         op.setValue("Storage/isCover", "true");
         op.setValue("Storage/TimePackInterval", 20);
+        op.setValue("Storage/HandlePackInterval", 150); // more than the page offers
         op.setValue("Alarm/AcceptAll", true);
         op.setValue("Alarm/WindowsCount", 4);
         op.setValue("Time/isCheck", 0x83u);
@@ -61,6 +63,7 @@ TEST_F(StoreSettingsTest, ValuesAndTheirFallbacks)
     EXPECT_EQ(c.Storage.HandleRecordPath, "/data/rec");
     EXPECT_TRUE(c.Storage.isCover);
     EXPECT_EQ(c.Storage.TimePackInterval, 20);
+    EXPECT_EQ(c.Storage.HandlePackInterval, 99);
     EXPECT_TRUE(c.AcceptAll);
     EXPECT_EQ(c.WindowsCount, 4);
     EXPECT_EQ(c.isCheck, 0x83);

@@ -73,6 +73,13 @@ protected:
         return texts.join(QLatin1String(" | "));
     }
     void ClickOk() { QTest::mouseClick(m_page->OkButton(), Qt::LeftButton); }
+    // Types a number over the box's text, as a person does before clicking OK.
+    static void Type(QSpinBox* box, const char* text)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(text));
+    }
     // A check box or radio button takes clicks on its box and text, at its left end.
     static void Tick(QAbstractButton* button)
     {
@@ -282,11 +289,45 @@ TEST_F(SystemPageTest, AutostartFailureIsReported)
 
 TEST_F(SystemPageTest, ConfigWriteFailureIsReported)
 {
-    Open("", "");
+    Open("[Login]\nAutoLogin=false\n",
+         "[Storage]\nHandlePackInterval=20\nTimePackInterval=15\n[Others]\nAlarmLogSaveTime=30\n");
+    QSignalSpy backup(m_page.get(), &CSystemManagePage::sig_sendBackProgressInfo);
+    // The operator's file cannot be written (a folder in its place); the program's can.
     QFile::remove(m_root.filePath("User/tester/Config.ini"));
     ASSERT_TRUE(QDir(m_root.path()).mkpath("User/tester/Config.ini"));
+    Type(m_page->HandlePackSpin(), "45");
+    Type(m_page->TimePackSpin(), "20");
+    Tick(m_page->AutoLoginBox());
     ClickOk();
     EXPECT_EQ(Messages("settings could not be saved"), 1);
+    EXPECT_EQ(Messages("restart the backup progress"), 0) << "nothing of the backup program's was stored";
+    EXPECT_EQ(backup.count(), 0);
+
+    // Reopened, the page shows what the files hold, and that is what the program goes by.
+    m_page->hide();
+    m_page->show();
+    EXPECT_EQ(m_page->HandlePackSpin()->value(), 20);
+    EXPECT_EQ(m_page->TimePackSpin()->value(), 15);
+    EXPECT_TRUE(m_page->AutoLoginBox()->isChecked());
+    STORAGE_CONFIG storage;
+    m_store->GetStorageConfig(&storage);
+    EXPECT_EQ(storage.HandlePackInterval, 20);
+    EXPECT_EQ(storage.TimePackInterval, 15);
+    EXPECT_TRUE(m_store->GetSysConfig().AutoLogin);
+    EXPECT_TRUE(ProgramValue("Login/AutoLogin").toBool());
+    // Nor does any later reader of the operator's file in this program find the refused values.
+    EXPECT_FALSE(OperatorValue("Storage/HandlePackInterval").isValid());
+
+    // The folder gone, the next OK stores what the page shows, the settings kept included.
+    ASSERT_TRUE(QDir(m_root.filePath("User/tester/Config.ini")).removeRecursively());
+    Type(m_page->HandlePackSpin(), "45");
+    ClickOk();
+    EXPECT_EQ(Messages("settings could not be saved"), 1);
+    EXPECT_EQ(OperatorValue("Storage/HandlePackInterval").toInt(), 45);
+    EXPECT_EQ(OperatorValue("Storage/TimePackInterval").toInt(), 15);
+    EXPECT_EQ(OperatorValue("Others/AlarmLogSaveTime").toInt(), 30);
+    m_store->GetStorageConfig(&storage);
+    EXPECT_EQ(storage.HandlePackInterval, 45);
 }
 
 TEST_F(SystemPageTest, ExecArgumentsAreQuotedByDesktopEntryRules)
