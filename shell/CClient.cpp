@@ -49,10 +49,15 @@ CClient::~CClient()
     QMutexLocker lock(&m_lock);
     if (m_process) {
         // A backup program still running ends with the client. Every close of the window asks
-        // it to quit first (its files closed and listed); this is the last resort.
+        // it to quit first (its files closed and listed); this is the last resort, and still
+        // SIGTERM first: it ends on that as a quit ends it, its socket removed. Only one that
+        // does not end in time is killed.
         m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(kConnectWaitMs);
+        m_process->terminate();
+        if (!m_process->waitForFinished(kConnectWaitMs)) {
+            m_process->kill();
+            m_process->waitForFinished(kConnectWaitMs);
+        }
     }
 }
 

@@ -196,6 +196,27 @@ TEST_F(BackupClientTest, AProgramOutOfReachIsEndedBySigtermInOrderNotKilled)
     EXPECT_EQ(Breakdowns(), 0) << "a stop that was asked for";
 }
 
+TEST_F(BackupClientTest, AClientGoneWithItsProgramRunningEndsItInOrder)
+{
+    // The last resort, when no close asked it to quit: its files still closed and listed, its
+    // socket removed, not a kill.
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    qputenv("ORVANE_DATA_ROOT", QFile::encodeName(root.path()));
+    QString endpoint;
+    {
+        CClient owner;
+        owner.SetProgram(QStringLiteral(VAULTRY3_PROGRAM));
+        owner.StartBackup(true);
+        ASSERT_TRUE(owner.IsRunning());
+        endpoint = owner.Endpoint();
+        ASSERT_TRUE(SpinUntil([&] { return Listening(endpoint); }));
+    }
+    EXPECT_FALSE(QFileInfo::exists(endpoint)) << endpoint.toStdString();
+    const QString log = BackupProgramLog(root.path());
+    EXPECT_TRUE(log.contains(QStringLiteral("backup program ended by SIGTERM"))) << log.toStdString();
+}
+
 TEST_F(BackupClientTest, ACrashShowsTheBreakdownWarningAndAllowsANewStart)
 {
     Start(true);

@@ -27,6 +27,15 @@ int main(int argc, char** argv)
         }
         qputenv("ORVANE_DATA_ROOT", QFile::encodeName(dataRoot->path()));
         QDir::setCurrent(dataRoot->path());
+        // The sockets of the programs a test starts (and those a killed one leaves behind) go
+        // with the run's folder too, not into the person's runtime folder run after run.
+        const QString runtime = dataRoot->filePath(QStringLiteral("runtime"));
+        if (!QDir().mkdir(runtime) || !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                          QFileDevice::ExeOwner)) {
+            std::fprintf(stderr, "cannot create a runtime folder\n");
+            return 1;
+        }
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
