@@ -17,6 +17,7 @@
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CRollingSubtitles.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/SimulatedDvr.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
@@ -43,13 +44,7 @@ class AlarmDevsimTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        devsim::DeviceSpec spec;
-        spec.name = "dvr-alarm";
-        spec.host = "127.0.6.1";
-        spec.channels = 4;
-        spec.accounts.push_back({"admin", "alarm-test"});
-        std::string error;
-        ASSERT_TRUE(m_simulator.AddDevice(spec, error)) << error;
+        ASSERT_TRUE(AddSimulatedDvr(m_simulator, "dvr-alarm", "127.0.6.1", 4, {"admin", "alarm-test"}));
         ASSERT_TRUE(m_dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
 

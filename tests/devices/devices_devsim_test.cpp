@@ -37,6 +37,10 @@
 
 namespace {
 
+// Where each family's SDK looks for the port its search is sent to.
+constexpr const char* kDiscoveryPortVariables[] = {"KORVANET_DISCOVERY_PORT", "DRAVONET_DISCOVERY_PORT",
+                                                   "DADS_PROBE_PORT"};
+
 class DevicesDevsimTest : public DevsimFixture {
 protected:
     void SetUp() override
@@ -51,18 +55,37 @@ protected:
         CCommandBus::Install(nullptr);
         DevsimFixture::TearDown();
     }
+    // Every family's search sent to the simulator's discovery port instead of its default one,
+    // until PointSearchesBack.
+    void PointSearchesAtSimulator()
+    {
+        std::string error;
+        ASSERT_TRUE(m_simulator->StartDiscovery(0, error)) << error;
+        const std::string port = std::to_string(m_simulator->DiscoveryPort());
+        for (const char* variable : kDiscoveryPortVariables)
+            ::setenv(variable, port.c_str(), 1);
+    }
+    static void PointSearchesBack()
+    {
+        for (const char* variable : kDiscoveryPortVariables)
+            ::unsetenv(variable);
+    }
     // Starts an auto search on the device page, its results routed to the page as the main
-    // window routes them, and waits until `rows` rows are listed (each adapter listens up to 3 s).
-    void SearchOnPage(CDeviceManagePage& page, int rows)
+    // window routes them.
+    void StartSearchOnPage(CDeviceManagePage& page)
     {
         m_shell->SetNoticeHandler([&page](const PROCESS_MSG& notice) {
             if (notice.type == NOTICE_SEARCH_RESULT)
                 page.PostSearchResult(notice.result, notice.Get(MsgSearchResult::Factory));
         });
         page.ToolBox()->setCurrentItem(2);
-        CDeviceAddPage* editor = page.Editor();
-        QTest::mouseClick(editor->m_btnsearch, Qt::LeftButton);
-        testwait::SpinUntil([&] { return editor->m_tableWidget->rowCount() >= rows; }, 60000);
+        QTest::mouseClick(page.Editor()->m_btnsearch, Qt::LeftButton);
+    }
+    // ... and waits until `rows` rows are listed (each adapter listens up to 3 s).
+    void SearchOnPage(CDeviceManagePage& page, int rows)
+    {
+        StartSearchOnPage(page);
+        testwait::SpinUntil([&] { return page.Editor()->m_tableWidget->rowCount() >= rows; }, 60000);
     }
     // Opens the remote configuration of a logged-in device in host, its replies routed to it as
     // the main window routes them, and returns the Setrix pages it shows.
@@ -210,20 +233,14 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAndAddedDevicesLogIn)
         QSettings ini(m_root.filePath("User/Config.ini"), QSettings::IniFormat);
         ini.setValue("DeviceSearch/DefaultPassword", "secret");
     }
-    std::string error;
-    ASSERT_TRUE(m_simulator->StartDiscovery(0, error)) << error;
-    const std::string port = std::to_string(m_simulator->DiscoveryPort());
-    const char* variables[] = {"KORVANET_DISCOVERY_PORT", "DRAVONET_DISCOVERY_PORT", "DADS_PROBE_PORT"};
-    for (const char* variable : variables)
-        ::setenv(variable, port.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(PointSearchesAtSimulator());
 
     CScriptedPrompts prompts;
     CDeviceManagePage page;
     SearchOnPage(page, 5);
     CDeviceAddPage* editor = page.Editor();
     ASSERT_EQ(editor->m_tableWidget->rowCount(), 5);
-    for (const char* variable : variables)
-        ::unsetenv(variable);
+    PointSearchesBack();
 
     // Each device under its family's factory and with its kind: a decoder as a decoder, an NVR
     // (which the contract counts among the DVRs) as a DVR, the camera as an IPC.
@@ -279,23 +296,13 @@ TEST_F(DevicesDevsimTest, TheSearchLooksBusyUntilEveryFamilyHasAnswered)
     };
     add("ipc3", "rtsp", devsim::DeviceKind::Ipc, "127.0.0.2");
     add("dvr4", "dravonet", devsim::DeviceKind::Dvr, "127.0.0.3");
-    std::string error;
-    ASSERT_TRUE(m_simulator->StartDiscovery(0, error)) << error;
-    const std::string port = std::to_string(m_simulator->DiscoveryPort());
-    const char* variables[] = {"KORVANET_DISCOVERY_PORT", "DRAVONET_DISCOVERY_PORT", "DADS_PROBE_PORT"};
-    for (const char* variable : variables)
-        ::setenv(variable, port.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(PointSearchesAtSimulator());
 
     CScriptedPrompts prompts;
     CDeviceManagePage page;
     page.show();
-    m_shell->SetNoticeHandler([&page](const PROCESS_MSG& notice) {
-        if (notice.type == NOTICE_SEARCH_RESULT)
-            page.PostSearchResult(notice.result, notice.Get(MsgSearchResult::Factory));
-    });
-    page.ToolBox()->setCurrentItem(2);
+    StartSearchOnPage(page);
     CDeviceAddPage* editor = page.Editor();
-    QTest::mouseClick(editor->m_btnsearch, Qt::LeftButton);
     ASSERT_TRUE(editor->m_searchBusy->isVisible());
 
     // Whenever a family's rows are still to come, the search must look as if it runs.
@@ -307,8 +314,7 @@ TEST_F(DevicesDevsimTest, TheSearchLooksBusyUntilEveryFamilyHasAnswered)
             rowsWhileIdle = rows;
         return !busy && rows >= 3;
     }, 60000);
-    for (const char* variable : variables)
-        ::unsetenv(variable);
+    PointSearchesBack();
     ASSERT_TRUE(ended) << "rows " << editor->m_tableWidget->rowCount();
     EXPECT_EQ(rowsWhileIdle, -1) << "the search looked over with " << rowsWhileIdle << " of 3 rows listed";
     EXPECT_EQ(editor->m_tableWidget->rowCount(), 3);
@@ -331,8 +337,7 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort)
     ASSERT_TRUE(m_simulator->AddDevice(recorder, error)) << error;
 
     // Nothing points the SDKs elsewhere: each sends its search where it does by default.
-    const char* variables[] = {"KORVANET_DISCOVERY_PORT", "DRAVONET_DISCOVERY_PORT", "DADS_PROBE_PORT"};
-    for (const char* variable : variables)
+    for (const char* variable : kDiscoveryPortVariables)
         ASSERT_EQ(std::getenv(variable), nullptr) << variable;
     // A devsim program runs beside, as a demo's may for hours, and answers at the default ports
     // while it may: it lets them go while this test searches there, then takes them back.

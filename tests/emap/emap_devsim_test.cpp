@@ -27,6 +27,7 @@
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/SimulatedDvr.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
@@ -55,13 +56,7 @@ protected:
     {
         ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
         QDir(dir.path()).mkpath(QStringLiteral("User/admin/maps"));
-        devsim::DeviceSpec spec;
-        spec.name = kCamera;
-        spec.host = "127.0.4.31";
-        spec.channels = 4;
-        spec.accounts.push_back({"admin", "emap-test"});
-        std::string error;
-        ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+        ASSERT_TRUE(AddSimulatedDvr(simulator, kCamera, "127.0.4.31", 4, {"admin", "emap-test"}));
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
     }
     void TearDown() override

@@ -26,6 +26,7 @@
 
 #include "support/BackupProgramLog.h"
 #include "support/LocalEndpoint.h"
+#include "support/SimulatedDvr.h"
 #include "support/TestStore.h"
 #include "support/TestWait.h"
 
@@ -189,15 +190,8 @@ TEST_F(BackupPlanTest, TheTimedFileLengthShownIsStoredAndIsTheBackupProgramsToo)
 TEST_F(BackupPlanTest, APlanSavedWhileTimedRecordingIsOffIsTheOneRecordedOnceItIsSwitchedOn)
 {
     devsim::CDeviceSimulator simulator;
-    devsim::DeviceSpec spec;
-    spec.name = "dvr-plan";
-    spec.host = "127.0.6.2";
-    spec.channels = 4;
-    spec.subWidth = 176;
-    spec.subHeight = 144;
-    spec.accounts.push_back({"admin", "plan-device"});
-    std::string error;
-    ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+    ASSERT_TRUE(
+        AddSimulatedDvr(simulator, "dvr-plan", "127.0.6.2", 4, {"admin", "plan-device"}, SubStreamSize{176, 144}));
     const int gate = AddTestDevice(TestDevice("Gate", "127.0.6.2").Port(simulator.Port("dvr-plan")).Password("plan-device"),
                                    dir.Store());
     ASSERT_GT(gate, 0);

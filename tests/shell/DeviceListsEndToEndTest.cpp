@@ -21,6 +21,7 @@
 #include "shell/widgets/CMyFilterTreeView.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/SimulatedDvr.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
@@ -95,13 +96,7 @@ class DeviceListsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        devsim::DeviceSpec spec;
-        spec.name = "dvr-follow";
-        spec.host = "127.0.4.37";
-        spec.channels = kChannels;
-        spec.accounts.push_back({"admin", "follow-test"});
-        std::string error;
-        ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+        ASSERT_TRUE(AddSimulatedDvr(simulator, "dvr-follow", "127.0.4.37", kChannels, {"admin", "follow-test"}));
         ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
 

@@ -13,6 +13,7 @@
 #include "panelux/CPanelux.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/SimulatedDvr.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
@@ -38,13 +39,7 @@ class LayoutEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        devsim::DeviceSpec spec;
-        spec.name = "dvr-layout";
-        spec.host = "127.0.4.1";
-        spec.channels = kWindows;
-        spec.accounts.push_back({"admin", "layout-test"});
-        std::string error;
-        ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+        ASSERT_TRUE(AddSimulatedDvr(simulator, "dvr-layout", "127.0.4.1", kWindows, {"admin", "layout-test"}));
         ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
         CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
     }

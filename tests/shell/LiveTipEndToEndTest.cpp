@@ -7,13 +7,12 @@
 #include "engine/modules/CRealPlayMdl.h"
 #include "engine/router/CLogicMdl.h"
 #include "engine/sdk/CSdkManager.h"
-#include "liveview/display/CDisplayWidget.h"
-#include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/page/CLiveMonitorPage.h"
 #include "liveview/tree/CDeviceTreeWidget.h"
-#include "panelux/CPanelux.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/shell/ToolBarRecording.h"
+#include "tests/support/SimulatedDvr.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/TestWait.h"
 #include "platform/korvanet/wire/KorvanetProtocol.h"
@@ -37,46 +36,51 @@ namespace {
 
 constexpr int kWaitMs = testwait::kLongWaitMs;
 
-TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
-{
+// The administrator's data folder with a devsim DVR of 2 channels as its only device, device
+// warnings kept off the screen, and the main window over them once the test has the DVR as it
+// wants it.
+class DvrEndToEnd : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        main.reset();
+        CSdkManager::SetWarningPresenter(nullptr);
+        dir.Close();
+    }
+    void AddDvr(const char* name, const char* host, const char* password)
+    {
+        ASSERT_TRUE(AddSimulatedDvr(simulator, name, host, 2, {"admin", password}));
+        ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
+        CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
+        store = dir.Store();
+        ASSERT_TRUE(StoreSimulatedDvr(simulator, name, host, 2, password, &deviceId));
+    }
+    void ShowMain()
+    {
+        CSdkManager::Adopt(std::make_unique<CSdkManager>(qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/bin")));
+        main = std::make_unique<CMainWidget>(nullptr);
+        main->resize(1200, 800);
+        main->show();
+    }
+
     TestStore dir;
     devsim::CDeviceSimulator simulator;
-    devsim::DeviceSpec spec;
-    spec.name = "dvr-tip";
-    spec.host = "127.0.4.9";
-    spec.channels = 2;
-    spec.accounts.push_back({"admin", "tip-test"});
-    std::string error;
-    ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
-    ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
-    CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
     CScriptedPrompts prompts;
+    CDataManager* store = nullptr;
+    int deviceId = 0;
+    std::unique_ptr<CMainWidget> main;
+};
 
-    CDataManager* store = dir.Store();
-    store->LoadAll();
-    const int deviceId = AddTestDevice(
-        TestDevice("dvr-tip", "127.0.4.9").Port(simulator.Port("dvr-tip")).Channels(2).Password("tip-test"));
-    ASSERT_GT(deviceId, 0);
-    ASSERT_EQ(store->SaveDeviceFile(), 0);
+class LiveTipEndToEnd : public DvrEndToEnd {};
 
-    CSdkManager::Adopt(std::make_unique<CSdkManager>(qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/bin")));
-    auto main = std::make_unique<CMainWidget>(nullptr);
-    main->resize(1200, 800);
-    main->show();
+TEST_F(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
+{
+    ASSERT_NO_FATAL_FAILURE(AddDvr("dvr-tip", "127.0.4.9", "tip-test"));
+    ShowMain();
     prompts.ClearPrompts();
     CRuntimeState* hub = CRuntimeState::Instance();
-    CRealPlayHandle::Instance()->StartRealPlay(deviceId, 0, 1, 0, WND_OPEN_OPERATOR, true);
-    ASSERT_TRUE(testwait::SpinUntil([&] { return hub->GetLiveWnd(0)->Get().state == WND_STATE_LIVE; }, kWaitMs));
-
-    // The operator records the active window from the grid's tool bar.
-    CDisplayWidget* display = qobject_cast<CLiveMonitorPage*>(main->Page(MAIN_TAB_MONITOR))->Display();
-    display->slot_setActiveWnd(0);
-    auto* bar = display->Grid()->findChild<QWidget*>(QStringLiteral("monitorToolBar"));
-    ASSERT_NE(bar, nullptr);
-    QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("recordButton")), Qt::LeftButton);
+    ASSERT_TRUE(RecordWindow0FromToolBar(*main, deviceId));
     const QByteArray key = MakeChannelKey(deviceId, 0);
-    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetManualRecordFlag(key) != 0; }, kWaitMs))
-        << "the recording did not start";
 
     // The recording disk fills up: the engine's watch stops the recording.
     auto* live = dynamic_cast<CRealPlayMdl*>(hub->GetLogic()->Module(MODULE_REALPLAY));
@@ -95,10 +99,6 @@ TEST(LiveTipEndToEnd, ARecordingStoppedByAFullDiskTellsTheOperator)
                 return true;
         return false;
     }, kWaitMs)) << "the operator was not told";
-
-    main.reset();
-    CSdkManager::SetWarningPresenter(nullptr);
-    dir.Close();
 }
 
 struct SyncCase {
@@ -107,37 +107,16 @@ struct SyncCase {
     const char* outcomeKey;   // what the operator is told
 };
 
-class TimeSyncEndToEnd : public ::testing::TestWithParam<SyncCase> {};
+class TimeSyncEndToEnd : public DvrEndToEnd, public ::testing::WithParamInterface<SyncCase> {};
 
 TEST_P(TimeSyncEndToEnd, SynchronisingADevicesTimeTellsTheOperatorHowItWent)
 {
     const SyncCase& c = GetParam();
-    TestStore dir;
-    devsim::CDeviceSimulator simulator;
-    devsim::DeviceSpec spec;
-    spec.name = "dvr-clock";
-    spec.host = "127.0.4.10";
-    spec.channels = 2;
-    spec.accounts.push_back({"admin", "clock-test"});
-    std::string error;
-    ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(AddDvr("dvr-clock", "127.0.4.10", "clock-test"));
     const std::time_t wrong = QDateTime(QDate(2001, 1, 1), QTime(8, 0)).toSecsSinceEpoch();
     simulator.Device("dvr-clock")->SetClock(wrong);
     simulator.Device("dvr-clock")->SetConfigWriteRefused(korvanet::wire::kCfgDeviceTime, c.refused);
-    ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
-    CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
-    CScriptedPrompts prompts;
-
-    CDataManager* store = dir.Store();
-    store->LoadAll();
-    const int deviceId = AddTestDevice(
-        TestDevice("dvr-clock", "127.0.4.10").Port(simulator.Port("dvr-clock")).Channels(2).Password("clock-test"));
-    ASSERT_GT(deviceId, 0);
-    ASSERT_EQ(store->SaveDeviceFile(), 0);
-    CSdkManager::Adopt(std::make_unique<CSdkManager>(qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/bin")));
-    auto main = std::make_unique<CMainWidget>(nullptr);
-    main->resize(1200, 800);
-    main->show();
+    ShowMain();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     QSignalSpy logLines(main.get(), &CMainWidget::sig_InsertOperateInfo);
 
@@ -173,10 +152,6 @@ TEST_P(TimeSyncEndToEnd, SynchronisingADevicesTimeTellsTheOperatorHowItWent)
         EXPECT_LT(deviceNow, wrong + 3600) << "the refused clock stays";
     else
         EXPECT_LT(std::abs(static_cast<long long>(deviceNow - QDateTime::currentSecsSinceEpoch())), 120) << "the clock was set";
-
-    main.reset();
-    CSdkManager::SetWarningPresenter(nullptr);
-    dir.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, TimeSyncEndToEnd,

@@ -65,6 +65,17 @@ protected:
     }
     QString Ini() const { return userDir + QStringLiteral("/Config.ini"); }
     QVariant Setting(const char* key) const { return QSettings(Ini(), QSettings::IniFormat).value(QLatin1String(key)); }
+    // What a login of admin with Secret1, remembered and automatic, left, the password
+    // enciphered under the key in use now.
+    void RememberAutoLogin() const
+    {
+        QSettings ini(Ini(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Login/User"), QStringLiteral("admin"));
+        ini.setValue(QStringLiteral("Login/RemeberPW"), true);
+        ini.setValue(QStringLiteral("Login/AutoLogin"), true);
+        ini.setValue(QStringLiteral("Login/PW"), QString::fromLatin1(*EncryptText("Secret1")));
+        ini.sync();
+    }
     static void Type(LoginDialog& dialog, const QString& name, const QString& password)
     {
         dialog.UserCombo()->setEditText(name);
@@ -299,12 +310,7 @@ TEST_F(LoginDialogTest, AFreshDataFolderShowsItsFirstLoginInEnglish)
 
 TEST_F(LoginDialogTest, AutoLoginLogsInUnseenAndAStalePasswordShowsTheDialog)
 {
-    QSettings ini(Ini(), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Login/User"), QStringLiteral("admin"));
-    ini.setValue(QStringLiteral("Login/RemeberPW"), true);
-    ini.setValue(QStringLiteral("Login/AutoLogin"), true);
-    ini.setValue(QStringLiteral("Login/PW"), QString::fromLatin1(*EncryptText("Secret1")));
-    ini.sync();
+    RememberAutoLogin();
     {
         LoginDialog dialog(userDir);
         EXPECT_EQ(dialog.ExecLogin(), 1);
@@ -337,12 +343,7 @@ TEST_F(LoginDialogTest, APasswordStoredUnderALostKeyIsTakenAsTypedAndNeverFromTh
 {
     // The account and the remembered login were stored under a key that is lost since; the
     // installation has a new one.
-    QSettings ini(Ini(), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Login/User"), QStringLiteral("admin"));
-    ini.setValue(QStringLiteral("Login/RemeberPW"), true);
-    ini.setValue(QStringLiteral("Login/AutoLogin"), true);
-    ini.setValue(QStringLiteral("Login/PW"), QString::fromLatin1(*EncryptText("Secret1")));
-    ini.sync();
+    RememberAutoLogin();
     ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0011223344556677")));
 
     LoginDialog dialog(userDir);

@@ -7,13 +7,11 @@
 #include "engine/modules/CRealPlayMdl.h"
 #include "engine/router/CLogicMdl.h"
 #include "engine/sdk/CSdkManager.h"
-#include "liveview/display/CDisplayWidget.h"
-#include "liveview/handles/CRealPlayHandle.h"
-#include "liveview/page/CLiveMonitorPage.h"
-#include "panelux/CPanelux.h"
 #include "settings/system/CSystemManagePage.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/shell/ToolBarRecording.h"
+#include "tests/support/SimulatedDvr.h"
 #include "tests/support/TestStore.h"
 #include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
@@ -54,13 +52,7 @@ TEST(ManualRecordLength, TheFileLengthShownIsStoredAndIsTheRecordersToo)
 {
     TestStore dir;
     devsim::CDeviceSimulator simulator;
-    devsim::DeviceSpec spec;
-    spec.name = "dvr-length";
-    spec.host = "127.0.4.11";
-    spec.channels = 2;
-    spec.accounts.push_back({"admin", "length-test"});
-    std::string error;
-    ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
+    ASSERT_TRUE(AddSimulatedDvr(simulator, "dvr-length", "127.0.4.11", 2, {"admin", "length-test"}));
     ASSERT_TRUE(dir.Open(QStringLiteral("admin"), TestStore::KeyFrom::Installation));
     CSdkManager::SetWarningPresenter([](const QString&, const QString&) {});
     CScriptedPrompts prompts;
@@ -73,11 +65,8 @@ TEST(ManualRecordLength, TheFileLengthShownIsStoredAndIsTheRecordersToo)
 
     // A new operator's settings: no file length stored yet.
     CDataManager* store = dir.Store();
-    store->LoadAll();
-    const int deviceId = AddTestDevice(
-        TestDevice("dvr-length", "127.0.4.11").Port(simulator.Port("dvr-length")).Channels(2).Password("length-test"));
-    ASSERT_GT(deviceId, 0);
-    ASSERT_EQ(store->SaveDeviceFile(), 0);
+    int deviceId = 0;
+    ASSERT_TRUE(StoreSimulatedDvr(simulator, "dvr-length", "127.0.4.11", 2, "length-test", &deviceId));
     const QString folder = store->GetSysConfig().Storage.HandleRecordPath;
 
     CManualClock clock;
@@ -104,18 +93,9 @@ TEST(ManualRecordLength, TheFileLengthShownIsStoredAndIsTheRecordersToo)
 
     // The operator records window 0 from the grid's tool bar.
     QTest::mouseClick(main->TabButton(MAIN_TAB_MONITOR), Qt::LeftButton);
-    CRealPlayHandle::Instance()->StartRealPlay(deviceId, 0, 1, 0, WND_OPEN_OPERATOR, true);
-    ASSERT_TRUE(testwait::SpinUntil([&] { return hub->GetLiveWnd(0)->Get().state == WND_STATE_LIVE; }, kWaitMs));
-    CDisplayWidget* display = qobject_cast<CLiveMonitorPage*>(main->Page(MAIN_TAB_MONITOR))->Display();
-    display->slot_setActiveWnd(0);
-    auto* bar = display->Grid()->findChild<QWidget*>(QStringLiteral("monitorToolBar"));
-    ASSERT_NE(bar, nullptr);
-    QToolButton* record = bar->findChild<QToolButton*>(QStringLiteral("recordButton"));
-    ASSERT_NE(record, nullptr);
-    QTest::mouseClick(record, Qt::LeftButton);
+    QToolButton* record = nullptr;
+    ASSERT_TRUE(RecordWindow0FromToolBar(*main, deviceId, &record));
     const QByteArray key = MakeChannelKey(deviceId, 0);
-    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetManualRecordFlag(key) != 0; }, kWaitMs))
-        << "the recording did not start";
     ASSERT_EQ(RecordingStarts(folder).size(), 1);
 
     // Each file of the recording is cut at the first pass of the recorder's watch (every 5 s)

@@ -8,6 +8,7 @@
 #include "core/store/FixedText.h"
 #include "support/BackupProgramLog.h"
 #include "support/PlayBackCheck.h"
+#include "support/SimulatedDvr.h"
 #include "support/TestStore.h"
 #include "support/TestWait.h"
 #include "support/VirtualDisplay.h"
@@ -152,30 +153,24 @@ protected:
         return open;
     }
 
-    // A devsim DVR in the test's process, the operator (remembered login, layout kept) with it, a
-    // plan recording its channel 2 all week, and timed recording on from the start.
-    void StageTimedRecording()
+    // A devsim DVR of 4 channels in the test's process, the operator (remembered login) with it as
+    // Gate, its id in `gate`, and a plan recording its channel 2 all week.
+    void StagePlannedDvr(devsim::CDeviceSimulator& devices, const char* name, const char* host, const char* password,
+                         const QStringList& options)
     {
-        simulator = std::make_unique<devsim::CDeviceSimulator>();
-        devsim::DeviceSpec spec;
-        spec.name = "dvr-run";
-        spec.host = "127.0.6.1";
-        spec.channels = 4;
-        spec.subWidth = 176;
-        spec.subHeight = 144;
-        spec.accounts.push_back({"admin", "run-device"});
-        std::string error;
-        ASSERT_TRUE(simulator->AddDevice(spec, error)) << error;
+        ASSERT_TRUE(AddSimulatedDvr(devices, name, host, 4, {"admin", password}, SubStreamSize{176, 144}));
         const QString devicePassword = secrets.filePath(QStringLiteral("device"));
         {
             QFile file(devicePassword);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("run-device\n");
+            file.write(QByteArray(password) + '\n');
         }
-        StageOperator({QStringLiteral("--recover-preview"), QStringLiteral("--device"),
-                       QStringLiteral("name=Gate host=127.0.6.1 port=%1 family=korvanet channels=4 user=admin password-file=%2")
-                           .arg(simulator->Port("dvr-run"))
-                           .arg(devicePassword)});
+        StageOperator(options +
+                      QStringList{QStringLiteral("--device"),
+                                  QStringLiteral("name=Gate host=%1 port=%2 family=korvanet channels=4 user=admin password-file=%3")
+                                      .arg(QString::fromLatin1(host))
+                                      .arg(devices.Port(name))
+                                      .arg(devicePassword)});
 
         ASSERT_TRUE(root.Open(QStringLiteral("tester"), TestStore::KeyFrom::Installation));
         CDataManager* store = root.Store();
@@ -190,6 +185,13 @@ protected:
         EXPECT_EQ(store->GetBackupManager()->SaveFile(), 0);
         EXPECT_EQ(store->GetBackupPeriodManager()->SaveFile(), 0);
         CDataManager::Release();
+    }
+    // That DVR and operator with the window layout kept, and timed recording on from the start.
+    void StageTimedRecording()
+    {
+        simulator = std::make_unique<devsim::CDeviceSimulator>();
+        ASSERT_NO_FATAL_FAILURE(
+            StagePlannedDvr(*simulator, "dvr-run", "127.0.6.1", "run-device", {QStringLiteral("--recover-preview")}));
 
         QSettings ini(root.filePath(QStringLiteral("User/tester/Config.ini")), QSettings::IniFormat);
         ini.setValue("Basic/StartRecordPlan", true);
@@ -480,42 +482,10 @@ TEST_F(ProgramRunTest, AMainWindowDestroyedByAnotherProgramEndsTheProgramInOrder
 TEST_F(ProgramRunTest, UnderUmask022RecordingsInAFolderChosenOutsideTheDataFolderFollowTheUmask)
 {
     devsim::CDeviceSimulator simulator;
-    devsim::DeviceSpec spec;
-    spec.name = "dvr-shared";
-    spec.host = "127.0.6.3";
-    spec.channels = 4;
-    spec.subWidth = 176;
-    spec.subHeight = 144;
-    spec.accounts.push_back({"admin", "shared-device"});
-    std::string error;
-    ASSERT_TRUE(simulator.AddDevice(spec, error)) << error;
-    const QString devicePassword = secrets.filePath(QStringLiteral("device"));
-    {
-        QFile file(devicePassword);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("shared-device\n");
-    }
-    StageOperator({QStringLiteral("--device"),
-                   QStringLiteral("name=Gate host=127.0.6.3 port=%1 family=korvanet channels=4 user=admin password-file=%2")
-                       .arg(simulator.Port("dvr-shared"))
-                       .arg(devicePassword)});
-    {
-        ASSERT_TRUE(root.Open(QStringLiteral("tester"), TestStore::KeyFrom::Installation));
-        CDataManager* store = root.Store();
-        store->LoadDevices();
-        store->LoadBackupPlans();
-        const CDataManager::DevicePtr device = store->GetDeviceByName("Gate");
-        ASSERT_TRUE(device);
-        store->GetBackupManager()->AddChannel(device->ID, 1, "Channel1", 2);
-        for (int day = 0; day < 7; ++day)
-            store->GetBackupPeriodManager()->AddWeek(day)->AddPeriod(0, 2, 0, 86400);
-        EXPECT_EQ(store->GetBackupManager()->SaveFile(), 0);
-        EXPECT_EQ(store->GetBackupPeriodManager()->SaveFile(), 0);
-        CDataManager::Release();
-        // Written here under the test's umask; the plan page would have written them private.
-        for (const char* name : {"User/tester/backup.xml", "User/tester/backupPeriod.xml"})
-            ASSERT_EQ(::chmod(QFile::encodeName(root.filePath(QString::fromLatin1(name))).constData(), 0600), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(StagePlannedDvr(simulator, "dvr-shared", "127.0.6.3", "shared-device", {}));
+    // Written here under the test's umask; the plan page would have written them private.
+    for (const char* name : {"User/tester/backup.xml", "User/tester/backupPeriod.xml"})
+        ASSERT_EQ(::chmod(QFile::encodeName(root.filePath(QString::fromLatin1(name))).constData(), 0600), 0);
     // A shared evidence folder outside the data folder; the program makes its two new levels.
     QTemporaryDir outside;
     ASSERT_TRUE(outside.isValid());

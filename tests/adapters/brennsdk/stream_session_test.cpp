@@ -94,6 +94,16 @@ std::vector<uint8_t> ReadFile(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// The session downloading into the file at path, as the engine's downloads run: no data callback,
+// each report of progress to progress.
+::testing::AssertionResult StartDownload(CStreamSession& session, const std::string& path, Progress& progress)
+{
+    session.SetCallbacks(static_cast<DataCallback>(nullptr), &OnProgress, &progress);
+    if (!session.StartFile(path.c_str()))
+        return ::testing::AssertionFailure() << "cannot write " << path;
+    return ::testing::AssertionSuccess();
+}
+
 TEST(StreamSession, LiveFramesComeOutWholeWhateverTheBlockSize)
 {
     const auto run = StreamRun(12);
@@ -136,8 +146,7 @@ TEST(StreamSession, DownloadFileHoldsFramedPayloadsAndProgressIsCapped)
     Progress progress;
     {
         CStreamSession session;
-        session.SetCallbacks(static_cast<DataCallback>(nullptr), &OnProgress, &progress);
-        ASSERT_TRUE(session.StartFile(path.c_str()));
+        ASSERT_TRUE(StartDownload(session, path, progress));
         session.SetTotal(7, 1024, 0);
         Feed(session, StreamRun(3), 1400);
         EXPECT_EQ(session.Done(), 1024u);  // 3000-odd bytes received, capped at the total
@@ -218,8 +227,7 @@ TEST(StreamSession, TheVendorsEndOfADownloadLeavesTheFileWholeOnDiskBeforeItIsRe
     const std::string path = TempPath("end");
     Progress progress;
     CStreamSession session;
-    session.SetCallbacks(static_cast<DataCallback>(nullptr), &OnProgress, &progress);
-    ASSERT_TRUE(session.StartFile(path.c_str()));
+    ASSERT_TRUE(StartDownload(session, path, progress));
     std::vector<uint8_t> run;
     for (int i = 0; i < 10; ++i) {
         const uint8_t byte = static_cast<uint8_t>(i);
@@ -277,8 +285,7 @@ TEST(StreamSession, FullDiskReportsMinusTwoAndEndsTheDownload)
     std::fclose(probe);
     Progress progress;
     CStreamSession session;
-    session.SetCallbacks(static_cast<DataCallback>(nullptr), &OnProgress, &progress);
-    ASSERT_TRUE(session.StartFile("/dev/full"));
+    ASSERT_TRUE(StartDownload(session, "/dev/full", progress));
     session.SetTotal(7, 1 << 30, 0);
     Feed(session, StreamRun(20, 3000), 1400);
     EXPECT_FALSE(session.Writing());
@@ -298,8 +305,7 @@ TEST(StreamSession, WatchdogReportsAStalledDownload)
     Progress progress;
     CStreamSession session;
     session.SetHandle(7);
-    session.SetCallbacks(static_cast<DataCallback>(nullptr), &OnProgress, &progress);
-    ASSERT_TRUE(session.StartFile(path.c_str()));
+    ASSERT_TRUE(StartDownload(session, path, progress));
     session.SetTotal(7, 100000, 0);
     Feed(session, StreamRun(1), 1400);
     ASSERT_TRUE(clock.WaitForSleepers(1));
