@@ -123,7 +123,16 @@ int CProcessBase::ProcessMessage()
             return 1;
         msg = m_queue.front();
         m_queue.pop_front();
+        ++m_handling;
     }
+    struct Handled {
+        CProcessBase* self;
+        ~Handled()
+        {
+            std::lock_guard lock(self->m_queueMutex);
+            --self->m_handling;
+        }
+    } handled{this};
     if (m_isRouter) {
         OnRoute(msg);
         return 0;
@@ -171,7 +180,7 @@ int CProcessBase::OnReply(const MODULE_MSG&, const MODULE_MSG&) { return 0; }
 size_t CProcessBase::QueuedCount() const
 {
     std::lock_guard lock(m_queueMutex);
-    return m_queue.size();
+    return m_queue.size() + m_handling;
 }
 
 size_t CProcessBase::PendingRequestCount() const

@@ -58,6 +58,7 @@ public:
     int ProcessMessage();
 
     CProcessBase* Router() const { return m_router; }
+    // Messages waiting and the one being handled: 0 only when the module has nothing in hand.
     size_t QueuedCount() const;
     size_t PendingRequestCount() const;
     size_t ParkedCount() const;
@@ -82,6 +83,7 @@ private:
     mutable std::mutex m_queueMutex;
     std::condition_variable m_queueCv;
     std::deque<MODULE_MSG> m_queue;
+    size_t m_handling = 0;  // under m_queueMutex
 
     mutable std::mutex m_requestMutex;
     std::map<int, MODULE_MSG> m_requests;

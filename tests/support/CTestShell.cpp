@@ -55,9 +55,13 @@ int CTestShell::MessageLoop(void* user)
 bool CTestShell::PumpOnce()
 {
     PROCESS_MSG msg;
-    if (m_hub->TakeFirstMessage(&msg) != 0)
+    m_pumping.store(true);
+    if (m_hub->TakeFirstMessage(&msg) != 0) {
+        m_pumping.store(false);
         return false;
+    }
     DispatchMessage(msg);
+    m_pumping.store(false);
     return true;
 }
 
@@ -173,7 +177,8 @@ std::optional<PROCESS_MSG> CTestShell::WaitForNotice(int type, int timeoutMs)
 bool CTestShell::Settle(int timeoutMs)
 {
     auto idle = [this] {
-        if (m_hub->PendingMessageCount() != 0 || m_router->QueuedCount() != 0)
+        // The queues before the pump: a message it took after the count is still in its hands.
+        if (m_hub->PendingMessageCount() != 0 || m_router->QueuedCount() != 0 || m_pumping.load())
             return false;
         for (int id : {MODULE_REALPLAY, MODULE_LOGIN, MODULE_CONFIGURE, MODULE_TALK, MODULE_PLAYBACK}) {
             if (m_router->Module(id)->QueuedCount() != 0)

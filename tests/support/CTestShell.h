@@ -115,4 +115,6 @@ private:
     std::function<void(const PROCESS_MSG&)> m_noticeHandler;
     std::atomic<int> m_droppedReplies{0};
     std::atomic<int> m_dispatched{0};
+    // The pump between taking a message and the end of its handler: the hub no longer counts it.
+    std::atomic<bool> m_pumping{false};
 };
