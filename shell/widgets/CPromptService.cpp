@@ -2,9 +2,12 @@
 
 #include "shell/widgets/CTipMessageWidget.h"
 
+#include "core/log/CLogManager.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMenu>
 #include <QScreen>
@@ -110,6 +113,15 @@ bool CPromptService::OpenUrl(const QUrl& url)
 
 void CPromptService::PlaySound(const QString& file, bool loop)
 {
+    // A sound file that is not there, or cannot be read, stays silent here: the multimedia
+    // library would wait for its data to the end of the program (and not free it then).
+    const QFileInfo info(file);
+    if (!info.isFile() || !info.isReadable()) {
+        ORVANE_LOG(LOG_WARNING, "sound file %s cannot be read: not played", qPrintable(file));
+        if (loop && m_sound)
+            m_sound->stop();
+        return;
+    }
     if (loop) {
         if (!m_sound)
             m_sound = new QSoundEffect(QCoreApplication::instance());
