@@ -6,6 +6,7 @@
 
 #include "core/formats/xml/CXmlFile.h"
 #include "core/formats/xml/XmlAttributes.h"
+#include "core/util/DamagedFiles.h"
 #include "formats_test_util.h"
 
 TEST(XmlAttributes, NumbersReadAsAtoiReadsThem)
@@ -83,14 +84,18 @@ TEST(XmlFile, SaveReplacesWholeFileAndLoadReportsFailures)
     EXPECT_EQ(CXmlFile::Save(doc, dir.Path("no/such/dir.xml").c_str()), -102);
 }
 
-TEST(XmlFile, KeepAsidePicksAFreeName)
+TEST(XmlFile, KeepBrokenCopyPicksAFreeNameAndReusesTheSameBytes)
 {
     ScratchDir dir;
     const std::string path = dir.Write("f.xml", "one");
-    EXPECT_EQ(CXmlFile::KeepAside(path.c_str()), path + ".broken");
-    EXPECT_EQ(CXmlFile::KeepAside(path.c_str()), path + ".broken.2");
-    EXPECT_EQ(ScratchDir::Read(path + ".broken.2"), QByteArray("one"));
-    EXPECT_EQ(CXmlFile::KeepAside(dir.Path("missing.xml").c_str()), "");
+    const QString file = QString::fromStdString(path);
+    EXPECT_EQ(KeepBrokenCopy(file), file + ".broken");
+    EXPECT_EQ(KeepBrokenCopy(file), file + ".broken") << "a copy with the same bytes is taken as it";
+    dir.Write("f.xml", "two");
+    EXPECT_EQ(KeepBrokenCopy(file), file + ".broken.2");
+    EXPECT_EQ(ScratchDir::Read(path + ".broken"), QByteArray("one"));
+    EXPECT_EQ(ScratchDir::Read(path + ".broken.2"), QByteArray("two"));
+    EXPECT_EQ(KeepBrokenCopy(QString::fromStdString(dir.Path("missing.xml"))), QString());
 }
 
 TEST(XmlFile, MissingFileIsNotKeptAside)

@@ -82,22 +82,6 @@ bool CXmlFile::IsIncomplete(const char* path) const
     return path != nullptr && m_incompletePaths.count(std::string(path)) != 0;
 }
 
-std::string CXmlFile::KeepAside(const char* path)
-{
-    if (path == nullptr)
-        return {};
-    const QString source = DecodePath(path);
-    QString target = source + QStringLiteral(".broken");
-    for (int n = 2; QFileInfo::exists(target); ++n) {
-        if (n > 1000)
-            return {};
-        target = source + QStringLiteral(".broken.") + QString::number(n);
-    }
-    if (!QFile::copy(source, target))
-        return {};
-    return QFile::encodeName(target).toStdString();
-}
-
 bool CXmlFile::FileExists(const char* path)
 {
     return path != nullptr && QFileInfo::exists(DecodePath(path));

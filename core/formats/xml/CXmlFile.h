@@ -52,10 +52,6 @@ public:
     // Whether the last load of path stopped short and the file has not been kept aside yet.
     bool IsIncomplete(const char* path) const;
 
-    // Copies path to the first free name "<path>.broken", "<path>.broken.2", ...; the name used,
-    // or an empty text when the copy failed.
-    static std::string KeepAside(const char* path);
-
     static bool FileExists(const char* path);
 
 private:
