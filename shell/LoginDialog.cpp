@@ -308,8 +308,7 @@ bool LoginDialog::StoreRetypedPassword(CUserInfoXml& account, const QString& fil
         return true;
     }
     qCWarning(lcLogin) << "the stored password of" << name << "was enciphered under a lost key; the typed one is stored in its place";
-    WarnText(Tr("Tip.The stored password of %1 could not be read: it was enciphered under a password key that is lost. "
-                "The password you typed is now the password of %1.")
+    WarnText(Tr("Tip.The stored password of %1 could not be read: it was enciphered under a password key that is lost. The password you typed is now the password of %1.")
                  .arg(name));
     return true;
 }

@@ -51,12 +51,9 @@ QString OutcomeText(FILE_OUTCOME outcome)
     case FILE_OUTCOME::DefaultSettings: return Tr("Tip.Settings that could not be read are back at their defaults.");
     case FILE_OUTCOME::LayoutNotRestored: return Tr("Tip.The window layout was not restored.");
     case FILE_OUTCOME::KeyLost:
-        return Tr("Tip.Its password key is lost, so the passwords stored under it cannot be read any more. "
-                  "A new key was made: type your password to log in and it is stored again, "
-                  "and type the devices' passwords again in device management.");
+        return Tr("Tip.Its password key is lost, so the passwords stored under it cannot be read any more. A new key was made: type your password to log in and it is stored again, and type the devices' passwords again in device management.");
     case FILE_OUTCOME::KeyUnreadable:
-        return Tr("Tip.Without its password key no password can be checked or stored, "
-                  "so nobody can log in until the file can be read again.");
+        return Tr("Tip.Without its password key no password can be checked or stored, so nobody can log in until the file can be read again.");
     case FILE_OUTCOME::ReadWhatItCould: return Tr("Tip.The program uses what it could read of it.");
     }
     return QString();

@@ -350,8 +350,7 @@ void CEMapDlg::OpenLiveVideo(int deviceId, int channel)
     CPlayWndInfo* record = hub->GetLiveWnd(target);
     if (record == nullptr)
         return;
-    if (record->Get().recording &&
-        !CLiveActions::Confirm(this, QStringLiteral("Tip.This operation will stop local record,continue or not?")))
+    if (record->Get().recording && !CLiveActions::ConfirmStopRecording(this))
         return;
     CRealPlayHandle::Instance()->StartRealPlay(deviceId, channel, 1, target, WND_OPEN_OPERATOR, true);
 }

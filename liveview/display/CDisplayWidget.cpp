@@ -242,8 +242,7 @@ void CDisplayWidget::slot_OnWndBtnClicked(int window, Btn_type_EX button)
 void CDisplayWidget::CloseWindow(int window)
 {
     CPlayWndInfo* record = LiveRecord(window);
-    if (record && record->IsRecording() &&
-        !CLiveActions::Confirm(this, QStringLiteral("Tip.This operation will stop local record,continue or not?")))
+    if (record && record->IsRecording() && !CLiveActions::ConfirmStopRecording(this))
         return;
     const bool wasLive = IsLive(window);
     CRealPlayHandle::Instance()->StopWindow(window);
@@ -647,11 +646,9 @@ void CDisplayWidget::OpenChannelIn(int window, int deviceId, int channel)
     }
     // What the window shows now ends with the opening: a tour's turn, or a local recording.
     const bool polling = hub->IsTourRunning() && shown.source == WND_OPEN_TOUR && shown.state != WND_STATE_IDLE;
-    if (polling && !CLiveActions::Confirm(this, QStringLiteral("Tip.The window is polling now,the operation will stop "
-                                                               "polling until you close the window again,continue or not?")))
+    if (polling && !CLiveActions::ConfirmLeaveTour(this))
         return;
-    if (shown.recording &&
-        !CLiveActions::Confirm(this, QStringLiteral("Tip.This operation will stop local record,continue or not?")))
+    if (shown.recording && !CLiveActions::ConfirmStopRecording(this))
         return;
     CRealPlayHandle::Instance()->StartRealPlay(deviceId, channel, 1, window, WND_OPEN_OPERATOR, true);
     m_grid->SetActiveWnd(window);

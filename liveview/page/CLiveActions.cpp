@@ -44,6 +44,16 @@ bool CLiveActions::Confirm(QWidget* parent, const QString& textKey)
     return Ask(parent, textKey, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
+bool CLiveActions::ConfirmLeaveTour(QWidget* parent)
+{
+    return Confirm(parent, QStringLiteral("Tip.The window is polling now,the operation will stop polling until you close the window again,continue or not?"));
+}
+
+bool CLiveActions::ConfirmStopRecording(QWidget* parent)
+{
+    return Confirm(parent, QStringLiteral("Tip.This operation will stop local record,continue or not?"));
+}
+
 QAction* CLiveActions::ExecMenu(QMenu& menu, const QPoint& globalPos)
 {
     return CPromptService::Instance().ExecMenu(menu, globalPos);

@@ -26,6 +26,10 @@ public:
     static void Warn(QWidget* parent, const QString& textKey);
     // A warning with translated "OK" (default) and "Cancel"; true on "OK".
     static bool Confirm(QWidget* parent, const QString& textKey);
+    // The questions before a window gives up what it shows: its turn in a running tour, or a
+    // local recording. True when the operator goes on.
+    static bool ConfirmLeaveTour(QWidget* parent);
+    static bool ConfirmStopRecording(QWidget* parent);
     static QAction* ExecMenu(QMenu& menu, const QPoint& globalPos);
     static bool OpenUrl(const QUrl& url);
 

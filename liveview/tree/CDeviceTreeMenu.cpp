@@ -197,13 +197,10 @@ void CDeviceTreeWidget::OpenOnStream(int deviceId, int channel, int stream)
     const bool channelRecords = store->GetManualRecordFlag(key) != 0;
     CHANNEL_STATUS status{};
     const bool open = store->GetChannelStatus(key, &status) && status.open == 1;
-    const QString recordQuestion = QStringLiteral("Tip.This operation will stop local record,continue or not?");
-    const QString pollingQuestion = QStringLiteral(
-        "Tip.The window is polling now,the operation will stop polling until you close the window again,continue or not?");
 
     if (open && status.stream == stream) {
         // The same choice again closes the channel.
-        if (channelRecords && !CLiveActions::Confirm(this, recordQuestion))
+        if (channelRecords && !CLiveActions::ConfirmStopRecording(this))
             return;
         CRealPlayHandle::Instance()->StopRealPlay(deviceId, channel);
         return;
@@ -213,9 +210,9 @@ void CDeviceTreeWidget::OpenOnStream(int deviceId, int channel, int stream)
         return;
     }
     if (open) {
-        if (polling && !CLiveActions::Confirm(this, pollingQuestion))
+        if (polling && !CLiveActions::ConfirmLeaveTour(this))
             return;
-        if ((channelRecords || windowRecords) && !CLiveActions::Confirm(this, recordQuestion))
+        if ((channelRecords || windowRecords) && !CLiveActions::ConfirmStopRecording(this))
             return;
         CRealPlayHandle::Instance()->StopRealPlay(deviceId, channel);
         if (record)
@@ -224,9 +221,9 @@ void CDeviceTreeWidget::OpenOnStream(int deviceId, int channel, int stream)
     }
     if (!record)
         return;
-    if (polling && !CLiveActions::Confirm(this, pollingQuestion))
+    if (polling && !CLiveActions::ConfirmLeaveTour(this))
         return;
-    if (windowRecords && !CLiveActions::Confirm(this, recordQuestion))
+    if (windowRecords && !CLiveActions::ConfirmStopRecording(this))
         return;
     CRealPlayHandle::Instance()->StartRealPlay(deviceId, channel, stream, target, WND_OPEN_OPERATOR, true);
 }

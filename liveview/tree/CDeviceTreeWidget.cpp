@@ -416,10 +416,9 @@ void CDeviceTreeWidget::OpenOrCloseChannel(int deviceId, int channel, bool ipcIt
     const bool channelRecords = store->GetManualRecordFlag(key) != 0;
     CHANNEL_STATUS status{};
     const bool open = store->GetChannelStatus(key, &status) && status.open == 1;
-    const QString recordQuestion = QStringLiteral("Tip.This operation will stop local record,continue or not?");
 
     if (open) {
-        if (channelRecords && !CLiveActions::Confirm(this, recordQuestion))
+        if (channelRecords && !CLiveActions::ConfirmStopRecording(this))
             return;
         if (ipcItem)
             CRealPlayHandle::Instance()->LogoutDevice(deviceId);
@@ -433,11 +432,9 @@ void CDeviceTreeWidget::OpenOrCloseChannel(int deviceId, int channel, bool ipcIt
         CLiveActions::Warn(this, QStringLiteral("Tip.You have no right to view live video!"));
         return;
     }
-    static const QString pollingQuestion = QStringLiteral(
-        "Tip.The window is polling now,the operation will stop polling until you close the window again,continue or not?");
-    if (polling && !CLiveActions::Confirm(this, pollingQuestion))
+    if (polling && !CLiveActions::ConfirmLeaveTour(this))
         return;
-    if ((channelRecords || windowRecords) && !CLiveActions::Confirm(this, recordQuestion))
+    if ((channelRecords || windowRecords) && !CLiveActions::ConfirmStopRecording(this))
         return;
     CRealPlayHandle::Instance()->StartRealPlay(deviceId, channel, 1, target, WND_OPEN_OPERATOR, true);
     const int count = hub->GetLiveWndCount();
