@@ -113,6 +113,19 @@ protected:
         }));
     }
     int Icon(int device) { return CDeviceTreeWidget::ItemIcon(Tree()->DeviceItem(device)); }
+    // Waits for the notice that `device` was lost after `stopped`, checks that it came once the
+    // device was silent for the limit and not much later, and records when under `property`.
+    void ExpectReportedLost(int device, Clock::time_point stopped, const char* property)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return NoticeOf(device, true, stopped).has_value(); },
+                              static_cast<int>((kSilenceLimit + kReportSlack + milliseconds(3000)).count())))
+            << "the hung device was never reported";
+        const auto after = NoticeOf(device, true, stopped)->at - stopped;
+        // Heard last about a heartbeat (a quarter of the limit) before it stopped, at worst.
+        EXPECT_GE(Ms(after), (kSilenceLimit * 3 / 4).count() - 500);
+        EXPECT_LE(Ms(after), (kSilenceLimit + kReportSlack * testwait::kSlowdown).count()) << "reported late";
+        RecordProperty(property, std::to_string(Ms(after)));
+    }
 
     DevsimProcess m_devsim;
     std::mutex m_noticeMutex;
@@ -143,14 +156,8 @@ TEST_F(DeviceHangTest, HungDvrsOfBothFamiliesAreReportedLostAndShowVideoSoonAfte
     const auto stopped = Clock::now();
     for (int device : {korvanet, dravonet}) {
         SCOPED_TRACE(device == korvanet ? "korvanet" : "dravonet");
-        ASSERT_TRUE(WaitUntil([&] { return NoticeOf(device, true, stopped).has_value(); },
-                              static_cast<int>((kSilenceLimit + kReportSlack + milliseconds(3000)).count())))
-            << "the hung device was never reported";
-        const auto after = NoticeOf(device, true, stopped)->at - stopped;
-        // Heard last about a heartbeat (a quarter of the limit) before it stopped, at worst.
-        EXPECT_GE(Ms(after), (kSilenceLimit * 3 / 4).count() - 500);
-        EXPECT_LE(Ms(after), (kSilenceLimit + kReportSlack * testwait::kSlowdown).count()) << "reported late";
-        RecordProperty(device == korvanet ? "korvanet_lost_after_ms" : "dravonet_lost_after_ms", std::to_string(Ms(after)));
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectReportedLost(device, stopped, device == korvanet ? "korvanet_lost_after_ms" : "dravonet_lost_after_ms"));
         EXPECT_TRUE(WaitUntil([&] { return Icon(device) == CDeviceTreeWidget::IconDvrOffline; }));
         EXPECT_NE(m_store->GetDeviceState(device), DEVICE_STATE_LOGGED_IN);
     }
@@ -205,13 +212,7 @@ TEST_P(CameraHangTest, HungCameraIsShownLostAndShowsMovingVideoWithinTwoSecondsO
 
     m_devsim.Signal(SIGSTOP);
     const auto stopped = Clock::now();
-    ASSERT_TRUE(WaitUntil([&] { return NoticeOf(camera, true, stopped).has_value(); },
-                          static_cast<int>((kSilenceLimit + kReportSlack + milliseconds(3000)).count())))
-        << "the hung camera was never reported";
-    const auto after = NoticeOf(camera, true, stopped)->at - stopped;
-    EXPECT_GE(Ms(after), (kSilenceLimit * 3 / 4).count() - 500);
-    EXPECT_LE(Ms(after), (kSilenceLimit + kReportSlack * testwait::kSlowdown).count()) << "reported late";
-    RecordProperty("lost_after_ms", std::to_string(Ms(after)));
+    ASSERT_NO_FATAL_FAILURE(ExpectReportedLost(camera, stopped, "lost_after_ms"));
     EXPECT_TRUE(WaitUntil([&] { return Icon(camera) == CDeviceTreeWidget::IconIpcOffline; })) << "tree icon";
     EXPECT_NE(m_store->GetDeviceState(camera), DEVICE_STATE_LOGGED_IN);
     EXPECT_TRUE(WaitUntil([&] { return DisconnectLines(camera, stopped) == 1; })) << "no alarm-log line";

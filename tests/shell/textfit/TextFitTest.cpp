@@ -137,6 +137,14 @@ public:
                 CheckWindow(top);
     }
     const std::set<std::string>& Faults() const { return m_faults; }
+    // The faults one to a line, for a failure's message.
+    std::string Listed() const
+    {
+        std::string lines;
+        for (const std::string& f : m_faults)
+            lines += "\n  " + f;
+        return lines;
+    }
 
 private:
     void Fault(const QWidget* w, const QString& text, int need, int room)
@@ -386,10 +394,7 @@ TEST(TextFitChecker, NamesEachKindOfClippedText)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     FitChecker narrow;
     narrow.CheckWindow(&window);
-    std::string found;
-    for (const std::string& f : narrow.Faults())
-        found += "\n  " + f;
-    EXPECT_EQ(narrow.Faults().size(), widgets.size() + 1) << found;
+    EXPECT_EQ(narrow.Faults().size(), widgets.size() + 1) << narrow.Listed();
     for (const std::string& f : narrow.Faults())
         EXPECT_NE(f.find("Download this file"), std::string::npos) << f;
 
@@ -398,10 +403,7 @@ TEST(TextFitChecker, NamesEachKindOfClippedText)
     table->setColumnWidth(0, 180);
     FitChecker wide;
     wide.CheckWindow(&window);
-    std::string faults;
-    for (const std::string& f : wide.Faults())
-        faults += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << faults;
+    EXPECT_TRUE(wide.Faults().empty()) << wide.Listed();
 }
 
 TEST(TextFitChecker, NamesAPictureButtonWithoutAToolTip)
@@ -450,9 +452,7 @@ TEST(TextFitChecker, NamesWhatItsSurroundingsCut)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     FitChecker checker;
     checker.CheckWindow(&window);
-    std::string found;
-    for (const std::string& f : checker.Faults())
-        found += "\n  " + f;
+    const std::string found = checker.Listed();
     ASSERT_EQ(checker.Faults().size(), 2u) << found;
     EXPECT_NE(found.find("\"Timed recording\" is cut off"), std::string::npos) << found;
     EXPECT_NE(found.find("\"More\" is cut off"), std::string::npos) << found;
@@ -461,7 +461,7 @@ TEST(TextFitChecker, NamesWhatItsSurroundingsCut)
     cover->move(0, 85);
     FitChecker roomy;
     roomy.CheckWindow(&window);
-    EXPECT_TRUE(roomy.Faults().empty()) << *roomy.Faults().begin();
+    EXPECT_TRUE(roomy.Faults().empty()) << roomy.Listed();
 }
 
 // For a person to look at: ORVANE_TEXTFIT_PICTURES=<folder> keeps a picture of each window at
@@ -872,11 +872,7 @@ TEST_P(TextFitPages, EveryTextFitsItsWidget)
     Settle();
     FitChecker checker;
     CheckWithEverySectionOpen(&checker, QString::fromLatin1(GetParam().name));
-    std::string faults;
-    for (const std::string& f : checker.Faults())
-        faults += "\n  " + f;
-    for (const std::string& f : dialogChecker.Faults())
-        faults += "\n  " + f;
+    const std::string faults = checker.Listed() + dialogChecker.Listed();
     EXPECT_TRUE(faults.empty()) << "texts that do not fit at " << kWidth << "x" << kHeight << ":" << faults;
 }
 
