@@ -149,6 +149,8 @@ TEST_F(LoginModuleTest, LostConnectionCleansUpAndReconnects)
     // that it stays until the 204 is checked without the live view, in login_alarm_test.)
     EXPECT_EQ(State(id), DEVICE_STATE_CONNECTION_LOST);
     ASSERT_TRUE(AdvanceUntil([&] { return Login().ReconnectList().size() == 1; }));
+    // The entry comes from the clean-up the live handle sends while it still handles the notice.
+    ASSERT_TRUE(m_shell->Settle());
     EXPECT_EQ(m_liveView->Count("Sent204"), 1);
     EXPECT_EQ(m_liveView->Count("Sent101"), 1);
     EXPECT_EQ(Handle(id), 0);
