@@ -232,4 +232,67 @@ TEST_F(BackupPlanTest, APlanSavedWhileTimedRecordingIsOffIsTheOneRecordedOnceItI
     EXPECT_TRUE(toggle->isChecked());
 }
 
+// Switching timed recording on with nothing the backup program can record: the switch shows the
+// program's state (on), and the operator is told that nothing is recorded and why.
+TEST_F(BackupPlanTest, SwitchingOnWithNothingPlannedTellsTheOperator)
+{
+    const QString noChannel = QStringLiteral("Tip.Timed recording is on, but the storage plan holds no channel it can record: plan channels under %1 > %2.");
+    const QString noTime = QStringLiteral("Tip.Timed recording is on, but the storage plan's timetable holds no time: plan times under %1 > %2.");
+    struct Case {
+        const char* name;
+        int channelType;  // of the one planned channel of a stored device; 0 plans no channel
+        bool allWeek;     // the timetable plans every hour of the week
+        bool fromPaused;  // switched on from paused rather than from stopped
+        QString expected;
+    };
+    const Case cases[] = {
+        {"no storage plan saved", 0, false, false, noChannel},
+        {"only an alarm input, which has no video", 3, true, false, noChannel},
+        {"a channel but no time", 2, false, false, noTime},
+        {"no storage plan saved, switched on from paused", 0, false, true, noChannel},
+    };
+    CDataManager* store = dir.Store();
+    const int gate = AddTestDevice(TestDevice("Gate", "127.0.6.3"), store);
+    ASSERT_GT(gate, 0);
+    const QString configDir = store->m_configDir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(configDir + QStringLiteral("/backup.xml"));
+        QFile::remove(configDir + QStringLiteral("/backupPeriod.xml"));
+        if (c.channelType != 0 || c.allWeek) {
+            store->LoadBackupPlans();
+            store->GetBackupManager()->ClearChannels();
+            store->GetBackupPeriodManager()->ClearWeeks();
+            if (c.channelType != 0)
+                store->GetBackupManager()->AddChannel(gate, 0, "Channel0", c.channelType);
+            for (int day = 0; c.allWeek && day < 7; ++day)
+                store->GetBackupPeriodManager()->AddWeek(day)->AddPeriod(0, 2, 0, 86400);
+            ASSERT_EQ(store->GetBackupManager()->SaveFile(), 0);
+            ASSERT_EQ(store->GetBackupPeriodManager()->SaveFile(), 0);
+        }
+        if (c.fromPaused) {
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            ASSERT_TRUE(SpinUntil([this] { return Listening(main->BackupClient().Endpoint()); }));
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            ASSERT_TRUE(SpinUntil([] { return State() == BACKUP_STATE_PAUSED; }));
+        }
+        prompts.ClearPrompts();
+
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        ASSERT_TRUE(main->BackupClient().IsRunning());
+        EXPECT_TRUE(SpinUntil([] { return State() == BACKUP_STATE_RUNNING; })) << "the program's timed recording is on";
+        EXPECT_TRUE(SpinUntil([&] { return toggle->isChecked(); })) << "the switch shows the program's state";
+        ASSERT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 1);
+        const QString expected = CInitLanguage::Instance()->Translate(c.expected).arg(
+            CInitLanguage::Instance()->Translate(QStringLiteral("Tab.Business")),
+            CInitLanguage::Instance()->Translate(QStringLiteral("busm.storagemanage")));
+        EXPECT_EQ(prompts.Last(CScriptedPrompts::Kind::Message).text, expected);
+
+        ASSERT_TRUE(SpinUntil([this] { return Listening(main->BackupClient().Endpoint()); }));
+        prompts.AnswerDialog([&](QDialog&) { SpinUntil([&] { return !main->BackupClient().IsRunning(); }); });
+        main->BackupClient().StopBackup();
+        ASSERT_FALSE(main->BackupClient().IsRunning());
+    }
+}
+
 }  // namespace
