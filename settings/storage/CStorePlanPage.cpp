@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -165,7 +166,13 @@ void CStorePlanPage::BuildForm()
     bottomLayout->addWidget(m_btnSavePlan);
     bottomLayout->addWidget(m_btnCancel);
 
-    grid->addWidget(center, 0, 0, 2, 1);
+    // The week grid keeps the size it is drawn at: where the window leaves the plan less room
+    // than that, the plan scrolls inside the page instead of widening the main window.
+    auto* planArea = Named<QScrollArea>(this, "planArea");
+    planArea->setFrameShape(QFrame::NoFrame);
+    planArea->setWidgetResizable(true);
+    planArea->setWidget(center);
+    grid->addWidget(planArea, 0, 0, 2, 1);
     grid->addWidget(m_search, 0, 1, 2, 1);
     grid->addWidget(bottom, 2, 0, 1, 2);
 }

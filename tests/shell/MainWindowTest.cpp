@@ -12,6 +12,9 @@
 #include "liveview/handles/CAlarmHandle.h"
 #include "liveview/page/CLiveMonitorPage.h"
 #include "panelux/CPanelux.h"
+#include "settings/business/CBusManagePage.h"
+#include "shell/widgets/CMyToolBox.h"
+#include "shell/widgets/CToolBoxItem.h"
 #include "support/BackupProgramLog.h"
 #include "support/LocalEndpoint.h"
 #include "support/TestWait.h"
@@ -141,6 +144,35 @@ TEST_F(MainWindowTest, APageIsCreatedOnceAndKeptBetweenVisits)
 
     main->slot_ChangePage(6);
     EXPECT_EQ(main->CurrentCenterWidget(), page);
+}
+
+// Each section of the business page is laid out in the main window as it is, at the size the
+// program opens with: opening one by its header leaves the window's width, and the width it may
+// be made as narrow as, where they were.
+TEST_F(MainWindowTest, EveryBusinessSectionFitsTheWindowItIsShownIn)
+{
+    Open(QStringLiteral("admin"), 0);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    QTest::mouseClick(main->TabButton(MAIN_TAB_BUSINESS), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const int width = main->width();
+    ASSERT_EQ(width, 1022) << "the program's first size";
+    auto* business = qobject_cast<CBusManagePage*>(main->Page(MAIN_TAB_BUSINESS));
+    ASSERT_NE(business, nullptr);
+    CMyToolBox* sections = business->findChild<CMyToolBox*>();
+    ASSERT_NE(sections, nullptr);
+    ASSERT_EQ(sections->Count(), BUS_SECTION_COUNT);
+    for (int i = 0; i < sections->Count(); ++i) {
+        QTest::mouseClick(sections->Header(i), Qt::LeftButton);
+        // Layouts settle through posted events, as after a person's click.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const std::string section = sections->Header(i)->text().toStdString();
+        EXPECT_EQ(main->width(), width) << section;
+        EXPECT_LE(main->minimumSizeHint().width(), width) << section;
+        EXPECT_LE(main->minimumWidth(), width) << section;
+    }
 }
 
 // Moves the pointer to a point of the window as a person does: the move lands on the child
