@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -135,15 +136,18 @@ int CPtzFuncSetWidgetEx::SetChannel(int windowIndex, int deviceId, int channel)
 
 void CPtzFuncSetWidgetEx::FitToContent()
 {
-    // The layouts hear of the parts just shown or hidden through posted events; the sizes they
-    // hold are dropped here, from the table's page up, so the dialog's size is taken from what
-    // it shows now: no empty band where a cruise table was, no cut table where there was none.
-    for (QWidget* w = m_tableTrace->parentWidget(); w && w != this; w = w->parentWidget()) {
-        if (w->layout())
-            w->layout()->invalidate();
-        w->updateGeometry();
+    // The layouts hear of the parts just shown or hidden through posted events; they are brought
+    // up to date here, from the table's page up, so the dialog's size is taken from what it shows
+    // now: no empty band where a cruise table was, no squeezed table where there was none.
+    ensurePolished();
+    for (QWidget* w = m_tableTrace->parentWidget(); w; w = w->parentWidget()) {
+        if (QLayout* l = w->layout()) {
+            l->invalidate();
+            l->activate();
+        }
+        if (w == this)
+            break;
     }
-    layout()->invalidate();
     const QSize content = sizeHint();
     resize(std::max(kWidth, content.width()), content.height());
 }

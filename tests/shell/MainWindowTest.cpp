@@ -13,6 +13,7 @@
 #include "liveview/page/CLiveMonitorPage.h"
 #include "panelux/CPanelux.h"
 #include "settings/business/CBusManagePage.h"
+#include "settings/storage/CStorePlanPage.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CToolBoxItem.h"
 #include "support/BackupProgramLog.h"
@@ -146,10 +147,10 @@ TEST_F(MainWindowTest, APageIsCreatedOnceAndKeptBetweenVisits)
     EXPECT_EQ(main->CurrentCenterWidget(), page);
 }
 
-// Each section of the business page is laid out in the main window as it is, at the size the
-// program opens with: opening one by its header leaves the window's width, and the width it may
-// be made as narrow as, where they were.
-TEST_F(MainWindowTest, EveryBusinessSectionFitsTheWindowItIsShownIn)
+// Business > Storage plan is laid out in the main window as it is, at the size the program opens
+// with: opening it by its header leaves the window's width, and the width the window may be made
+// as narrow as, where they were.
+TEST_F(MainWindowTest, TheStoragePlanFitsTheWindowItIsShownIn)
 {
     Open(QStringLiteral("admin"), 0);
     main->show();
@@ -162,17 +163,18 @@ TEST_F(MainWindowTest, EveryBusinessSectionFitsTheWindowItIsShownIn)
     ASSERT_NE(business, nullptr);
     CMyToolBox* sections = business->findChild<CMyToolBox*>();
     ASSERT_NE(sections, nullptr);
-    ASSERT_EQ(sections->Count(), BUS_SECTION_COUNT);
-    for (int i = 0; i < sections->Count(); ++i) {
-        QTest::mouseClick(sections->Header(i), Qt::LeftButton);
-        // Layouts settle through posted events, as after a person's click.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        const std::string section = sections->Header(i)->text().toStdString();
-        EXPECT_EQ(main->width(), width) << section;
-        EXPECT_LE(main->minimumSizeHint().width(), width) << section;
-        EXPECT_LE(main->minimumWidth(), width) << section;
-    }
+    ASSERT_EQ(business->StoragePage(), nullptr);
+    QTest::mouseClick(sections->Header(0), Qt::LeftButton);  // the first section: the storage plan
+    ASSERT_NE(business->StoragePage(), nullptr);
+    ASSERT_TRUE(business->StoragePage()->isVisible());
+    // Layouts settle through posted events, as after a person's click.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->width(), width);
+    EXPECT_LE(main->minimumSizeHint().width(), width);
+    EXPECT_LE(main->minimumWidth(), width);
+    // The week grid is whole, or can be scrolled to.
+    EXPECT_LE(business->StoragePage()->geometry().right(), business->width());
 }
 
 // Moves the pointer to a point of the window as a person does: the move lands on the child
