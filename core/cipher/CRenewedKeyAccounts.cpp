@@ -89,7 +89,11 @@ bool CRenewedKeyAccounts::Predates(const QString& userDir, const QString& name, 
 
 void CRenewedKeyAccounts::Forget(const QString& userDir, const QString& name)
 {
+    if (userDir.isEmpty() || name.isEmpty())
+        return;
     QSettings keyFile(CCipherKeyFile::Path(userDir), QSettings::IniFormat);
+    if (!keyFile.contains(AccountKey(name)))
+        return;
     keyFile.remove(AccountKey(name));
     keyFile.beginGroup(QLatin1String(kAccounts));
     const bool last = keyFile.childKeys().isEmpty();
