@@ -3,13 +3,15 @@
 #include "core/cipher/CCipherKeyFile.h"
 #include "core/lang/CInitLanguage.h"
 #include "core/store/CDataManager.h"
-#include "core/util/CFileProblems.h"
 #include "engine/ddns/CDdnsClient.h"
 #include "engine/sdk/CSdkManager.h"
 #include "panelux/CPanelux.h"
+#include "settings/tvwall/CTVWall.h"
+#include "settings/tvwall/CTVWallPage.h"
 #include "shell/CMainWidget.h"
 #include "shell/LoginDialog.h"
 #include "shell/widgets/CPromptService.h"
+#include "shell/widgets/FileProblemNotice.h"
 
 #include <utility>
 
@@ -29,6 +31,13 @@ void ShowWarning(const QString& title, const QString& text)
 
 CStartUp::CStartUp(DataRoot root) : m_root(std::move(root)) {}
 
+CStartUp::~CStartUp()
+{
+    // The presenters must not call into a start-up that is gone.
+    if (m_keeping)
+        ShowWarningsAtOnce();
+}
+
 void CStartUp::ReadSettings()
 {
     // The key file holds the language setting too: damage found there first lets the language
@@ -43,18 +52,18 @@ void CStartUp::ReadSettings()
 
 bool CStartUp::LogIn()
 {
-    CInitLanguage::SetWarningPresenter(&ShowWarning);
-    CSdkManager::SetWarningPresenter(&ShowWarning);
+    KeepWarnings();
     CInitLanguage* language = CInitLanguage::Instance();
     language->ShowPendingWarning();
     CPanelux::SetLanguageFile(language->DisplayLanguageFile());
-    ShowFileProblems(nullptr);
 
     LoginDialog login(m_root.userDir);
+    // A person is there to read them, and the login may depend on them (a lost password key).
+    QObject::connect(&login, &LoginDialog::sig_Asking, [this] { TellKept(nullptr, true); });
     if (login.ExecLogin() != 1)
         return false;
     if (!CDataManager::Instance()->GetLogDatabase()->IsOpen())
-        ShowWarning(Tr("System.Prompt"), Tr("System.Database Error"));
+        m_kept.append({Tr("System.Prompt"), Tr("System.Database Error")});
     return true;
 }
 
@@ -65,15 +74,35 @@ std::unique_ptr<CMainWidget> CStartUp::OpenMainWindow(CLanguageManage* notifier)
     auto main = std::make_unique<CMainWidget>(notifier);
     main->show();
     main->RestorePreview();
-    ShowFileProblems(main.get());
+    // The wall is read only when its page first opens; damage to it is told now, with the rest.
+    CTVWall::ReportDamage(CTVWallPage::wallFile());
+    ShowWarningsAtOnce();
+    TellKept(main.get(), false);
     return main;
 }
 
-void CStartUp::ShowFileProblems(QWidget* parent)
+void CStartUp::KeepWarnings()
 {
-    const QList<FILE_PROBLEM> problems = CFileProblems::Instance().Take();
-    if (problems.isEmpty())
-        return;
-    CPromptService::Instance().Message(parent, QMessageBox::Warning, Tr("Tip.Files that could not be used"),
-                                       CFileProblems::Text(problems), QMessageBox::Ok);
+    auto keep = [this](const QString& title, const QString& text) { m_kept.append({title, text}); };
+    CInitLanguage::SetWarningPresenter(keep);
+    CSdkManager::SetWarningPresenter(keep);
+    m_keeping = true;
+}
+
+void CStartUp::ShowWarningsAtOnce()
+{
+    CInitLanguage::SetWarningPresenter(&ShowWarning);
+    CSdkManager::SetWarningPresenter(&ShowWarning);
+    m_keeping = false;
+}
+
+void CStartUp::TellKept(QWidget* parent, bool waitForOk)
+{
+    for (const KEPT_MESSAGE& message : std::exchange(m_kept, {})) {
+        if (waitForOk)
+            CPromptService::Instance().Message(parent, QMessageBox::Warning, message.title, message.text, QMessageBox::Ok);
+        else
+            CPromptService::Instance().Notice(parent, QMessageBox::Warning, message.title, message.text);
+    }
+    TellFileProblems(parent, waitForOk);
 }

@@ -200,6 +200,7 @@ int LoginDialog::ExecLogin()
         // A stale remembered password: the operator gets the dialog instead of nothing.
         qCWarning(lcLogin) << "automatic login failed; asking the operator";
     }
+    emit sig_Asking();
     return CPromptService::Instance().ExecDialog(*this) == QDialog::Accepted ? 1 : 0;
 }
 

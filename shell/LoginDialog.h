@@ -45,6 +45,11 @@ public:
     QLabel* SaveLabel() const { return m_lbSavePW; }
     QLabel* AutoLabel() const { return m_lbAuto; }
 
+signals:
+    // The dialog is about to show itself and wait for the operator (no automatic login, or it
+    // failed).
+    void sig_Asking();
+
 public slots:
     void onOkClicked();
     void onCancelClicked();

@@ -74,7 +74,7 @@ bool CInitLanguage::LoadLanguage(const QString& settingsFile)
             m_current = i;
             m_reader = std::make_unique<CIniReader>(m_languages[i].path);
             // A file cut short still names its language; the texts it lost come built in.
-            const FILE_CHECK check = CheckIniFile(m_languages[i].path);
+            const FILE_CHECK check = CheckLanguageFile(m_languages[i].path);
             m_fileDamaged = check.IsProblem();
             if (m_fileDamaged) {
                 CFileProblems::Instance().Report(
@@ -114,7 +114,7 @@ void CInitLanguage::FindUnusableFile(const QString& settingsFile)
         });
         if (listed)
             continue;
-        FILE_CHECK check = CheckIniFile(entry.absoluteFilePath());
+        FILE_CHECK check = CheckLanguageFile(entry.absoluteFilePath());
         if (!check.IsProblem())
             check = {FILE_STATE::Damaged, QStringLiteral("it names no language")};
         if (!found || entry.fileName() == wanted) {

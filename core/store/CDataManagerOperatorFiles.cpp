@@ -4,16 +4,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <utility>
+
 bool CDataManager::ReportUnusableFile(FILE_KIND kind, const QString& path, FILE_CHECK check, int modelResult,
                                       FILE_OUTCOME outcome)
 {
-    if (check.state == FILE_STATE::Sound && modelResult != 0)
-        check = {FILE_STATE::Damaged, QStringLiteral("not in its format (read result %1)").arg(modelResult)};
-    if (!check.IsProblem())
-        return false;
-    // Kept before anything could write over it: the editors save whole files.
-    CFileProblems::Instance().Report({kind, path, check, outcome, KeepBrokenCopy(path)});
-    return true;
+    return CFileProblems::Instance().ReportUnusable(kind, path, std::move(check), modelResult, outcome);
 }
 
 int CDataManager::LoadMonitorScheme()

@@ -24,6 +24,8 @@ QString KindText(FILE_KIND kind)
     case FILE_KIND::AlarmLinks: return Tr("Tip.The alarm linkage file");
     case FILE_KIND::Tours: return Tr("Tip.The tour file");
     case FILE_KIND::StoragePlans: return Tr("Tip.The storage plan file");
+    case FILE_KIND::TvWall: return Tr("Tip.The TV wall file");
+    case FILE_KIND::Maps: return Tr("Tip.The electronic map file");
     }
     return QString();
 }
@@ -55,6 +57,8 @@ QString OutcomeText(FILE_OUTCOME outcome)
     case FILE_OUTCOME::KeyUnreadable:
         return Tr("Tip.Without its password key no password can be checked or stored, so nobody can log in until the file can be read again.");
     case FILE_OUTCOME::ReadWhatItCould: return Tr("Tip.The program uses what it could read of it.");
+    case FILE_OUTCOME::EmptyPage:
+        return Tr("Tip.The program goes on without it: its page starts empty, and saving there writes a new file.");
     }
     return QString();
 }
@@ -84,6 +88,7 @@ const char* OutcomeWord(FILE_OUTCOME outcome)
     case FILE_OUTCOME::KeyLost: return "password key lost, a new key made; stored passwords must be typed again";
     case FILE_OUTCOME::KeyUnreadable: return "no password key: no password can be checked or stored";
     case FILE_OUTCOME::ReadWhatItCould: return "using what could be read";
+    case FILE_OUTCOME::EmptyPage: return "its page starts empty";
     }
     return "";
 }
@@ -119,6 +124,18 @@ bool CFileProblems::Report(const FILE_PROBLEM& problem)
         return false;
     std::lock_guard lock(m_mutex);
     m_pending.append(problem);
+    return true;
+}
+
+bool CFileProblems::ReportUnusable(FILE_KIND kind, const QString& path, FILE_CHECK check, int readResult,
+                                   FILE_OUTCOME outcome)
+{
+    if (check.state == FILE_STATE::Sound && readResult != 0)
+        check = {FILE_STATE::Damaged, QStringLiteral("not in its format (read result %1)").arg(readResult)};
+    if (!check.IsProblem())
+        return false;
+    // Kept before anything could write over it: the editors save whole files.
+    Report({kind, path, check, outcome, KeepBrokenCopy(path)});
     return true;
 }
 

@@ -22,6 +22,8 @@ enum class FILE_KIND {
     AlarmLinks,        // <operator>/alarmlink.xml
     Tours,             // <operator>/MonitorScheme.xml
     StoragePlans,      // <operator>/backup.xml, backupPeriod.xml
+    TvWall,            // <operator>/TVWall.xml
+    Maps,              // <operator>/maps/map.info
 };
 
 // What the program did instead of using the file.
@@ -35,6 +37,7 @@ enum class FILE_OUTCOME {
     KeyLost,        // a new key was made; stored passwords must be typed again
     KeyUnreadable,  // no key: no password can be checked or stored
     ReadWhatItCould,
+    EmptyPage,      // its page shows nothing of it; a save there writes a new file
 };
 
 struct FILE_PROBLEM {
@@ -61,6 +64,10 @@ public:
     bool Report(const FILE_PROBLEM& problem);
     // Logs only: for a problem its finder shows itself at once.
     bool Log(const FILE_PROBLEM& problem);
+    // A file that is there but could not be used (by the check, or by its reader's result
+    // `readResult` when the check found it sound) is kept aside byte for byte when it can be read,
+    // then reported. True when it could not be used.
+    bool ReportUnusable(FILE_KIND kind, const QString& path, FILE_CHECK check, int readResult, FILE_OUTCOME outcome);
     // The problems kept since the last call, oldest first.
     QList<FILE_PROBLEM> Take();
     bool HasReported(const QString& path) const;

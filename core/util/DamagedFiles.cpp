@@ -52,7 +52,9 @@ FILE_CHECK CheckXmlFile(const QString& path, const QStringList& topElements)
     return check;
 }
 
-FILE_CHECK CheckIniFile(const QString& path)
+namespace {
+
+FILE_CHECK CheckIniText(const QString& path, bool endsWithLineBreak)
 {
     QByteArray bytes;
     FILE_CHECK check = ReadWhole(path, &bytes);
@@ -65,10 +67,11 @@ FILE_CHECK CheckIniFile(const QString& path)
         return {FILE_STATE::Damaged, QStringLiteral("not readable text")};
     if (text.contains(QChar(0)))
         return {FILE_STATE::Damaged, QStringLiteral("it holds zero bytes")};
-    if (!text.endsWith(QLatin1Char('\n')))
+    if (endsWithLineBreak && !text.endsWith(QLatin1Char('\n')))
         return {FILE_STATE::Damaged, QStringLiteral("it ends inside a line (cut short)")};
+    // The last line counts too when no line break ends it: the readers take it as any other.
     const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line = lines[i].trimmed();
         if (i == 0 && line.startsWith(QChar(0xFEFF)))
             line.remove(0, 1);
@@ -76,9 +79,23 @@ FILE_CHECK CheckIniFile(const QString& path)
         const bool comment = line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'));
         if (line.isEmpty() || section || comment || line.contains(QLatin1Char('=')))
             continue;
-        return {FILE_STATE::Damaged, QStringLiteral("line %1 is neither a section nor an entry").arg(i + 1)};
+        const bool last = i + 1 == lines.size();
+        return {FILE_STATE::Damaged, last ? QStringLiteral("line %1 is neither a section nor an entry (cut short)").arg(i + 1)
+                                          : QStringLiteral("line %1 is neither a section nor an entry").arg(i + 1)};
     }
     return check;
+}
+
+}  // namespace
+
+FILE_CHECK CheckIniFile(const QString& path)
+{
+    return CheckIniText(path, false);
+}
+
+FILE_CHECK CheckLanguageFile(const QString& path)
+{
+    return CheckIniText(path, true);
 }
 
 QString KeepBrokenCopy(const QString& path)

@@ -23,10 +23,16 @@ struct FILE_CHECK {
 // An XML file that must parse and hold every one of `topElements` at its top level.
 FILE_CHECK CheckXmlFile(const QString& path, const QStringList& topElements);
 
-// A settings or language file in INI form. Every line the program or QSettings writes is a
-// section, an entry or blank and ends with a line break; a file that ends inside a line was cut
-// short. Text without a byte-order mark must be UTF-8 and hold no zero bytes.
+// A settings file in INI form: every line is a section, an entry, a comment or blank, the last
+// one too. A last line without a line break is no damage when it is whole by that rule: QSettings
+// reads such a file whole (a hand edit or another writer may leave it so); one cut inside a name
+// or a section is damaged. Text without a byte-order mark must be UTF-8 and hold no zero bytes.
 FILE_CHECK CheckIniFile(const QString& path);
+
+// A language file: a settings file that also ends with a line break. The language files come
+// with the program, written whole; one that ends inside a line was cut short, and every text
+// after the cut is lost, whatever its last line still looks like.
+FILE_CHECK CheckLanguageFile(const QString& path);
 
 // Copies a damaged file byte for byte to "<path>.broken" (or the first free "<path>.broken.N")
 // before the program writes over it. A kept copy with the same bytes is reused, so reading a

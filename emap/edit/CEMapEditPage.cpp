@@ -11,6 +11,7 @@
 #include "emap/view/CMapView.h"
 #include "emap/window/CEMapDlg.h"
 #include "shell/widgets/CPromptService.h"
+#include "shell/widgets/FileProblemNotice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -194,6 +195,9 @@ void CEMapEditPage::LoadMapInfo()
     delete m_deviceModel;
     m_deviceModel = model;
     m_file.Load();
+    // Damage found only now (the map window reads the file at start, and the start-up tells
+    // what it finds there): the operator sees why the maps are gone.
+    TellFileProblems(this, false);
     LoadPictureList();
     if (m_view == nullptr) {
         m_view = new CMapView(true, this);

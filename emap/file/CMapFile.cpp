@@ -2,6 +2,7 @@
 
 #include "core/formats/xml/XmlAttributes.h"
 #include "core/store/CDataManager.h"
+#include "core/util/CFileProblems.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,8 @@ bool CMapFile::Load()
     // Only a file that exists but could not be used is kept aside before the next save.
     m_xmlFile.NoteLoad(path.constData(), CXmlFile::FileExists(path.constData()) ? result : CXmlFile::XML_OK);
     if (result != CXmlFile::XML_OK) {
+        CFileProblems::Instance().ReportUnusable(FILE_KIND::Maps, FilePath(), CheckXmlFile(FilePath(), {}), result,
+                                                 FILE_OUTCOME::EmptyPage);
         MakeEmpty();
         return false;
     }

@@ -22,7 +22,9 @@ public:
 
     explicit CMapFile(const QString& mapsFolder = OperatorMapsFolder());
 
-    // Reads map.info; true when the file was read, false when the empty document stands in.
+    // Reads map.info; true when the file was read, false when the empty document stands in. A
+    // file that is there but cannot be used is reported (CFileProblems) with a byte-for-byte copy
+    // kept beside it.
     bool Load();
     // Writes the whole document over map.info atomically (the folder is created when missing):
     // 0, or CXmlFile's -101/-102. A file that did not parse on the last Load is kept aside as

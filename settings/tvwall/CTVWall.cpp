@@ -1,6 +1,7 @@
 #include "settings/tvwall/CTVWall.h"
 
 #include "core/store/CDataManager.h"
+#include "core/util/CFileProblems.h"
 #include "settings/tvwall/CGridPanel.h"
 #include "settings/tvwall/CGridPanelItem.h"
 #include "settings/tvwall/FormResizer.h"
@@ -64,7 +65,17 @@ int CTVWall::loadFromXML(const QString& fileName)
     // A missing file is a new wall; any other failure keeps the file aside before a save.
     if (result != CXmlFile::XML_IO_ERROR || CXmlFile::FileExists(path.constData()))
         m_file.NoteLoad(path.constData(), result);
+    if (result != CXmlFile::XML_OK)
+        ReportDamage(fileName, result);
     return result;
+}
+
+bool CTVWall::ReportDamage(const QString& fileName, int readResult)
+{
+    // A wall cut short in its monitors still shows those read before the cut.
+    const FILE_OUTCOME outcome = readResult == MissingAttribute ? FILE_OUTCOME::ReadWhatItCould : FILE_OUTCOME::EmptyPage;
+    return CFileProblems::Instance().ReportUnusable(FILE_KIND::TvWall, fileName,
+                                                   CheckXmlFile(fileName, {QStringLiteral("TVWALL")}), readResult, outcome);
 }
 
 int CTVWall::savetoXML(const QString& fileName)

@@ -41,6 +41,10 @@ public:
     // The reader's result (0, -1, -401), -102 when the file cannot be read or parsed, -101 for
     // no name.
     int parseXML(const tinyxml2::XMLDocument& doc);
+    // Reports a wall file that is there but cannot be used, or only in part (`readResult`: what
+    // loadFromXML made of it, 0 to judge the file alone), to CFileProblems with a byte-for-byte
+    // copy kept beside it. True when it is damaged or unreadable.
+    static bool ReportDamage(const QString& fileName, int readResult = 0);
     int buildXML(tinyxml2::XMLDocument& doc) const;
 
 signals:

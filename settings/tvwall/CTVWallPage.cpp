@@ -7,6 +7,7 @@
 #include "liveview/handles/CConfigureHandle.h"
 #include "liveview/tour/CMyTreeForChTour.h"
 #include "shell/widgets/CPromptService.h"
+#include "shell/widgets/FileProblemNotice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,6 +73,9 @@ CTVWallPage::CTVWallPage(QWidget* parent) : QWidget(parent), m_buffer(std::make_
     setObjectName(QStringLiteral("CTVWallPage"));
     BuildForm();
     m_TVWall->loadFromXML(wallFile());
+    // Damage found only now (the start-up tells what it finds): the operator sees why the wall
+    // is empty.
+    TellFileProblems(this, false);
 
     m_leCfgNum->setValidator(new QIntValidator(1, 999, m_leCfgNum));
     m_lePort->setValidator(new QIntValidator(1, 65535, m_lePort));
@@ -127,7 +131,7 @@ CTVWallPage::~CTVWallPage()
         handle->ForgetBuffer(id);
 }
 
-QString CTVWallPage::wallFile() const
+QString CTVWallPage::wallFile()
 {
     const QString folder = CDataManager::Instance()->m_configDir;
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("TVWall.xml"));

@@ -42,7 +42,8 @@ public:
     int currentDecoder() const { return m_curDecoder; }
     int currentOutput() const { return m_curChannel; }
     int currentEntry() const { return m_curEntry; }
-    QString wallFile() const;
+    // The current operator's TVWall.xml; empty before a login.
+    static QString wallFile();
 
     // The form (object names as the widgets are called).
     QFrame* top = nullptr;

@@ -61,6 +61,16 @@ QMessageBox::StandardButton CPromptService::Message(QWidget* parent, QMessageBox
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+void CPromptService::Notice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    // Owned by the parent's window, so it goes with it; read, it goes at once.
+    auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent ? parent->window() : nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    box->raise();
+}
+
 QString CPromptService::OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                      const QString& filter)
 {

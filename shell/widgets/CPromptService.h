@@ -16,7 +16,7 @@ class QWidget;
 
 // Every modal prompt of the program goes through here: message boxes, file and folder dialogs,
 // context menus run with exec, our own modal dialogs, the tip pop-up, the desktop's URL opener
-// and alarm sounds. The base class does the real thing through Qt; tests install a stand-in
+// and alarm sounds; and the messages that wait beside a window without holding anything back. The base class does the real thing through Qt; tests install a stand-in
 // (CScriptedPrompts) that answers without blocking, so pages run headless.
 //
 // Threads: GUI thread only (Instance and Install too).
@@ -38,6 +38,10 @@ public:
                                                 const QString& title, const QString& text,
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // A message that waits for nobody: it shows over `parent`'s window at once and the caller
+    // goes on. It stays until the operator reads it and presses OK, or until the program closes
+    // its windows (a close, a termination signal), which then need not wait for it.
+    virtual void Notice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
 
     virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter);

@@ -121,6 +121,11 @@ QMessageBox::StandardButton CScriptedPrompts::Message(QWidget*, QMessageBox::Ico
     return Take(m_messages, SafeButton(buttons));
 }
 
+void CScriptedPrompts::Notice(QWidget*, QMessageBox::Icon, const QString& title, const QString& text)
+{
+    m_prompts.append({Kind::Notice, title, text, {QStringLiteral("Ok")}});
+}
+
 QString CScriptedPrompts::OpenFileName(QWidget*, const QString& caption, const QString& dir,
                                        const QString& filter)
 {

@@ -12,11 +12,12 @@
 
 // The prompt service of tests: answers every prompt at once from queues the test fills, one
 // queue per kind, and records every prompt asked. A prompt without a queued answer gets the safe
-// default (Cancel, No, an empty name, no menu action, a rejected dialog) and never blocks.
+// default (Cancel, No, an empty name, no menu action, a rejected dialog) and never blocks. A
+// notice is recorded (its one answer, "Ok", as the offer) and shows nothing.
 // Installs itself for its lifetime and restores the service installed before it.
 class CScriptedPrompts : public CPromptService {
 public:
-    enum class Kind { Message, OpenFileName, OpenFileNames, SaveFileName, ExistingDirectory, Menu,
+    enum class Kind { Message, Notice, OpenFileName, OpenFileNames, SaveFileName, ExistingDirectory, Menu,
                       Dialog, Tip, Url, Sound };
 
     struct Prompt {
@@ -59,6 +60,7 @@ public:
     QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                         const QString& text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
+    void Notice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) override;
     QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter) override;
     QStringList OpenFileNames(QWidget* parent, const QString& caption, const QString& dir,

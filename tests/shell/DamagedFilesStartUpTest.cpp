@@ -1,7 +1,8 @@
 // The program started as the program entry starts it (password key, language, login, main
 // window, window layout, quit) over a run tree of the test's own in which one file is damaged or
 // unreadable. The operator is told which file and what became of it, in English; the file, or a
-// byte-for-byte copy beside it, survives the run; the log names it.
+// byte-for-byte copy beside it, survives the run; the log names it. The remembered automatic
+// login holds the start back for nobody: what it has to tell waits beside the main window.
 
 #include "core/cipher/CCipherKey.h"
 #include "core/lang/CInitLanguage.h"
@@ -23,6 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -31,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -38,18 +42,21 @@ namespace {
 
 constexpr char kPassword[] = "run-test";
 
-enum class Damage { None, Truncated, RandomBytes, Empty, Unreadable };
+// NoFinalLineBreak: whole, its last line without the line break that ends it (a hand edit).
+enum class Damage { None, Truncated, RandomBytes, Empty, Unreadable, NoFinalLineBreak };
 
 struct DamageCase {
     const char* file;  // relative to the run tree
     Damage damage;
     bool mainWindow;   // the start reaches the main window
     bool rewritten;    // the program writes over this file, so a readable one is kept aside first
+    bool told;         // the operator is told of the file
+    bool typedLogin;   // the remembered login is not taken: the operator types it
 };
 
 std::ostream& operator<<(std::ostream& out, const DamageCase& c)
 {
-    static const char* const kDamage[] = {"none", "truncated", "random", "empty", "unreadable"};
+    static const char* const kDamage[] = {"none", "truncated", "random", "empty", "unreadable", "no final line break"};
     return out << c.file << " " << kDamage[static_cast<int>(c.damage)];
 }
 
@@ -107,7 +114,24 @@ void TypeInto(QWidget* field, const QString& text)
     QTest::keyClicks(focused, text);
 }
 
-class DamagedFileStart : public ::testing::TestWithParam<DamageCase> {
+// Notes a message left beside a window that is not the shown main window; with `realNotices`
+// it also shows them as the program does, which holds nothing back either.
+class StartPrompts : public CScriptedPrompts {
+public:
+    void Notice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) override
+    {
+        auto* window = parent ? qobject_cast<CMainWidget*>(parent->window()) : nullptr;
+        toldWithoutMainWindow = toldWithoutMainWindow || !window || !window->isVisible();
+        CScriptedPrompts::Notice(parent, icon, title, text);
+        if (realNotices)
+            CPromptService::Notice(parent, icon, title, text);
+    }
+    bool toldWithoutMainWindow = false;
+    bool realNotices = false;
+};
+
+// A start over a run tree of the test's own.
+class StartUpTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -164,6 +188,17 @@ protected:
         CopyFixedText(guard.UserName, "guard");
         ASSERT_GT(operators.AddUser(&guard), 0);
         ASSERT_EQ(operators.SaveFile(QFile::encodeName(Path(QStringLiteral("User/tester/userlist.xml"))).constData()), 0);
+        // The files of the TV wall and the maps, which their pages read.
+        ASSERT_TRUE(WriteAll(Path(QStringLiteral("User/tester/TVWall.xml")),
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TVWALL WIDTH=\"800\" HEIGHT=\"600\">\n"
+                             "    <MONITOR INDEX=\"0\" LEFT=\"0\" TOP=\"0\" WIDTH=\"400\" HEIGHT=\"300\" SCRN=\"1\" DEVID=\"0\"/>\n"
+                             "    <MONITOR INDEX=\"1\" LEFT=\"400\" TOP=\"0\" WIDTH=\"400\" HEIGHT=\"300\" SCRN=\"1\" DEVID=\"0\"/>\n"
+                             "</TVWALL>\n"));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("User/tester/maps")));
+        ASSERT_TRUE(WriteAll(Path(QStringLiteral("User/tester/maps/map.info")),
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EMAPDATA>\n    <GlobalID id=\"10001\"/>\n"
+                             "    <IMGINFO>\n        <IMG id=\"10001\" name=\"Hall\" image=\"hall.png\" desc=\"ground floor\"/>\n"
+                             "    </IMGINFO>\n    <MAPINFO/>\n</EMAPDATA>\n"));
     }
 
     // Damages the file as a crash, a disk fault or a mistake leaves it; its bytes before.
@@ -175,11 +210,17 @@ protected:
         case Damage::None:
             break;
         case Damage::Truncated: {
-            // Cut inside a line, as an interrupted write leaves it.
-            qsizetype cut = before.size() / 2;
-            while (cut > 1 && before[cut - 1] == '\n')
-                --cut;
-            EXPECT_TRUE(WriteAll(path, before.left(cut)));
+            // Cut inside the name at the start of a line halfway down, as an interrupted write
+            // leaves it: no reader takes that line whole. (A cut inside a value leaves a line
+            // that reads whole, which only the language files tell by their missing line end.)
+            qsizetype start = before.lastIndexOf('\n', before.size() / 2) + 1;
+            while (start < before.size() && before[start] == '\n')
+                ++start;
+            const qsizetype end = before.indexOf('\n', start);
+            const QByteArray line = before.mid(start, end < 0 ? -1 : end - start);
+            const qsizetype name = line.contains('=') ? line.indexOf('=') : line.size();
+            EXPECT_GE(name, 2) << line.constData();
+            EXPECT_TRUE(WriteAll(path, before.left(start + std::max<qsizetype>(1, name / 2))));
             break;
         }
         case Damage::RandomBytes: {
@@ -197,6 +238,10 @@ protected:
             // A folder in the file's place: no permission bit keeps root from reading a file.
             EXPECT_TRUE(QFile::remove(path));
             EXPECT_TRUE(QDir().mkpath(path));
+            break;
+        case Damage::NoFinalLineBreak:
+            EXPECT_TRUE(before.endsWith('\n'));
+            EXPECT_TRUE(WriteAll(path, before.left(before.size() - (before.endsWith("\r\n") ? 2 : 1))));
             break;
         }
         return ReadAll(path);
@@ -222,12 +267,14 @@ protected:
             main = startUp.OpenMainWindow(nullptr);
     }
 
-    // The texts of the messages shown, in order.
-    QStringList Messages() const
+    // The texts of the messages shown, in order: those that waited for an OK and those left
+    // beside a window.
+    QStringList Messages(std::initializer_list<CScriptedPrompts::Kind> kinds = {CScriptedPrompts::Kind::Message,
+                                                                               CScriptedPrompts::Kind::Notice}) const
     {
         QStringList texts;
         for (const CScriptedPrompts::Prompt& prompt : prompts.Prompts()) {
-            if (prompt.kind == CScriptedPrompts::Kind::Message)
+            if (std::find(kinds.begin(), kinds.end(), prompt.kind) != kinds.end())
                 texts << prompt.title + QLatin1Char('\n') + prompt.text;
         }
         return texts;
@@ -237,9 +284,11 @@ protected:
 
     QTemporaryDir dir;
     LogRecorder log;
-    CScriptedPrompts prompts;
+    StartPrompts prompts;
     std::unique_ptr<CMainWidget> main;
 };
+
+class DamagedFileStart : public StartUpTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedFileStart, TheOperatorIsToldWhichFileAndWhatBecameOfItAndNothingIsLost)
 {
@@ -254,10 +303,20 @@ TEST_P(DamagedFileStart, TheOperatorIsToldWhichFileAndWhatBecameOfItAndNothingIs
     EXPECT_EQ(main != nullptr && main->isVisible(), c.mainWindow);
     const QStringList messages = Messages();
     const QString all = messages.join(QStringLiteral("\n--\n"));
+    if (!c.typedLogin) {
+        // The remembered automatic login holds: nothing waits for anyone's OK before the station
+        // runs, and what there is to tell is left beside the main window.
+        EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Dialog), 0) << "the remembered login was dropped";
+        QStringList waited = Messages({CScriptedPrompts::Kind::Message});
+        // The test's run tree has no backup program, which its client tells in its own way.
+        waited.removeIf([](const QString& text) { return text.contains(QStringLiteral("The backup program could not be started!")); });
+        EXPECT_EQ(waited, QStringList()) << "a message held the start back";
+        EXPECT_FALSE(prompts.toldWithoutMainWindow) << "a message was left where no main window shows";
+    }
     for (const QString& refused : {QStringLiteral("Cannot find the user!"), QStringLiteral("The password is wrong!")})
         EXPECT_FALSE(all.contains(refused)) << "a false reason: " << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("Tip."))) << "a raw text key: " << all.toStdString();
-    if (c.damage == Damage::None) {
+    if (!c.told) {
         EXPECT_FALSE(all.contains(QStringLiteral("could not be used"))) << all.toStdString();
         EXPECT_TRUE(log.Lines().filter(path).isEmpty()) << log.Lines().join(QLatin1Char('\n')).toStdString();
         return;
@@ -276,6 +335,17 @@ TEST_P(DamagedFileStart, TheOperatorIsToldWhichFileAndWhatBecameOfItAndNothingIs
         EXPECT_TRUE(message.contains(QStringLiteral("left as it is"))) << message.toStdString();
     }
     EXPECT_FALSE(log.Lines().filter(path).isEmpty()) << "logged: " << log.Lines().join(QLatin1Char('\n')).toStdString();
+    if (c.typedLogin) {
+        // Someone types the login: they read first, and the dialog waits for their OK.
+        const QList<CScriptedPrompts::Prompt>& asked = prompts.Prompts();
+        const auto told = std::find_if(asked.begin(), asked.end(), [&](const CScriptedPrompts::Prompt& p) {
+            return p.kind == CScriptedPrompts::Kind::Message && p.text.contains(path);
+        });
+        const auto dialog = std::find_if(asked.begin(), asked.end(), [](const CScriptedPrompts::Prompt& p) {
+            return p.kind == CScriptedPrompts::Kind::Dialog;
+        });
+        EXPECT_TRUE(told < dialog) << "told before the login dialog: " << all.toStdString();
+    }
 
     // Nothing is lost, the quit's writes included.
     if (main)
@@ -289,8 +359,8 @@ TEST_P(DamagedFileStart, TheOperatorIsToldWhichFileAndWhatBecameOfItAndNothingIs
 }
 
 // The files of the table: the device list, the operator's account and operator list, the
-// device adapter list, the password key file, the operator's settings, the window layout and
-// the language file; and whether the program writes over it.
+// device adapter list, the password key file, the operator's settings, the window layout, the
+// language file, the TV wall and the maps; and whether the program writes over it.
 struct FileRow {
     const char* file;
     bool rewritten;
@@ -298,19 +368,28 @@ struct FileRow {
 const FileRow kFiles[] = {
     {"User/tester/data.xml", true},    {"User/tester/userinfo.xml", false}, {"User/tester/userlist.xml", true},
     {"bin/SDK/SDKInfo.xml", false},    {"User/Config.ini", true},           {"User/tester/Config.ini", true},
-    {"User/tester/preview.xml", true}, {"Language/English.ini", false},
+    {"User/tester/preview.xml", true}, {"Language/English.ini", false},     {"User/tester/TVWall.xml", false},
+    {"User/tester/maps/map.info", false},
 };
 
 std::vector<DamageCase> Table()
 {
-    std::vector<DamageCase> cases{{"User/tester/data.xml", Damage::None, true, true}};
+    std::vector<DamageCase> cases{{"User/tester/data.xml", Damage::None, true, true, false, false}};
     for (const FileRow& row : kFiles) {
-        for (Damage damage : {Damage::Truncated, Damage::RandomBytes, Damage::Empty, Damage::Unreadable}) {
+        const std::string file = row.file;
+        const bool ini = file.ends_with(".ini");
+        std::vector<Damage> damages{Damage::Truncated, Damage::RandomBytes, Damage::Empty, Damage::Unreadable};
+        if (ini)
+            damages.push_back(Damage::NoFinalLineBreak);
+        for (Damage damage : damages) {
             // No account, no login; no readable key, no password can be checked.
-            const std::string file = row.file;
             const bool mainWindow =
                 file != "User/tester/userinfo.xml" && !(file == "User/Config.ini" && damage == Damage::Unreadable);
-            cases.push_back({row.file, damage, mainWindow, row.rewritten});
+            // A settings file read whole is sound; a language file that lost its line end was cut.
+            const bool told = damage != Damage::NoFinalLineBreak || file == "Language/English.ini";
+            // What a damaged key file seems to remember is not acted on; no account, no login.
+            const bool typedLogin = file == "User/tester/userinfo.xml" || (file == "User/Config.ini" && told);
+            cases.push_back({row.file, damage, mainWindow, row.rewritten, told, typedLogin});
         }
     }
     return cases;
@@ -318,12 +397,38 @@ std::vector<DamageCase> Table()
 
 std::string CaseName(const ::testing::TestParamInfo<DamageCase>& info)
 {
-    static const char* const kDamage[] = {"Sound", "Truncated", "RandomBytes", "Empty", "Unreadable"};
+    static const char* const kDamage[] = {"Sound", "Truncated", "RandomBytes", "Empty", "Unreadable", "NoFinalLineBreak"};
     QString name = QString::fromLatin1(info.param.file);
     name.remove(QLatin1Char('/')).remove(QLatin1Char('.'));
     return (name + QLatin1Char('_') + QLatin1String(kDamage[static_cast<int>(info.param.damage)])).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFileEveryDamage, DamagedFileStart, ::testing::ValuesIn(Table()), CaseName);
+
+TEST_F(StartUpTest, AMessageLeftBesideTheMainWindowGoesWithTheCloseThatDoesNotWaitForIt)
+{
+    const QString wall = Path(QStringLiteral("User/tester/TVWall.xml"));
+    DamageFile(wall, Damage::RandomBytes);
+    // Shown off screen as the program shows it.
+    prompts.realNotices = true;
+    Start();
+    ASSERT_TRUE(main && main->isVisible());
+    QPointer<QMessageBox> notice;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box && box->isVisible() && box->text().contains(wall))
+            notice = box;
+    }
+    ASSERT_TRUE(notice) << "no message names the file";
+    EXPECT_FALSE(notice->isModal()) << "the main window is the operator's meanwhile";
+    EXPECT_EQ(notice->parentWidget(), main.get());
+
+    // The operator closes the program with the message still unread.
+    QWidget* close = main->findChild<QToolButton*>(QStringLiteral("closeBtn"));
+    ASSERT_TRUE(close);
+    ClickOn(close);
+    EXPECT_TRUE(testwait::SpinUntil([&] { return !notice || !notice->isVisible(); })) << "the close waits for the OK";
+    EXPECT_FALSE(main->isVisible());
+}
 
 }  // namespace

@@ -287,14 +287,15 @@ TEST_F(LoginDialogTest, TheAutoLoginTickIsTheOneTheSettingsPageShowsAndKeeps)
 
 TEST_F(LoginDialogTest, AFreshDataFolderShowsItsFirstLoginInEnglish)
 {
-    // A data folder nothing was ever saved in: no language is named yet.
+    // A data folder nothing was ever saved in: no language is named yet. The program's own
+    // start-up runs for it, from the built program's folder.
     QTemporaryDir fresh;
     ASSERT_TRUE(fresh.isValid());
-    const QString freshUser = fresh.filePath(QStringLiteral("User"));
-    ASSERT_TRUE(QDir().mkpath(freshUser));
     QProcess child;
-    child.start(QStringLiteral(SHELL_TEST_CHILD),
-                {QStringLiteral("login"), qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/bin"), freshUser});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVANE_DATA_ROOT"), fresh.path());
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(SHELL_TEST_CHILD), {QStringLiteral("login"), qEnvironmentVariable("ORVANE_RUN_DIR") + QStringLiteral("/bin")});
     ASSERT_TRUE(child.waitForFinished(testwait::kLongWaitMs)) << "the login did not show";
     ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
     QMap<QString, QString> shown;

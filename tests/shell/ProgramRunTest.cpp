@@ -132,7 +132,7 @@ protected:
             for (int sig : {SIGTERM, SIGINT, SIGHUP})
                 ::sigaction(sig, &byDefault, nullptr);
         });
-        program.start(QStringLiteral("/bin/sh"), UnderUmask022(QStringLiteral(ORVANE3_PROGRAM), arguments));
+        program.start(QStringLiteral("/bin/sh"), UnderUmask022(programFile, arguments));
         ASSERT_TRUE(program.waitForStarted(kWaitMs));
     }
     void StartProgram(const QStringList& arguments) { StartProgram(arguments, Environment()); }
@@ -271,9 +271,61 @@ protected:
         EXPECT_EQ(SocketsLeft(), QStringList());
     }
 
+    // An installation of the test's own, for a test to damage its files: the built run tree's
+    // program folder and resources hard-linked (the program finds what stands beside it through
+    // its own file, which a symbolic link would lead back to the shared tree), its language
+    // files copied. The program is started from there from now on.
+    void UseOwnInstallation()
+    {
+        ASSERT_TRUE(installation.isValid());
+        const QDir run(qEnvironmentVariable("ORVANE_RUN_DIR"));
+        for (const char* folder : {"bin", "Resources"}) {
+            QDirIterator it(run.filePath(QString::fromLatin1(folder)), QDir::Files | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString from = it.next();
+                const QString to = installation.filePath(run.relativeFilePath(from));
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
+                ASSERT_TRUE(::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ||
+                            QFile::copy(from, to))
+                    << to.toStdString();
+            }
+        }
+        ASSERT_TRUE(QDir().mkpath(installation.filePath(QStringLiteral("Language"))));
+        for (const QFileInfo& file : QDir(run.filePath(QStringLiteral("Language"))).entryInfoList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(file.filePath(), installation.filePath(QStringLiteral("Language/") + file.fileName())));
+        programFile = installation.filePath(QStringLiteral("bin/") + QFileInfo(QStringLiteral(ORVANE3_PROGRAM)).fileName());
+        ASSERT_TRUE(QFileInfo(programFile).isExecutable()) << programFile.toStdString();
+    }
+    // The environment of a program shown on that display. What the sanitizer build must
+    // overlook in the libraries Qt's xcb platform brings, and only there: libxkbcommon-x11 hands
+    // strndup a string that is not terminated within its buffer (fine by strndup's bound, not by
+    // strict string checks), and libdbus keeps a buffer to the end.
+    QProcessEnvironment OnDisplay(const VirtualDisplay& display)
+    {
+        QProcessEnvironment env = Environment();
+        env.insert(QStringLiteral("DISPLAY"), display.Name());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("XAUTHORITY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        if (!asan.isEmpty())
+            env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":strict_string_checks=0"));
+        const QString suppressions = secrets.filePath(QStringLiteral("leaks.supp"));
+        QFile file(suppressions);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("leak:libdbus-1.so\n");
+        const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+        env.insert(QStringLiteral("LSAN_OPTIONS"),
+                   (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) + QStringLiteral("suppressions=") + suppressions);
+        return env;
+    }
+
     TestStore root;         // the data folder: User/, log/
     QTemporaryDir secrets;  // the staging tool's password files
     QTemporaryDir runtime;  // the session's runtime folder
+    QTemporaryDir installation;
+    QString programFile = QStringLiteral(ORVANE3_PROGRAM);
     QString instance;
     QProcess program;
     QByteArray output;
@@ -528,6 +580,55 @@ TEST_F(ProgramRunTest, UnderUmask022RecordingsInAFolderChosenOutsideTheDataFolde
     EXPECT_EQ(mode(shared), 0755u);
     const QStringList open = OpenToOthers();
     EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ProgramRunTest, ADamagedLanguageFileAtAnAutomaticLoginIsToldBesideTheStationItLetsRun)
+{
+    // After a power cut at an unattended site: the planned recording and a live window due to
+    // come back, and the language file cut inside a line by an update the cut interrupted.
+    VirtualDisplay display;
+    const QString error = display.Start();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StageTimedRecording());
+    {
+        QFile layout(PreviewFile());
+        ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+        layout.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preview><monitor ScreenNumber=\"4\" bProj=\"0\" "
+                                    "ProjName=\"\"><Wnd WndNo=\"0\" RealPlayType=\"2\" DevID=\"%1\" ChannelNo=\"0\" "
+                                    "PlayStatus=\"1\"/></monitor></preview>\n")
+                         .arg(gate)
+                         .toUtf8());
+    }
+    ASSERT_NO_FATAL_FAILURE(UseOwnInstallation());
+    const QString language = QFileInfo(installation.filePath(QStringLiteral("Language/English.ini"))).canonicalFilePath();
+    {
+        QFile file(language);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray text = file.readAll();
+        ASSERT_TRUE(file.resize(text.indexOf('=', text.size() / 2) - 3));
+    }
+
+    StartProgram({}, OnDisplay(display));
+    const qint64 pid = program.processId();
+    // The station runs: its backup program records, and the program's own live window has its
+    // device session beside the backup program's.
+    pid_t backupProgram = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitForBackupProgram(&backupProgram));
+    ASSERT_NO_FATAL_FAILURE(WaitForRecording());
+    const std::shared_ptr<devsim::CSimDevice> dvr = simulator->Device("dvr-run");
+    ASSERT_TRUE(testwait::SpinUntil([&] { return dvr->SessionCount() >= 2; }, kWaitMs)) << dvr->SessionCount();
+    // The message is there all the while, beside the main window, to be read.
+    const QString title = QStringLiteral("Files that could not be used");
+    QStringList shown;
+    ASSERT_TRUE(testwait::SpinUntil([&] { return (shown = display.ShownWindowTitlesOf(pid)).contains(title); }, kWaitMs))
+        << shown.join(QStringLiteral(", ")).toStdString();
+    EXPECT_GE(shown.size(), 2) << "the main window beside it: " << shown.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(ProgramLog().contains(QStringLiteral("file %1 is damaged").arg(language))) << ProgramLog().toStdString();
+
+    // Ended while it waits to be read, the program ends in order without anyone's OK.
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedInOrder());
+    EXPECT_EQ(Listed().size(), 1u) << BackupProgramLog(root.path()).toStdString();
 }
 
 }  // namespace

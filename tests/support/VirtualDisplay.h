@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <xcb/xcb.h>
 
@@ -82,6 +83,32 @@ public:
         }
         std::free(tree);
         return found;
+    }
+
+    // The titles (_NET_WM_NAME) of the top-level windows that process `pid` shows.
+    QStringList ShownWindowTitlesOf(qint64 pid)
+    {
+        const xcb_atom_t pidAtom = Atom("_NET_WM_PID");
+        const xcb_atom_t nameAtom = Atom("_NET_WM_NAME");
+        const xcb_atom_t utf8Atom = Atom("UTF8_STRING");
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
+        if (!tree)
+            return {};
+        QStringList titles;
+        const xcb_window_t* windows = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            if (PidOf(windows[i], pidAtom) != pid || !Viewable(windows[i]))
+                continue;
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, windows[i], nameAtom, utf8Atom, 0, 1024), nullptr);
+            if (reply)
+                titles << QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                            xcb_get_property_value_length(reply));
+            std::free(reply);
+        }
+        std::free(tree);
+        return titles;
     }
 
     // What another program does to a window it wants gone (XDestroyWindow); whether the server

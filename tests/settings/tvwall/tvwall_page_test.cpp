@@ -384,6 +384,32 @@ TEST_F(TVWallPageTest, SaveWritesTheWallPublishesItsDecodersAndLogs)
     EXPECT_FALSE(loggedAgain);
 }
 
+TEST_F(TVWallPageTest, AWallFileFoundDamagedWhenThePageOpensIsNamedAndKeptAsItWas)
+{
+    const QString file = CTVWallPage::wallFile();
+    const QByteArray damaged("<TVWALL WIDTH=\"800\" HEIGHT=\"600\"><MONITOR LEFT=\"0\" TO");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(damaged);
+    }
+    m_prompts.ClearPrompts();
+    CTVWallPage opened;
+    // Told beside the window, naming the file and the copy kept of it; nothing waits for an OK.
+    const QString told = m_prompts.Last(CScriptedPrompts::Kind::Notice).text;
+    EXPECT_TRUE(told.contains(file)) << told.toStdString();
+    EXPECT_TRUE(told.contains(Tr("Tip.A copy of the file as it was found is kept as %1.").arg(file + QStringLiteral(".broken"))))
+        << told.toStdString();
+    EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
+    QFile kept(file + QStringLiteral(".broken"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    EXPECT_TRUE(opened.m_TVWall->canvas()->items().isEmpty());
+    // Once a run: the page opened again says nothing more.
+    CTVWallPage again;
+    EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Notice), 1);
+}
+
 }  // namespace
 
 namespace {

@@ -6,20 +6,22 @@
 //                                             ("running without the guard" while another
 //                                             instance holds the name, "listening" once it has it)
 //   shell_test_child crash PATH               installs the crash handler and faults
-//   shell_test_child login PROGRAM_DIR USER_DIR
-//                                             the language the program picks at its start for
-//                                             that data folder, then the login dialog shown:
-//                                             prints "NAME=TEXT" for each of its labels and
-//                                             buttons
+//   shell_test_child login PROGRAM_DIR        the program's own start-up for that program
+//                                             folder and the data folder it finds (as the
+//                                             program, ORVANE_DATA_ROOT names one) up to its
+//                                             login dialog: prints "NAME=TEXT" for each of the
+//                                             dialog's labels and buttons, then cancels it
 
-#include "core/lang/CInitLanguage.h"
+#include "core/util/DataRoot.h"
 #include "shell/CCrashHandler.h"
 #include "shell/CSingleInstance.h"
-#include "shell/LoginDialog.h"
+#include "shell/CStartUp.h"
+#include "shell/widgets/CScriptedPrompts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QTextStream>
 #include <QTimer>
@@ -49,19 +51,21 @@ int main(int argc, char** argv)
         Fault();
         return 4;
     }
-    if (argc == 4 && !std::strcmp(argv[1], "login")) {
-        // The program's own steps before its login: the language first, then the dialog.
-        CInitLanguage::Instance()->Init(QString::fromLocal8Bit(argv[2]));
-        CInitLanguage::Instance()->LoadLanguage(QString::fromLocal8Bit(argv[3]) + QStringLiteral("/Config.ini"));
+    if (argc == 3 && !std::strcmp(argv[1], "login")) {
+        // The steps of the program entry up to the login, the dialog answered here.
+        CStartUp startUp(ResolveDataRoot(QString::fromLocal8Bit(argv[2])));
+        startUp.ReadSettings();
         QApplication app(argc, argv);
-        LoginDialog dialog(QString::fromLocal8Bit(argv[3]));
-        dialog.show();
-        QCoreApplication::processEvents();
-        for (const QLabel* label : dialog.findChildren<QLabel*>())
-            std::printf("%s=%s\n", label->objectName().toUtf8().constData(), label->text().toUtf8().constData());
-        for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
-            std::printf("%s=%s\n", button->objectName().toUtf8().constData(), button->text().toUtf8().constData());
-        return 0;
+        CScriptedPrompts prompts;
+        prompts.AnswerDialog([](QDialog& dialog) {
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
+                std::printf("%s=%s\n", label->objectName().toUtf8().constData(), label->text().toUtf8().constData());
+            for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+                std::printf("%s=%s\n", button->objectName().toUtf8().constData(), button->text().toUtf8().constData());
+        });
+        if (startUp.LogIn())
+            return 5;
+        return prompts.Count(CScriptedPrompts::Kind::Dialog) == 1 ? 0 : 6;
     }
     if (argc < 3 || std::strcmp(argv[1], "instance") != 0)
         return 2;

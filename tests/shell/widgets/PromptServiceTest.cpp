@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "tests/support/TestWait.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,6 +66,36 @@ TEST(PromptService, AnswersAMessageBoxAndAFileDialogWithoutBlocking)
     EXPECT_EQ(open.text, QStringLiteral("/tmp"));
     EXPECT_EQ(open.choices, QStringList{QStringLiteral("Images (*.png)")});
     EXPECT_EQ(prompts.UnusedAnswers(), 0);
+}
+
+TEST(PromptService, ANoticeWaitsForNobodyAndGoesWhenReadOrWithItsWindow)
+{
+    // The real one: the caller goes on at once, the message stays over the window.
+    QWidget window;
+    QWidget* page = new QWidget(&window);
+    window.show();
+    CPromptService::Instance().Notice(page, QMessageBox::Warning, QStringLiteral("Files"), QStringLiteral("The tour file is damaged."));
+    QPointer<QMessageBox> shown = window.findChild<QMessageBox*>();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(shown->isModal());
+    EXPECT_EQ(shown->text(), QStringLiteral("The tour file is damaged."));
+    // Read: OK takes it away.
+    QTest::mouseClick(shown->button(QMessageBox::Ok), Qt::LeftButton);
+    EXPECT_TRUE(testwait::SpinUntil([&] { return shown.isNull(); }));
+    // Unread, it goes with the program's close of its windows, which does not wait for its OK.
+    CPromptService::Instance().Notice(page, QMessageBox::Warning, QStringLiteral("Files"), QStringLiteral("again"));
+    shown = window.findChild<QMessageBox*>();
+    ASSERT_TRUE(shown);
+    QApplication::closeAllWindows();
+    EXPECT_TRUE(testwait::SpinUntil([&] { return shown.isNull(); })) << "a close waits for its OK";
+
+    // The stand-in notes it and shows nothing.
+    CScriptedPrompts prompts;
+    CPromptService::Instance().Notice(page, QMessageBox::Warning, QStringLiteral("Files"), QStringLiteral("third"));
+    EXPECT_EQ(window.findChild<QMessageBox*>(), nullptr);
+    EXPECT_EQ(prompts.Last(Kind::Notice).text, QStringLiteral("third"));
+    EXPECT_EQ(prompts.Last(Kind::Notice).choices, QStringList{QStringLiteral("Ok")});
 }
 
 struct SafeCase {
