@@ -273,6 +273,32 @@ bool CClient::StopBackup()
     return true;
 }
 
+void CClient::QuitAndWait()
+{
+    StopWatchdog();
+    QMutexLocker lock(&m_lock);
+    m_stopping = true;
+    if (!m_process)
+        return;
+    QProcess* process = m_process;
+    m_process = nullptr;
+    // Its end is taken here: the finished slot would tell the waiting close and the tool bar.
+    process->disconnect(this);
+    if (!SendCommand(BACKUP_CMD_QUIT)) {
+        qCWarning(lcBackup) << "the backup program cannot be reached; it is asked to end by SIGTERM";
+        process->terminate();
+    }
+    if (!process->waitForFinished(static_cast<int>(kQuitLimitMs))) {
+        qCWarning(lcBackup) << "the backup program did not quit within a minute; it is killed";
+        process->kill();
+        process->waitForFinished(kConnectWaitMs);
+    }
+    m_errorOutput += process->readAllStandardError();
+    qCInfo(lcBackup).noquote() << "the backup program ended:" << EndReason(process->exitCode(), process->exitStatus());
+    delete process;
+    CRuntimeState::Instance()->SetBackupState(BACKUP_STATE_STOPPED);
+}
+
 void CClient::slot_ErrorOutput()
 {
     auto* process = qobject_cast<QProcess*>(sender());
