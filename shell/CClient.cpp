@@ -313,7 +313,10 @@ void CClient::QuitAndWait()
         process->waitForFinished(kConnectWaitMs);
     }
     m_errorOutput += process->readAllStandardError();
-    qCInfo(lcBackup).noquote() << "the backup program ended:" << EndReason(process->exitCode(), process->exitStatus());
+    qCInfo(lcBackup).noquote() << "the backup program ended"
+                               << (process->exitStatus() == QProcess::CrashExit ? QStringLiteral("by signal %1")
+                                                                                : QStringLiteral("with exit code %1"))
+                                      .arg(process->exitCode());
     delete process;
     CRuntimeState::Instance()->SetBackupState(BACKUP_STATE_STOPPED);
 }
