@@ -292,6 +292,35 @@ bool CClient::StopBackup()
     return true;
 }
 
+void CClient::QuitAndWait()
+{
+    StopWatchdog();
+    QMutexLocker lock(&m_lock);
+    m_stopping = true;
+    if (!m_process)
+        return;
+    QProcess* process = m_process;
+    m_process = nullptr;
+    // Its end is taken here: the finished slot would tell the waiting close and the tool bar.
+    process->disconnect(this);
+    if (!SendCommand(BACKUP_CMD_QUIT)) {
+        qCWarning(lcBackup) << "the backup program cannot be reached; it is asked to end by SIGTERM";
+        process->terminate();
+    }
+    if (!process->waitForFinished(static_cast<int>(kQuitLimitMs))) {
+        qCWarning(lcBackup) << "the backup program did not quit within a minute; it is killed";
+        process->kill();
+        process->waitForFinished(kConnectWaitMs);
+    }
+    m_errorOutput += process->readAllStandardError();
+    qCInfo(lcBackup).noquote() << "the backup program ended"
+                               << (process->exitStatus() == QProcess::CrashExit ? QStringLiteral("by signal %1")
+                                                                                : QStringLiteral("with exit code %1"))
+                                      .arg(process->exitCode());
+    delete process;
+    CRuntimeState::Instance()->SetBackupState(BACKUP_STATE_STOPPED);
+}
+
 void CClient::slot_ErrorOutput()
 {
     auto* process = qobject_cast<QProcess*>(sender());

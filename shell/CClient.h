@@ -56,6 +56,10 @@ public:
 
     bool StartBackup(bool timeRecord);
     bool StopBackup();
+    // The stop when nothing can be shown or waited on in an event loop (the display is gone):
+    // the quit asked over the socket as StopBackup asks it (SIGTERM when out of reach), then
+    // waited for here, up to kQuitLimitMs before the kill. No notice, no warning, no signal.
+    void QuitAndWait();
     bool ResumeBackup();
     bool PauseBackup();
     bool RestartBackup();

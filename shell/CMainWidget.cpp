@@ -89,10 +89,12 @@ CMainWidget::CMainWidget(CLanguageManage* notifier, QWidget* parent)
                      .toUtf8()
                      .toStdString());
     InsertOperateLog(line);
+    m_standing = true;
 }
 
 CMainWidget::~CMainWidget()
 {
+    m_standing = false;
     if (m_timerId)
         killTimer(m_timerId);
     if (!m_shutDown) {
@@ -212,6 +214,22 @@ void CMainWidget::CloseFromOutside()
     // again behind their back.
     CRuntimeState::Instance()->SetRestartOnExit(false);
     on_closeBtn_clicked(false);
+}
+
+void CMainWidget::EndWithoutDisplay()
+{
+    if (!m_standing || m_shutDown)
+        return;
+    m_standing = false;
+    CRuntimeState* hub = CRuntimeState::Instance();
+    hub->SetRestartOnExit(false);
+    // A close under way (waiting for the backup program in its notice) never resumes: this end
+    // takes it over.
+    m_closeState = CloseState::Closed;
+    SendCloseCommands();
+    m_client.QuitAndWait();
+    SavePreview();
+    Shutdown();
 }
 
 void CMainWidget::FinishClose(bool bExit)

@@ -109,6 +109,12 @@ public slots:
     // The program is ended from outside (a termination signal, the window destroyed by another
     // program): the close button's orderly path, and never a restart, even one under way.
     void CloseFromOutside();
+    // The end when the display is gone (Qt's display plugin ends the program with exit(), see
+    // CEndAtExit): what CloseFromOutside does, without drawing, a dialog or an event loop. The
+    // local recordings stopped, the backup program asked to quit over its socket and waited for,
+    // the layout saved, the devices logged out and every service stopped with its threads joined.
+    // Nothing before the window stands, nor once its own end has begun.
+    void EndWithoutDisplay();
     void SavePreview();
     void slot_ChangePage(int tab);
     void intPageMonitor(bool = false);
@@ -208,6 +214,7 @@ private:
     std::atomic<int64_t> m_closeDeadline{0};
     CloseState m_closeState = CloseState::Open;
     bool m_shutDown = false;
+    bool m_standing = false;  // from the constructor's end to the destructor's start
     // Window moves.
     QRect m_normalGeometry;
     bool m_fullScreen = false;

@@ -103,6 +103,14 @@ bool CSingleInstance::IsListening() const
     return m_server && m_server->isListening();
 }
 
+void CSingleInstance::Close()
+{
+    if (m_retry)
+        m_retry->stop();
+    if (m_server)
+        m_server->close();
+}
+
 void CSingleInstance::newLocalSocketConnection()
 {
     QLocalSocket* socket = m_server->nextPendingConnection();

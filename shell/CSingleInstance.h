@@ -36,6 +36,9 @@ public:
     // server and takes the name over once that instance has ended. False while it runs without.
     bool Listen();
     bool IsListening() const;
+    // Stops listening and removes the socket file, as the end of the object does; for an end
+    // that never reaches it (exit()).
+    void Close();
 
 signals:
     // A second start sent this word (anything but "-Auto").

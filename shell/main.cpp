@@ -3,6 +3,7 @@
 #include "core/lang/CLanguageManage.h"
 #include "core/store/CDataManager.h"
 #include "shell/CCrashHandler.h"
+#include "shell/CEndAtExit.h"
 #include "core/util/CUnixSignalWatcher.h"
 #include "core/util/DataRoot.h"
 #include "core/util/PrivateFiles.h"
@@ -53,7 +54,8 @@ const char* const kUsage =
     "Operator data lives in ../User beside the program folder, or in ~/.local/share/Orvane3/User\n"
     "when that folder is not writable (ORVANE_DATA_ROOT names another folder holding User/).\n"
     "A second start without arguments shows the running program's window and ends with code 123.\n"
-    "SIGTERM, SIGINT and SIGHUP end it as its close button does (layout saved, recordings closed).\n";
+    "SIGTERM, SIGINT and SIGHUP end it as its close button does (layout saved, recordings closed),\n"
+    "and so does the loss of its display.\n";
 
 struct Options {
     QString screenshot;
@@ -177,6 +179,19 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // Losing the display ends the program too: Qt's display plugin calls exit(), and the main
+    // window's end runs first, without the display, as a termination signal ends it.
+    CEndAtExit endAtExit([&app](bool displayLost) {
+        if (displayLost)
+            qCWarning(lcEntry) << "the display was lost; the program ends in order";
+        else
+            qCWarning(lcEntry) << "exit() was called before the program's close; it ends in order";
+        if (g_pMainWidget)
+            g_pMainWidget->EndWithoutDisplay();
+        // Its socket file goes as at any end (the application object never ends here).
+        app.Instance()->Close();
+        qCInfo(lcEntry) << "the end without the display is done";
+    });
     std::unique_ptr<CMainWidget> main = startUp.OpenMainWindow(CLanguageManage::instance());
     QObject::connect(&app, &CMyApplication::resetApp, main.get(), [w = main.get()](const QString&) {
         w->showNormal();

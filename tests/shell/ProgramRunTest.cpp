@@ -1,8 +1,8 @@
 // The operator program run as a person runs it: its own process, started from a shell with the
 // common umask 022, logging in by itself with an operator staged into a data folder of the
-// test's; a devsim device in the test's process and the real backup program behind it. However
-// it is ended (its close, a termination signal to it or to its whole session, its window
-// destroyed by another program), it ends in order.
+// test's; devsim devices in the test's process and the real backup program behind it. However
+// it is ended (its close button, a termination signal to it or to its whole session, its window
+// destroyed by another program, its display lost), it ends in order.
 
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -74,7 +75,7 @@ class ProgramRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(!root.path().isEmpty() && secrets.isValid() && runtime.isValid());
+        ASSERT_TRUE(!root.path().isEmpty() && secrets.isValid() && runtime.isValid() && state.isValid());
         instance = QStringLiteral("orvane-run-test-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     }
     void TearDown() override
@@ -96,9 +97,37 @@ protected:
         env.insert(QStringLiteral("ORVANE_DATA_ROOT"), root.path());
         env.insert(QStringLiteral("ORVANE_INSTANCE_NAME"), instance);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return env;
     }
+    // The program on a display of the test's own, through Qt's X11 platform.
+    QProcessEnvironment OnDisplay(const VirtualDisplay& display) const
+    {
+        QProcessEnvironment env = Environment();
+        env.insert(QStringLiteral("DISPLAY"), display.Name());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("XAUTHORITY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // What the sanitizer build must overlook in the libraries Qt's xcb platform brings, and
+        // only there, as the test programs overlook libx265's leaks: libxkbcommon-x11 hands strndup
+        // a string that is not terminated within its buffer (fine by strndup's bound, not by
+        // strict string checks), and libdbus keeps a buffer to the end. Everything else stays
+        // checked.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        if (!asan.isEmpty())
+            env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":strict_string_checks=0"));
+        const QString suppressions = secrets.filePath(QStringLiteral("leaks.supp"));
+        QFile file(suppressions);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("leak:libdbus-1.so\n");
+        const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+        env.insert(QStringLiteral("LSAN_OPTIONS"),
+                   (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) + QStringLiteral("suppressions=") + suppressions);
+        return env;
+    }
+    // The crash handler's report, were the program to crash.
+    QString CrashReport() const { return state.filePath(QStringLiteral("Orvane3/Test.dmp")); }
     // The operator "tester" with a remembered login, through the staging tool.
     void StageOperator(const QStringList& deviceArguments = {})
     {
@@ -186,17 +215,68 @@ protected:
         EXPECT_EQ(store->GetBackupPeriodManager()->SaveFile(), 0);
         CDataManager::Release();
     }
-    // That DVR and operator with the window layout kept, and timed recording on from the start.
-    void StageTimedRecording()
+    // That DVR and operator with the window layout kept, and timed recording on from the start;
+    // with a camera, besides, an RTSP camera "Door" of the same account.
+    void StageTimedRecording(bool withCamera = false)
     {
         simulator = std::make_unique<devsim::CDeviceSimulator>();
-        ASSERT_NO_FATAL_FAILURE(
-            StagePlannedDvr(*simulator, "dvr-run", "127.0.6.1", "run-device", {QStringLiteral("--recover-preview")}));
+        QStringList options{QStringLiteral("--recover-preview")};
+        if (withCamera) {
+            devsim::DeviceSpec camera;
+            camera.name = "ipc-run";
+            camera.family = "rtsp";
+            camera.kind = devsim::DeviceKind::Ipc;
+            camera.host = "127.0.6.2";
+            camera.channels = 1;
+            camera.accounts.push_back({"admin", "run-device"});
+            std::string error;
+            ASSERT_TRUE(simulator->AddDevice(camera, error)) << error;
+            // The DVR's password file, which StagePlannedDvr writes before the staging reads it.
+            options << QStringLiteral("--device")
+                    << QStringLiteral("name=Door host=127.0.6.2 port=%1 family=rtsp channels=1 user=admin password-file=%2")
+                           .arg(simulator->Port("ipc-run"))
+                           .arg(secrets.filePath(QStringLiteral("device")));
+        }
+        ASSERT_NO_FATAL_FAILURE(StagePlannedDvr(*simulator, "dvr-run", "127.0.6.1", "run-device", options));
 
         QSettings ini(root.filePath(QStringLiteral("User/tester/Config.ini")), QSettings::IniFormat);
         ini.setValue("Basic/StartRecordPlan", true);
         ini.setValue("Storage/BackupRecordPath", BackupFolder());
         ini.setValue("Storage/TimePackInterval", 15);
+    }
+    // A layout with the DVR's first channel and the camera live in two windows, written in a form
+    // of the test's own (a comment the program never writes), so a layout the program saved at
+    // its end is told from the one it started with.
+    void StageLiveLayout()
+    {
+        ASSERT_TRUE(root.Open(QStringLiteral("tester"), TestStore::KeyFrom::Installation));
+        root.Store()->LoadDevices();
+        const CDataManager::DevicePtr camera = root.Store()->GetDeviceByName("Door");
+        ASSERT_TRUE(camera);
+        door = static_cast<int>(camera->ID);
+        CDataManager::Release();
+        QFile file(PreviewFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QString window = QStringLiteral(
+            "    <Wnd WndNo=\"%1\" RealPlayType=\"1\" DevID=\"%2\" ChannelNo=\"0\" PlayStatus=\"1\" ShowType=\"0\" "
+            "supportSVAC=\"0\" ROI=\"0\" DECPW=\"\"/>\n");
+        file.write((QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n%1\n<preview>\n"
+                                   "  <monitor ScreenNumber=\"4\" bProj=\"0\" ProjName=\"\">\n")
+                        .arg(QLatin1String(kStagedMark)) +
+                    window.arg(0).arg(gate) + window.arg(1).arg(door) + QStringLiteral("  </monitor>\n</preview>\n"))
+                       .toUtf8());
+    }
+    static constexpr const char* kStagedMark = "<!-- staged by the test -->";
+    // Until the DVR serves the program's live window and the backup program's recording, and the
+    // camera the program's other window.
+    void WaitForLiveVideo()
+    {
+        ASSERT_TRUE(testwait::SpinUntil([&] {
+            return simulator->Device("dvr-run")->OpenStreams().load() >= 2 &&
+                   simulator->Device("ipc-run")->OpenStreams().load() >= 1;
+        }, kWaitMs)) << "streams open: DVR " << simulator->Device("dvr-run")->OpenStreams().load() << ", camera "
+                     << simulator->Device("ipc-run")->OpenStreams().load() << "\n"
+                     << ProgramLog().toStdString();
     }
     QString BackupFolder() const { return root.filePath(QStringLiteral("backup")); }
     // The program's backup program, once it has started up; its process id.
@@ -269,6 +349,7 @@ protected:
         EXPECT_TRUE(log.contains(QStringLiteral("backup program ended"))) << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("ended without a quit"))) << "it was stopped, not left behind";
         EXPECT_EQ(SocketsLeft(), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(CrashReport())) << "a crash report was written";
     }
 
     // An installation of the test's own, for a test to damage its files: the built run tree's
@@ -297,33 +378,10 @@ protected:
         programFile = installation.filePath(QStringLiteral("bin/") + QFileInfo(QStringLiteral(ORVANE3_PROGRAM)).fileName());
         ASSERT_TRUE(QFileInfo(programFile).isExecutable()) << programFile.toStdString();
     }
-    // The environment of a program shown on that display. What the sanitizer build must
-    // overlook in the libraries Qt's xcb platform brings, and only there: libxkbcommon-x11 hands
-    // strndup a string that is not terminated within its buffer (fine by strndup's bound, not by
-    // strict string checks), and libdbus keeps a buffer to the end.
-    QProcessEnvironment OnDisplay(const VirtualDisplay& display)
-    {
-        QProcessEnvironment env = Environment();
-        env.insert(QStringLiteral("DISPLAY"), display.Name());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("XAUTHORITY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        if (!asan.isEmpty())
-            env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":strict_string_checks=0"));
-        const QString suppressions = secrets.filePath(QStringLiteral("leaks.supp"));
-        QFile file(suppressions);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("leak:libdbus-1.so\n");
-        const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
-        env.insert(QStringLiteral("LSAN_OPTIONS"),
-                   (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) + QStringLiteral("suppressions=") + suppressions);
-        return env;
-    }
-
     TestStore root;         // the data folder: User/, log/
     QTemporaryDir secrets;  // the staging tool's password files
     QTemporaryDir runtime;  // the session's runtime folder
+    QTemporaryDir state;    // the session's state folder: crash reports
     QTemporaryDir installation;
     QString programFile = QStringLiteral(ORVANE3_PROGRAM);
     QString instance;
@@ -331,6 +389,7 @@ protected:
     QByteArray output;
     std::unique_ptr<devsim::CDeviceSimulator> simulator;
     int gate = 0;  // the staged device's id
+    int door = 0;  // the staged camera's id
 };
 
 TEST_F(ProgramRunTest, UnderUmask022EveryFileOfTheDataFolderIsClosedToOtherUsers)
@@ -388,51 +447,126 @@ TEST_F(ProgramRunTest, KillingTheProgramEndsItsBackupProgramWithItsRecordingsLis
     EXPECT_LT(files[0].beginTime, files[0].endTime);
 }
 
-struct EndSignalCase {
-    const char* name;
-    int signal;
-    bool wholeGroup;  // to the program's process group, its backup program too
+// How the program is ended, as people and the system end it.
+enum class EndBy {
+    CloseButton,      // the operator clicks the title bar's close button
+    Signal,           // a signal to the program
+    SignalToSession,  // a signal to its process group: the program and its backup program
+    WindowDestroyed,  // another program destroys its main window
+    DisplayLost,      // the X server ends under it (a session's end before or without a signal)
 };
 
-void PrintTo(const EndSignalCase& c, std::ostream* os)
+struct EndCase {
+    const char* name;
+    EndBy by;
+    int signal;
+    int exitCode;         // what it ends with: 0, or the display plugin's 1 (never a signal)
+    const char* logLine;  // what its log says of the end; empty for the close button
+};
+
+void PrintTo(const EndCase& c, std::ostream* os)
 {
-    *os << c.name << (c.wholeGroup ? " to its session" : " to the program");
+    *os << c.name;
 }
 
-class ProgramEndSignalTest : public ProgramRunTest, public ::testing::WithParamInterface<EndSignalCase> {};
+class ProgramEndTest : public ProgramRunTest, public ::testing::WithParamInterface<EndCase> {
+protected:
+    // The close button stands at the title bar's right end (the title bar spans the frameless
+    // window's top): 13 pixels in from the right edge and 8 down is its middle.
+    void ClickCloseButton(VirtualDisplay& display, uint32_t window)
+    {
+        const int width = display.WidthOf(window);
+        ASSERT_GT(width, 13);
+        ASSERT_TRUE(display.Click(window, width - 13, 8));
+    }
+};
 
-TEST_P(ProgramEndSignalTest, EndsTheProgramAsItsCloseDoesWithTheRecordingListed)
+// With a DVR and an RTSP camera live in two windows and the backup program recording, every end
+// is the close button's: the layout saved as it was at the end, the backup program asked to end
+// and waited for with its recording indexed, no crash report, no socket left, and an exit status
+// that is not a signal's.
+TEST_P(ProgramEndTest, EndsInOrderWithTheLayoutSavedAndTheRecordingListed)
 {
-    const EndSignalCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(StageTimedRecording());
-    ASSERT_FALSE(QFile::exists(PreviewFile()));
-    StartProgram({});
+    const EndCase& c = GetParam();
+    VirtualDisplay display;
+    const QString error = display.Start();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StageTimedRecording(true));
+    ASSERT_NO_FATAL_FAILURE(StageLiveLayout());
+    StartProgram({}, OnDisplay(display));
     pid_t backupProgram = 0;
     ASSERT_NO_FATAL_FAILURE(WaitForBackupProgram(&backupProgram));
+    uint32_t window = 0;
+    ASSERT_TRUE(testwait::SpinUntil([&] { return (window = display.ShownWindowOf(program.processId())) != 0; }, kWaitMs))
+        << program.readAll().constData();
+    ASSERT_NO_FATAL_FAILURE(WaitForLiveVideo());
     ASSERT_NO_FATAL_FAILURE(WaitForRecording());
 
     const pid_t pid = static_cast<pid_t>(program.processId());
-    ASSERT_EQ(::kill(c.wholeGroup ? -pid : pid, c.signal), 0);
-    ASSERT_NO_FATAL_FAILURE(ExpectEndedInOrder());
-    EXPECT_TRUE(ProgramLog().contains(QStringLiteral("ending on %1").arg(QString::fromLatin1(c.name))))
-        << ProgramLog().toStdString();
+    QElapsedTimer ending;
+    ending.start();
+    switch (c.by) {
+    case EndBy::CloseButton:
+        ASSERT_NO_FATAL_FAILURE(ClickCloseButton(display, window));
+        break;
+    case EndBy::Signal:
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        break;
+    case EndBy::SignalToSession:
+        ASSERT_EQ(::kill(-pid, c.signal), 0);
+        break;
+    case EndBy::WindowDestroyed:
+        ASSERT_TRUE(display.DestroyWindow(window));
+        break;
+    case EndBy::DisplayLost:
+        display.Kill();
+        break;
+    }
+    ASSERT_TRUE(program.waitForFinished(kWaitMs)) << "the program runs on";
+    RecordProperty("end_ms", static_cast<int>(ending.elapsed()));
+    output += program.readAll();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.constData();
+    EXPECT_EQ(program.exitCode(), c.exitCode) << output.constData();
+    EXPECT_FALSE(QFile::exists(CrashReport())) << output.constData();
+    const QString log = ProgramLog();
+    EXPECT_TRUE(log.contains(QString::fromLatin1(c.logLine))) << log.toStdString();
+
+    // The layout as it was at the end, written anew.
+    QFile layout(PreviewFile());
+    ASSERT_TRUE(layout.open(QIODevice::ReadOnly));
+    const QByteArray saved = layout.readAll();
+    EXPECT_FALSE(saved.contains(kStagedMark)) << "the layout was not saved at the end";
+    EXPECT_TRUE(saved.contains(QStringLiteral("DevID=\"%1\"").arg(gate).toUtf8())) << saved.constData();
+    EXPECT_TRUE(saved.contains(QStringLiteral("DevID=\"%1\"").arg(door).toUtf8())) << saved.constData();
+
+    // The backup program was asked to end, and the program waited for it.
+    const QString backupLog = BackupProgramLog(root.path());
+    EXPECT_TRUE(backupLog.contains(QStringLiteral("backup program ended"))) << backupLog.toStdString();
+    EXPECT_FALSE(backupLog.contains(QStringLiteral("ended without a quit"))) << "it was stopped, not left behind";
     EXPECT_EQ(ProcessState(backupProgram), "gone") << "the program waited for its backup program";
+    EXPECT_EQ(SocketsLeft(), QStringList());
 
     // The file being written is complete and listed, for local playback to find.
     const std::vector<RECORD_FILE_INFO> files = Listed();
-    ASSERT_EQ(files.size(), 1u) << BackupProgramLog(root.path()).toStdString();
+    ASSERT_EQ(files.size(), 1u) << backupLog.toStdString();
     EXPECT_TRUE(QString::fromUtf8(files[0].filePath).startsWith(BackupFolder() + QStringLiteral("/")));
     EXPECT_LT(files[0].beginTime, files[0].endTime);
 }
 
 // kill and service managers send SIGTERM to the program; Ctrl+C sends SIGINT to the terminal's
-// job, a lost terminal SIGHUP; a desktop logout sends SIGTERM to every process of the session.
-INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndSignalTest,
-                         ::testing::Values(EndSignalCase{"SIGTERM", SIGTERM, false}, EndSignalCase{"SIGINT", SIGINT, true},
-                                           EndSignalCase{"SIGHUP", SIGHUP, false}, EndSignalCase{"SIGTERM", SIGTERM, true}),
-                         [](const ::testing::TestParamInfo<EndSignalCase>& info) {
-                             return std::string(info.param.name) + (info.param.wholeGroup ? "ToItsSession" : "ToTheProgram");
-                         });
+// job, a lost terminal SIGHUP; a desktop logout sends SIGTERM to every process of the session,
+// and many desktops end the X server then, before or without a signal.
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ProgramEndTest,
+    ::testing::Values(EndCase{"CloseButton", EndBy::CloseButton, 0, 0, ""},
+                      EndCase{"SigtermToTheProgram", EndBy::Signal, SIGTERM, 0, "ending on SIGTERM"},
+                      EndCase{"SigintToItsSession", EndBy::SignalToSession, SIGINT, 0, "ending on SIGINT"},
+                      EndCase{"SighupToTheProgram", EndBy::Signal, SIGHUP, 0, "ending on SIGHUP"},
+                      EndCase{"SigtermToItsSession", EndBy::SignalToSession, SIGTERM, 0, "ending on SIGTERM"},
+                      EndCase{"MainWindowDestroyed", EndBy::WindowDestroyed, 0, 0,
+                              "another program destroyed the main window"},
+                      EndCase{"DisplayLost", EndBy::DisplayLost, 0, 1, "the display was lost"}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramRunTest, SigtermToTheBackupProgramListsItsRecordingAndTheProgramSaysItEnded)
 {
@@ -490,45 +624,6 @@ TEST_F(ProgramRunTest, ASignalBeforeTheMainWindowEndsTheLoginWithNothingLeft)
     EXPECT_EQ(SocketsLeft(), QStringList());
     EXPECT_TRUE(ChildrenNamed(program.processId(), "Vaultry3").isEmpty());
     EXPECT_FALSE(BackupProgramLog(root.path()).contains(QStringLiteral("backup program started"))) << "no main window was built";
-}
-
-TEST_F(ProgramRunTest, AMainWindowDestroyedByAnotherProgramEndsTheProgramInOrder)
-{
-    VirtualDisplay display;
-    const QString error = display.Start();
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    StageOperator({QStringLiteral("--recover-preview")});
-    QProcessEnvironment env = Environment();
-    env.insert(QStringLiteral("DISPLAY"), display.Name());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("XAUTHORITY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    // What the sanitizer build must overlook in the libraries Qt's xcb platform brings, and only
-    // there, as the test programs overlook libx265's leaks: libxkbcommon-x11 hands strndup a
-    // string that is not terminated within its buffer (fine by strndup's bound, not by strict
-    // string checks), and libdbus keeps a buffer to the end. Everything else stays checked.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    if (!asan.isEmpty())
-        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":strict_string_checks=0"));
-    const QString suppressions = secrets.filePath(QStringLiteral("leaks.supp"));
-    {
-        QFile file(suppressions);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("leak:libdbus-1.so\n");
-    }
-    const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
-    env.insert(QStringLiteral("LSAN_OPTIONS"),
-               (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) + QStringLiteral("suppressions=") + suppressions);
-    StartProgram({}, env);
-    pid_t backupProgram = 0;
-    ASSERT_NO_FATAL_FAILURE(WaitForBackupProgram(&backupProgram));
-    uint32_t window = 0;
-    ASSERT_TRUE(testwait::SpinUntil([&] { return (window = display.ShownWindowOf(program.processId())) != 0; }, kWaitMs))
-        << program.readAll().constData();
-
-    ASSERT_TRUE(display.DestroyWindow(window));
-    ASSERT_NO_FATAL_FAILURE(ExpectEndedInOrder());
-    EXPECT_TRUE(ProgramLog().contains(QStringLiteral("another program destroyed the main window"))) << ProgramLog().toStdString();
 }
 
 TEST_F(ProgramRunTest, UnderUmask022RecordingsInAFolderChosenOutsideTheDataFolderFollowTheUmask)

@@ -1,6 +1,6 @@
 // An X display of the test's own (Xvfb, which scripts/setup installs), for what only a real
-// window system shows: a program's top-level windows, and another program acting on them.
-// Link the test with xcb.
+// window system shows: a program's top-level windows, another program or a person acting on
+// them, and the display going away under them. Link the test with xcb and xcb-xtest.
 #pragma once
 
 #include "tests/support/TestWait.h"
@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -118,6 +119,50 @@ public:
         xcb_generic_error_t* error = xcb_request_check(m_connection, xcb_destroy_window_checked(m_connection, window));
         std::free(error);
         return error == nullptr;
+    }
+
+    // The window's width, 0 when it is gone.
+    int WidthOf(uint32_t window)
+    {
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        const int width = geometry ? geometry->width : 0;
+        std::free(geometry);
+        return width;
+    }
+
+    // A person's click at (x, y) of a window: the pointer moved there and its first button pressed
+    // and released, through the server's test extension, so the click goes to whatever is really
+    // under that point. Whether the server took all three.
+    bool Click(uint32_t window, int x, int y)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            m_connection, xcb_translate_coordinates(m_connection, window, screen->root, static_cast<int16_t>(x),
+                                                    static_cast<int16_t>(y)),
+            nullptr);
+        if (!at)
+            return false;
+        const int16_t rootX = at->dst_x;
+        const int16_t rootY = at->dst_y;
+        std::free(at);
+        bool ok = true;
+        for (const uint8_t type : {uint8_t(XCB_MOTION_NOTIFY), uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
+            const uint8_t detail = type == XCB_MOTION_NOTIFY ? 0 : 1;
+            xcb_generic_error_t* error = xcb_request_check(
+                m_connection, xcb_test_fake_input_checked(m_connection, type, detail, XCB_CURRENT_TIME, screen->root, rootX,
+                                                          rootY, XCB_NONE));
+            ok = ok && error == nullptr;
+            std::free(error);
+        }
+        return ok;
+    }
+
+    // The X server ends under its clients with no word to any of them (SIGKILL), as at a session's
+    // end or a crash of the server.
+    void Kill()
+    {
+        m_server.kill();
+        m_server.waitForFinished(testwait::kWaitMs);
     }
 
 private:

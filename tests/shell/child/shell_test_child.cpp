@@ -11,9 +11,15 @@
 //                                             program, ORVANE_DATA_ROOT names one) up to its
 //                                             login dialog: prints "NAME=TEXT" for each of the
 //                                             dialog's labels and buttons, then cancels it
+//   shell_test_child exit-end armed|disarmed   a thread-local object and a static made, then an
+//                                             end-at-exit guard armed (or armed and gone again),
+//                                             then exit(5) from the event loop: prints "end ran"
+//                                             from the guard's end and "<name> gone" from each
+//                                             object's destructor
 
 #include "core/util/DataRoot.h"
 #include "shell/CCrashHandler.h"
+#include "shell/CEndAtExit.h"
 #include "shell/CSingleInstance.h"
 #include "shell/CStartUp.h"
 #include "shell/widgets/CScriptedPrompts.h"
@@ -27,7 +33,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -41,10 +49,50 @@ __attribute__((noinline, no_sanitize("undefined"))) void Fault()
     *nowhere = 42;
 }
 
+// Says when it goes, and whether the guard's end found it still there.
+struct Witness {
+    const char* name;
+    bool alive = true;
+    ~Witness()
+    {
+        alive = false;
+        std::printf("%s gone\n", name);
+    }
+};
+
+Witness& StaticWitness()
+{
+    static Witness witness{"static"};
+    return witness;
+}
+
+Witness& ThreadLocalWitness()
+{
+    thread_local Witness witness{"thread-local"};
+    return witness;
+}
+
+int ExitEnd(int argc, char** argv, bool armed)
+{
+    QCoreApplication app(argc, argv);
+    Witness& made = ThreadLocalWitness();
+    Witness& kept = StaticWitness();
+    auto guard = std::make_unique<CEndAtExit>([&made, &kept](bool displayLost) {
+        std::printf("end ran, display lost %d, thread-local %s, static %s\n", displayLost ? 1 : 0,
+                    made.alive ? "there" : "gone", kept.alive ? "there" : "gone");
+    });
+    if (!armed)
+        guard.reset();
+    QTimer::singleShot(0, [] { std::exit(5); });
+    return QCoreApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && !std::strcmp(argv[1], "exit-end"))
+        return ExitEnd(argc, argv, !std::strcmp(argv[2], "armed"));
     if (argc >= 3 && !std::strcmp(argv[1], "crash")) {
         if (!CCrashHandler::Install(argv[2]))
             return 3;
