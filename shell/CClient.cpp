@@ -12,7 +12,9 @@
 #include <QCoreApplication>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <csignal>
 #include <cstring>
@@ -105,7 +107,7 @@ bool CClient::StartBackup(bool timeRecord)
         if (m_endpoint.isEmpty()) {
             qCWarning(lcBackup) << "the backup program cannot be started:" << why;
             lock.unlock();
-            Warn("Tip.Start backup error!");
+            TellStartFailed();
             return true;
         }
         m_process = new QProcess(this);
@@ -130,8 +132,23 @@ bool CClient::StartBackup(bool timeRecord)
     if (started)
         CreateSocket();
     else
-        Warn("Tip.Start backup error!");
+        TellStartFailed();
     return true;
+}
+
+void CClient::TellStartFailed()
+{
+    // Said beside the window, never waited for: the program starts the backup program while its
+    // main window is being built, and an unattended station goes on to its devices and live
+    // windows whether or not someone reads this.
+    const auto tell = [parent = QPointer<QWidget>(m_dialogParent)] {
+        CPromptService::Instance().Notice(parent, QMessageBox::Warning, Tr("System.Prompt"), Tr("Tip.Start backup error!"));
+    };
+    // A window still being built says it once it shows.
+    if (m_dialogParent && !m_dialogParent->isVisible())
+        QTimer::singleShot(0, m_dialogParent, tell);
+    else
+        tell();
 }
 
 void CClient::KillProcess()

@@ -87,6 +87,8 @@ private:
     void CreateSocket();
     bool SendCommand(int code);
     void KillProcess();
+    // The backup program could not be started: told beside the main window.
+    void TellStartFailed();
     // The warning's words for an end of the program's own: how it ended, its last message, and
     // what became of timed recording (on until then, or off already).
     QString EndReason(int exitCode, QProcess::ExitStatus status, bool timedRecordingWasOn) const;

@@ -16,8 +16,9 @@ class QWidget;
 
 // Every modal prompt of the program goes through here: message boxes, file and folder dialogs,
 // context menus run with exec, our own modal dialogs, the tip pop-up, the desktop's URL opener
-// and alarm sounds; and the messages that wait beside a window without holding anything back. The base class does the real thing through Qt; tests install a stand-in
-// (CScriptedPrompts) that answers without blocking, so pages run headless.
+// and alarm sounds; and the messages that wait beside a window without holding anything back.
+// The base class does the real thing through Qt; tests install a stand-in (CScriptedPrompts)
+// that answers without blocking, so pages run headless.
 //
 // Threads: GUI thread only (Instance and Install too).
 class CPromptService {

@@ -307,10 +307,7 @@ TEST_P(DamagedFileStart, TheOperatorIsToldWhichFileAndWhatBecameOfItAndNothingIs
         // The remembered automatic login holds: nothing waits for anyone's OK before the station
         // runs, and what there is to tell is left beside the main window.
         EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Dialog), 0) << "the remembered login was dropped";
-        QStringList waited = Messages({CScriptedPrompts::Kind::Message});
-        // The test's run tree has no backup program, which its client tells in its own way.
-        waited.removeIf([](const QString& text) { return text.contains(QStringLiteral("The backup program could not be started!")); });
-        EXPECT_EQ(waited, QStringList()) << "a message held the start back";
+        EXPECT_EQ(Messages({CScriptedPrompts::Kind::Message}), QStringList()) << "a message held the start back";
         EXPECT_FALSE(prompts.toldWithoutMainWindow) << "a message was left where no main window shows";
     }
     for (const QString& refused : {QStringLiteral("Cannot find the user!"), QStringLiteral("The password is wrong!")})
