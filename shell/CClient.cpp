@@ -14,6 +14,9 @@
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
 
+#include <csignal>
+#include <cstring>
+
 Q_LOGGING_CATEGORY(lcBackup, "orvane.shell.backup")
 
 namespace {
@@ -35,6 +38,8 @@ void Warn(const char* key, const QString& detail = QString())
 constexpr int kMaxAnswer = 256;
 // Error output kept beyond the last lines is of no use; a chatty program must not grow it.
 constexpr int kMaxErrorOutput = 4096;
+// How often the destructor's wait looks whether the watchdog has called the time up.
+constexpr int kEndPollMs = 100;
 
 }  // namespace
 
@@ -47,18 +52,31 @@ CClient::~CClient()
 {
     StopWatchdog();
     QMutexLocker lock(&m_lock);
-    if (m_process) {
-        // A backup program still running ends with the client. Every close of the window asks
-        // it to quit first (its files closed and listed); this is the last resort, and still
-        // SIGTERM first: it ends on that as a quit ends it, its socket removed. Only one that
-        // does not end in time is killed.
-        m_process->disconnect(this);
-        m_process->terminate();
-        if (!m_process->waitForFinished(kConnectWaitMs)) {
+    if (!m_process)
+        return;
+    // A backup program still running ends with the client. Every close of the window asks it to
+    // quit first (its files closed and listed) while the window stands; this is the last resort,
+    // reached when the windows are gone, and still SIGTERM first: it ends on that as a quit ends
+    // it, its socket removed. A busy one takes its time over its last file, so it is killed only
+    // when it has not ended well after its own bound. No event loop runs here: the client may
+    // go on the way out of a program whose display is gone.
+    m_process->disconnect(this);
+    m_endOverdue.store(false);
+    m_guiWaits.store(true);
+    m_quitLimitMs.store(kEndWaitMs);
+    m_quitTimeMs.store(CClock::Current().SteadyMs());
+    StartWatchdog();
+    m_process->terminate();
+    while (!m_process->waitForFinished(kEndPollMs)) {
+        if (m_endOverdue.load()) {
+            qCWarning(lcBackup) << "the backup program did not end within" << kEndWaitMs / 1000
+                                << "s of its SIGTERM; it is killed";
             m_process->kill();
             m_process->waitForFinished(kConnectWaitMs);
+            break;
         }
     }
+    StopWatchdog();
 }
 
 bool CClient::IsRunning() const
@@ -248,6 +266,7 @@ bool CClient::StopBackup()
         hub->SetBackupState(BACKUP_STATE_STOPPED);
         return false;
     }
+    m_quitLimitMs.store(kQuitLimitMs);
     if (!SendCommand(BACKUP_CMD_QUIT)) {
         // Running but out of reach: its socket is gone (it is ending on a signal of its own, as
         // the whole session gets one at a logout or Ctrl+C) or it does not answer. A kill would
@@ -283,17 +302,66 @@ void CClient::slot_ErrorOutput()
         m_errorOutput.remove(0, m_errorOutput.size() - kMaxErrorOutput);
 }
 
-QString CClient::EndReason(int exitCode, QProcess::ExitStatus status) const
+QString CClient::LastOwnMessage() const
 {
-    QString reason = status == QProcess::CrashExit
-                         ? Tr("Tip.The backup program was ended by signal %1.").arg(exitCode)
-                         : Tr("Tip.The backup program ended with exit code %1.").arg(exitCode);
-    QStringList lines = QString::fromLocal8Bit(m_errorOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (lines.size() > kErrorLines)
-        lines = lines.mid(lines.size() - kErrorLines);
-    for (const QString& line : lines)
-        reason += QLatin1Char('\n') + line.trimmed();
-    return reason;
+    const QByteArray prefix(kBackupMessagePrefix);
+    const QList<QByteArray> lines = m_errorOutput.split('\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (!line->startsWith(prefix))
+            continue;
+        const QString text = QString::fromUtf8(line->mid(prefix.size())).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
+}
+
+namespace {
+
+// Signals that a program gets from its own fault, not from whoever ends it.
+bool IsCrashSignal(int signalNumber)
+{
+    switch (signalNumber) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGABRT:
+    case SIGSYS:
+    case SIGTRAP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString SignalName(int signalNumber)
+{
+    const char* name = ::sigabbrev_np(signalNumber);
+    return name ? QStringLiteral("SIG") + QString::fromLatin1(name) : QString::number(signalNumber);
+}
+
+}  // namespace
+
+QString CClient::EndReason(int exitCode, QProcess::ExitStatus status, bool timedRecordingWasOn) const
+{
+    QStringList lines;
+    if (status == QProcess::CrashExit) {
+        lines << (IsCrashSignal(exitCode) ? Tr("Tip.The backup program crashed (%1).")
+                                          : Tr("Tip.The backup program was ended from outside by the signal %1."))
+                     .arg(SignalName(exitCode));
+    } else if (exitCode == 0) {
+        lines << Tr("Tip.The backup program ended by itself.");
+    } else {
+        lines << Tr("Tip.The backup program ended with the error code %1.").arg(exitCode);
+    }
+    const QString message = LastOwnMessage();
+    if (!message.isEmpty())
+        lines << Tr("Tip.The backup program's last message: %1").arg(message);
+    lines << Tr(timedRecordingWasOn ? "Tip.Timed recording is off now." : "Tip.Timed recording was off already.");
+    lines << Tr("Tip.To turn timed recording on again, switch on %1 under %2 > %3 on the %4 page.")
+                 .arg(Tr("Tools.TimeRecord"), Tr("Right.Tools"), Tr("Tools.More"), Tr("Tab.Monitor"));
+    return lines.join(QLatin1Char('\n'));
 }
 
 void CClient::slot_Finished(int exitCode, QProcess::ExitStatus status)
@@ -302,7 +370,7 @@ void CClient::slot_Finished(int exitCode, QProcess::ExitStatus status)
     bool asked = false;
     if (auto* process = qobject_cast<QProcess*>(sender()))
         m_errorOutput += process->readAllStandardError();
-    const QString reason = EndReason(exitCode, status);
+    const bool timedRecordingWasOn = hub->GetBackupState() == BACKUP_STATE_RUNNING;
     {
         QMutexLocker lock(&m_lock);
         asked = m_stopping;
@@ -321,11 +389,15 @@ void CClient::slot_Finished(int exitCode, QProcess::ExitStatus status)
         emit sig_EndedWhileQuitting();
         return;
     }
+    const QString how = status == QProcess::CrashExit ? QStringLiteral("by signal %1").arg(SignalName(exitCode))
+                                                      : QStringLiteral("with exit code %1").arg(exitCode);
     if (!asked) {
-        qCWarning(lcBackup).noquote() << "the backup program stopped unexpectedly:" << reason;
-        Warn("Tip.The backup progress brake down!", reason);
+        const QString message = LastOwnMessage();
+        qCWarning(lcBackup).noquote() << QStringLiteral("the backup program stopped unexpectedly, %1; its last message: %2")
+                                             .arg(how, message.isEmpty() ? QStringLiteral("(none)") : message);
+        Warn("Tip.The backup progress brake down!", EndReason(exitCode, status, timedRecordingWasOn));
     } else {
-        qCInfo(lcBackup).noquote() << "the backup program ended:" << reason;
+        qCInfo(lcBackup).noquote() << "the backup program ended" << how;
     }
 }
 
@@ -356,8 +428,12 @@ int CClient::WatchdogMain(void* self)
 void CClient::WatchdogLoop()
 {
     while (!m_watchdogStop.load() && !CMyThread::IsStopRequested()) {
-        if (CClock::Current().SteadyMs() - m_quitTimeMs.load() >= kQuitLimitMs) {
-            if (CRuntimeState::Instance()->GetBackupState() != BACKUP_STATE_STOPPED || m_process) {
+        if (CClock::Current().SteadyMs() - m_quitTimeMs.load() >= m_quitLimitMs.load()) {
+            if (m_guiWaits.load()) {
+                // The GUI thread waits for the end in the destructor and kills on this word; a
+                // kill from here could hit a process id that its wait has just freed.
+                m_endOverdue.store(true);
+            } else if (CRuntimeState::Instance()->GetBackupState() != BACKUP_STATE_STOPPED || m_process) {
                 // The kill and the release happen on the GUI thread; its end then runs slot_Finished.
                 QMetaObject::invokeMethod(this, [this] {
                     qCWarning(lcBackup) << "the backup program did not quit within a minute; it is killed";

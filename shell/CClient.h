@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/thread/CMyThread.h"
+#include "core/util/BackupCommand.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -21,23 +22,28 @@ class QWidget;
 // over a local socket that only this user can reach (named for this program's instance and
 // process, so each program commands its own backup program), turns its answers into the hub's
 // backup state, and at close asks it to quit (by SIGTERM when its socket cannot be reached),
-// waits in a modal notice and kills it when it has not ended within a minute. When the backup program ends on its own, the log and the warning
-// say why: its exit status and the last lines of its error output.
+// waits in a modal notice and kills it when it has not ended within a minute. A client that goes
+// while its backup program still runs ends it by SIGTERM and kills it only when it has not ended
+// well after the time the program gives its recordings. When the backup program ends on its own,
+// the warning says in words how it ended (a signal by its name, a crash, an exit code), its own
+// last message, and that timed recording is off until it is switched on again.
 //
 // Threads: GUI thread, except the watchdog loop, which only reads the clock and the state and
-// hands the kill to the GUI thread.
+// hands the kill to the GUI thread (or, while the GUI thread waits in the destructor, tells it
+// that the wait is over).
 class CClient : public QObject {
     Q_OBJECT
 public:
     static constexpr int kStartWaitMs = 30000;
     static constexpr int kConnectWaitMs = 5000;
     static constexpr int64_t kQuitLimitMs = 60000;
+    // How long a SIGTERM gets before the kill when the client goes with the program running: the
+    // program's own bound for its recordings, then the engine's stop and the index's close.
+    static constexpr int64_t kEndWaitMs = kBackupRecordingsEndMs + 10000;
+    static_assert(kQuitLimitMs >= kEndWaitMs, "a quit waits at least as long as a SIGTERM");
 
     explicit CClient(QObject* parent = nullptr);
     ~CClient() override;
-
-    // How many of the backup program's last error lines are kept for the report of its end.
-    static constexpr int kErrorLines = 4;
 
     // Where the backup program is (default: Vaultry3 in the program's folder).
     void SetProgram(const QString& path) { m_program = path; }
@@ -77,8 +83,12 @@ private:
     void CreateSocket();
     bool SendCommand(int code);
     void KillProcess();
-    // Why the program ended, for the log and the warning: its exit status and last error lines.
-    QString EndReason(int exitCode, QProcess::ExitStatus status) const;
+    // The warning's words for an end of the program's own: how it ended, its last message, and
+    // what became of timed recording (on until then, or off already).
+    QString EndReason(int exitCode, QProcess::ExitStatus status, bool timedRecordingWasOn) const;
+    // The last line the backup program wrote of its own on its error output (a library's lines
+    // are not its messages), without the prefix; empty when there is none.
+    QString LastOwnMessage() const;
     void StartWatchdog();
     void StopWatchdog();
     static int WatchdogMain(void* self);
@@ -98,4 +108,7 @@ private:
     CMyThread m_watchdog;
     std::atomic<bool> m_watchdogStop{false};
     std::atomic<int64_t> m_quitTimeMs{0};
+    std::atomic<int64_t> m_quitLimitMs{kQuitLimitMs};
+    std::atomic<bool> m_guiWaits{false};    // the destructor waits for the end on the GUI thread
+    std::atomic<bool> m_endOverdue{false};  // ... and the watchdog has told it the wait is over
 };

@@ -2,6 +2,7 @@
 
 #include "core/cipher/CCipherKey.h"
 #include "core/cipher/CCipherKeyFile.h"
+#include "core/cipher/CRenewedKeyAccounts.h"
 #include "core/cipher/PasswordCipher.h"
 #include "core/formats/users/CUserInfoXml.h"
 #include "core/lang/CInitLanguage.h"
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcLogin, "orvane.shell.login")
 
@@ -123,8 +125,13 @@ LoginDialog::LoginDialog(const QString& userDir, QWidget* parent)
     }
     // Passwords here are enciphered under the installation's key, kept in this Config.ini (the
     // program entry opens it before the dialog, so that a lost key is told first).
-    if (!CCipherKey::IsSet() && CCipherKeyFile::Open(m_userDir) == CCipherKeyFile::State::Unreadable)
-        qCWarning(lcLogin) << "no password key: remembered passwords cannot be read";
+    if (!CCipherKey::IsSet()) {
+        const CCipherKeyFile::State key = CCipherKeyFile::Open(m_userDir);
+        if (key == CCipherKeyFile::State::Unreadable)
+            qCWarning(lcLogin) << "no password key: remembered passwords cannot be read";
+        // Renewed here after all: the loss is told before anyone types a password it lets set.
+        m_tellKeyLoss = key == CCipherKeyFile::State::Renewed;
+    }
 
     QSettings ini(ConfigPath(), QSettings::IniFormat);
     setWindowTitle(ini.value(QStringLiteral("Basic/Title")).toString());
@@ -179,6 +186,12 @@ QString LoginDialog::ConfigPath() const
 
 int LoginDialog::ExecLogin()
 {
+    if (std::exchange(m_tellKeyLoss, false)) {
+        const QList<FILE_PROBLEM> problems = CFileProblems::Instance().Take();
+        if (!problems.isEmpty())
+            CPromptService::Instance().Message(this, QMessageBox::Warning, Tr("Tip.Files that could not be used"),
+                                               CFileProblems::Text(problems), QMessageBox::Ok);
+    }
     if (m_Autobtn->isChecked()) {
         if (TryLogin(false)) {
             accept();
@@ -241,27 +254,34 @@ bool LoginDialog::TryLogin(bool typed)
         return false;
     }
     account.UserPassword[sizeof account.UserPassword - 1] = '\0';
+    const QByteArray storedText(account.UserPassword);
     QByteArray stored;
-    switch (ReadStoredPassword(QByteArray(account.UserPassword), &stored)) {
-    case STORED_PASSWORD::Readable:
-        break;
-    case STORED_PASSWORD::Malformed:
-        problem.check = {FILE_STATE::Damaged, QStringLiteral("its password is not enciphered text")};
-        WarnFile(problem);
-        return false;
-    case STORED_PASSWORD::NoKey:
-        WarnFile({FILE_KIND::PasswordKey, CCipherKeyFile::Path(m_userDir), CheckIniFile(CCipherKeyFile::Path(m_userDir)),
-                  FILE_OUTCOME::KeyUnreadable, QString()});
-        return false;
-    case STORED_PASSWORD::OtherKey:
-        // Stored under a key that is lost: nothing can tell this password right or wrong, so
-        // the one the operator types now becomes the account's. Never from a remembered login.
+    if (CRenewedKeyAccounts::Predates(m_userDir, name, storedText)) {
+        // Stored under the key this installation lost and renewed: nothing can tell this
+        // password right or wrong, so the first one the operator types becomes the account's.
+        // Never from a remembered login, which would set it unseen: the dialog asks.
         if (!typed)
             return false;
         if (!StoreRetypedPassword(account, userInfo, name, typedPassword))
             return false;
         stored = typedPassword.toUtf8();
-        break;
+    } else {
+        switch (ReadStoredPassword(storedText, &stored)) {
+        case STORED_PASSWORD::Readable:
+            break;
+        case STORED_PASSWORD::Malformed:
+            problem.check = {FILE_STATE::Damaged, QStringLiteral("its password is not enciphered text")};
+            WarnFile(problem);
+            return false;
+        case STORED_PASSWORD::NoKey:
+            WarnFile({FILE_KIND::PasswordKey, CCipherKeyFile::Path(m_userDir),
+                      CheckIniFile(CCipherKeyFile::Path(m_userDir)), FILE_OUTCOME::KeyUnreadable, QString()});
+            return false;
+        case STORED_PASSWORD::OtherKey:
+            // Another key's, or changed since: no proof that it may be replaced.
+            RefuseUnreadablePassword(name);
+            return false;
+        }
     }
     if (QString::fromUtf8(stored) != typedPassword) {
         Warn("Tip.The password error!");
@@ -307,10 +327,26 @@ bool LoginDialog::StoreRetypedPassword(CUserInfoXml& account, const QString& fil
         WarnText(Tr("Tip.The password of %1 cannot be stored in %2: type it again at the next login.").arg(name, file));
         return true;
     }
+    CRenewedKeyAccounts::Forget(m_userDir, name);
     qCWarning(lcLogin) << "the stored password of" << name << "was enciphered under a lost key; the typed one is stored in its place";
     WarnText(Tr("Tip.The stored password of %1 could not be read: it was enciphered under a password key that is lost. The password you typed is now the password of %1.")
                  .arg(name));
     return true;
+}
+
+void LoginDialog::RefuseUnreadablePassword(const QString& name)
+{
+    const QString keyFile = CCipherKeyFile::Path(m_userDir);
+    qCWarning(lcLogin) << "login of" << name << "refused: its stored password does not decipher under the password key in"
+                       << keyFile << "and dates from no renewal of a lost key; the account file is left as it is";
+    // Nobody administers the administrator's account.
+    if (name == QLatin1String("admin")) {
+        WarnText(Tr("Tip.The stored password of %1 cannot be read with this installation's password key, so %1 cannot log in: the password was stored under another key, or the account file was changed since. Restore the password key file %2 it was stored with.")
+                     .arg(name, keyFile));
+        return;
+    }
+    WarnText(Tr("Tip.The stored password of %1 cannot be read with this installation's password key, so %1 cannot log in: the password was stored under another key, or the account file was changed since. Restore the password key file %2 it was stored with, or have an administrator set a new password for %1 in %3.")
+                 .arg(name, keyFile, Tr("Tab.UserManage")));
 }
 
 void LoginDialog::onOkClicked()

@@ -19,8 +19,9 @@ class QToolButton;
 //
 // An account file that is there but cannot be read, and a password key that cannot be read, are
 // named as such (the operator exists, the password may be right). A stored password enciphered
-// under a key that is lost cannot be told right or wrong: the one the operator types (never a
-// remembered one) is stored in its place.
+// under the key this installation lost and renewed cannot be told right or wrong: the first one
+// the operator types (never a remembered one) is stored in its place. Any other stored password
+// that does not decipher refuses the login and leaves the account file as it is.
 class LoginDialog : public QDialog {
     Q_OBJECT
 public:
@@ -63,6 +64,8 @@ private:
     // The account's password was stored under a lost key: the typed one is stored instead.
     // False when it cannot even be enciphered (the login is refused).
     bool StoreRetypedPassword(CUserInfoXml& account, const QString& file, const QString& name, const QString& password);
+    // Tells and logs why a stored password that does not decipher refuses the login.
+    void RefuseUnreadablePassword(const QString& name);
     void Warn(const char* key);
     void WarnText(const QString& text);
     // Logs the problem and shows it at once.
@@ -82,6 +85,7 @@ private:
     QToolButton* m_OKBtn = nullptr;
     QToolButton* m_CancelBtn = nullptr;
     bool m_dragging = false;
+    bool m_tellKeyLoss = false;  // this dialog renewed the lost key: the loss is told first
     QPoint m_windowPos;
     QPoint m_mousePos;
 };

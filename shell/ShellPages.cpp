@@ -32,6 +32,7 @@
 #include "shell/CMainWidget.h"
 #include "shell/CMessageDispatcher.h"
 #include "shell/CPlaceholderPage.h"
+#include "shell/TimedRecordingNotice.h"
 #include "settings/business/CBusManagePage.h"
 #include "settings/system/CSystemManagePage.h"
 #include "settings/tvwall/CTVWallPage.h"
@@ -100,16 +101,25 @@ void CreateEmapWindow(CMainWidget* main)
 
 // The more tools' timed-recording toggle drives the backup program through the main window and
 // shows the backup state the main window reports, whatever changed it (an answer of the
-// program, its start, or its end on its own).
+// program, its start, or its end on its own). Switched on with nothing planned, it still shows
+// the program's state, and the operator is told that nothing is recorded and why.
 void ConnectBackupToggle(CMainWidget* main)
 {
     auto* tools = main->findChild<CToolsWidget*>();
     if (!tools)
         return;
     auto connectMore = [main](CToolsMoreWidget* more) {
-        QObject::connect(more, &CToolsMoreWidget::sig_startBackup, main, &CMainWidget::StartBackup);
+        QObject::connect(more, &CToolsMoreWidget::sig_startBackup, main, [main](bool timedRecording) {
+            main->StartBackup(timedRecording);
+            if (timedRecording && main->BackupClient().IsRunning())
+                TellWhenNothingIsPlanned(*CDataManager::Instance());
+        });
         QObject::connect(more, &CToolsMoreWidget::sig_pauseBackup, main, &CMainWidget::PauseBackup);
-        QObject::connect(more, &CToolsMoreWidget::sig_resumeBackup, main, &CMainWidget::ResumeBackup);
+        QObject::connect(more, &CToolsMoreWidget::sig_resumeBackup, main, [main] {
+            main->ResumeBackup();
+            if (main->BackupClient().IsRunning())
+                TellWhenNothingIsPlanned(*CDataManager::Instance());
+        });
         QObject::connect(main, &CMainWidget::sig_BackStatusChange, more, &CToolsMoreWidget::slot_ChangeBackUpBtn);
         more->slot_ChangeBackUpBtn();
     };

@@ -1,6 +1,8 @@
 #include "core/cipher/CCipherKeyFile.h"
 
+#include "core/cipher/CBlowfish.h"
 #include "core/cipher/CCipherKey.h"
+#include "core/cipher/CRenewedKeyAccounts.h"
 #include "core/cipher/PasswordCipher.h"
 #include "core/util/CFileProblems.h"
 
@@ -33,8 +35,10 @@ std::optional<QByteArray> KeyIn(const QString& path)
     return key;
 }
 
-// Makes a key and stores it; true once the file is read back holding it.
-bool StoreNewKey(const QString& path)
+// Makes a key and stores it; true once the file is read back holding it. A key renewed for a
+// lost one is written together with the marks of the accounts stored under the lost key: no
+// moment exists in which the new key stands without them.
+bool StoreNewKey(const QString& path, const QString& userDir, bool lost)
 {
     QByteArray key(CCipherKey::kKeySize, '\0');
     QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(key.data()),
@@ -45,6 +49,9 @@ bool StoreNewKey(const QString& path)
         // QSettings writes back what it could read of a damaged file, which is kept aside by now.
         QSettings settings(path, QSettings::IniFormat);
         settings.setValue(CCipherKey::kSettingKey, QString::fromLatin1(text));
+        if (lost)
+            CRenewedKeyAccounts::Mark(settings, userDir,
+                                      CBlowfish(reinterpret_cast<const uint8_t*>(key.constData()), CCipherKey::kKeySize));
         settings.sync();
     }
     if (KeyIn(path) != key)
@@ -96,7 +103,7 @@ CCipherKeyFile::State CCipherKeyFile::Open(const QString& userDir)
         CFileProblems::Instance().Report(problem);
         return State::Unreadable;
     }
-    if (!StoreNewKey(path)) {
+    if (!StoreNewKey(path, userDir, lost)) {
         problem.check = {FILE_STATE::Unreadable, QStringLiteral("a new password key cannot be stored in it")};
         problem.outcome = FILE_OUTCOME::KeyUnreadable;
         CFileProblems::Instance().Report(problem);

@@ -9,7 +9,9 @@
 // gone. With no operator account yet (a new installation) a key is simply made. Once accounts
 // exist, every stored password was enciphered under the lost key: the file is kept aside as
 // "Config.ini.broken" first, a new key is made, and the loss is reported (CFileProblems) so the
-// operator is asked to type the passwords again instead of being told they are wrong.
+// operator is asked to type the passwords again instead of being told they are wrong. The accounts
+// whose passwords were stored under the lost key are marked with the new key (CRenewedKeyAccounts):
+// only they take the password typed at their next login.
 //
 // A file that is there but cannot be read (a folder in its place, no permission) is not a lost
 // key: the key may come back with the file, so nothing is made or written over; no key is set
@@ -21,7 +23,7 @@ public:
     enum class State {
         Loaded,      // the stored key is in use
         Created,     // a new installation: a key was made and stored
-        Renewed,     // the key was lost; a new one was made and stored
+        Renewed,     // the key was lost; a new one was made and stored, the accounts marked
         Unreadable,  // no key is set
     };
 

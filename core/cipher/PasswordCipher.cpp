@@ -123,6 +123,15 @@ std::optional<QByteArray> DecryptText(const QByteArray& hex)
     return QByteArray(reinterpret_cast<const char*>(clear->data()), static_cast<qsizetype>(clear->size()));
 }
 
+bool IsCipherText(const QByteArray& hex)
+{
+    const size_t digits = std::strlen(hex.constData());
+    if (digits == 0 || digits % (2 * CBlowfish::kBlockSize) != 0)
+        return false;
+    std::vector<uint8_t> bytes(digits / 2);
+    return HexDecode(hex.constData(), bytes.data(), bytes.size());
+}
+
 STORED_PASSWORD ReadStoredPassword(const QByteArray& hex, QByteArray* clear)
 {
     const size_t digits = std::strlen(hex.constData());
@@ -131,10 +140,10 @@ STORED_PASSWORD ReadStoredPassword(const QByteArray& hex, QByteArray* clear)
             clear->clear();
         return STORED_PASSWORD::Readable;
     }
-    std::vector<uint8_t> bytes(digits / 2);
-    if (digits % 2 != 0 || !HexDecode(hex.constData(), bytes.data(), bytes.size())
-        || bytes.size() % CBlowfish::kBlockSize != 0)
+    if (!IsCipherText(hex))
         return STORED_PASSWORD::Malformed;
+    std::vector<uint8_t> bytes(digits / 2);
+    HexDecode(hex.constData(), bytes.data(), bytes.size());
     const auto cipher = CCipherKey::Cipher();
     if (!cipher || !cipher->IsValid())
         return STORED_PASSWORD::NoKey;

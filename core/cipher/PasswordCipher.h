@@ -34,6 +34,10 @@ bool DecryptText(const char* hex, char* out, size_t outSize);
 std::optional<QByteArray> EncryptText(const QByteArray& text);
 std::optional<QByteArray> DecryptText(const QByteArray& hex);
 
+// Whether the text has the form every enciphered text has (upper-case digits, whole blocks), an
+// empty text not included. Needs no key.
+bool IsCipherText(const QByteArray& hex);
+
 // How a stored password reads under the installation key.
 enum class STORED_PASSWORD {
     Readable,   // deciphered: *clear holds it (an empty text is an empty password)

@@ -11,6 +11,14 @@ enum BACKUP_COMMAND : int {
     BACKUP_CMD_RESTART = 4,
 };
 
+// How long the backup program gives its recordings to end, each file closed and indexed, when it
+// is told to quit or ends on a termination signal. Whoever waits for its end waits longer.
+inline constexpr int kBackupRecordingsEndMs = 15000;
+
+// What the backup program puts before each of its own lines on its error output, so the operator
+// program can tell them from the lines of the libraries it runs.
+inline constexpr char kBackupMessagePrefix[] = "Vaultry3: ";
+
 // Sets *line to the line of `code`; any other code leaves it unchanged.
 void BackupCommandText(int code, QString* line);
 // Sets *code to the command whose line equals `line` exactly (line feed included); any other

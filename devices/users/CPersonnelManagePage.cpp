@@ -1,5 +1,6 @@
 #include "devices/users/CPersonnelManagePage.h"
 
+#include "core/cipher/CRenewedKeyAccounts.h"
 #include "core/cipher/PasswordCipher.h"
 #include "core/lang/CInitLanguage.h"
 #include "core/store/CDataManager.h"
@@ -595,6 +596,10 @@ void CPersonnelManagePage::SaveModifiedOperator()
     CopyFixedText(record.PicturePath, m_strPicPath.toUtf8().constData());
     record.UserPower = RightsFromButtons();
     const bool infoSaved = m_pEditCard->SaveUserInfo();
+    // A password set here is no longer one from before a renewal of a lost key: the account's
+    // first login must not take another.
+    if (infoSaved && !password.isEmpty())
+        CRenewedKeyAccounts::Forget(OperatorFolders::UserRoot(), OperatorFolders::FolderName(FieldText(record.UserName)));
     if (!infoSaved || !m_pEditCard->SaveDevices(false)) {
         if (infoSaved) {
             // userinfo.xml took the change, data.xml did not: the card shows the account as

@@ -935,7 +935,7 @@ void CPlayBackHandle::OnStartResult(const PROCESS_MSG& request, const PROCESS_MS
         Tasks()->DelTimePlayTask(taskId);
 }
 
-void CPlayBackHandle::OnStopResult(const PROCESS_MSG& request, const PROCESS_MSG&)
+void CPlayBackHandle::OnStopResult(const PROCESS_MSG& request, const PROCESS_MSG& reply)
 {
     const int kind = request.Get(MsgPlayback::PlaybackKind);
     const int taskId = request.Get(MsgPlayback::TaskId);
@@ -958,18 +958,20 @@ void CPlayBackHandle::OnStopResult(const PROCESS_MSG& request, const PROCESS_MSG
         break;
     }
     case DOWNLOAD_BY_FILE:
+        // A stop the engine could not carry out leaves the file as it is: the row says the
+        // download failed, and whatever came stays for the operator to look at.
         DropDownloadFile(taskId, false);
         if (final) {
             Tasks()->DelFilePlayTask(taskId);
             dropped = true;
         }
-        emit sig_DownloadClosed(taskId);
+        emit sig_DownloadClosed(taskId, reply.result);
         break;
     case DOWNLOAD_BY_TIME:
         DropDownloadFile(taskId, false);
         Tasks()->DelTimePlayTask(taskId);
         dropped = true;
-        emit sig_DownloadClosed(taskId);
+        emit sig_DownloadClosed(taskId, reply.result);
         break;
     default:
         return;

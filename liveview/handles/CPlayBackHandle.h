@@ -113,8 +113,9 @@ public:
 signals:
     void sig_ResetWndBtnStatus(int window);
     void sig_DownloadStatus(int taskId, int state, const QString& text);
-    // A download's session is gone and its file closed: the answer to its stop (pump thread).
-    void sig_DownloadClosed(int taskId);
+    // The answer to a download's stop (pump thread): `result` 0 when its session is gone and its
+    // file closed, any other value when the engine could not close it (the file is not whole).
+    void sig_DownloadClosed(int taskId, int result);
     void sig_WindowMessage(int window, const QString& text);
     // A window began to play (the device confirmed the start, or a local file opened) at the
     // speed it now records; a stop clears the window's speed, so each start shows it anew.

@@ -12,12 +12,14 @@
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 using namespace PtzUi;
@@ -47,7 +49,7 @@ CPtzFuncSetWidgetEx::~CPtzFuncSetWidgetEx() = default;
 void CPtzFuncSetWidgetEx::BuildForm()
 {
     QWidget* form = BuildDialogForm(this, QStringLiteral("CPtzFuncSetWidgetEx"));
-    resize(324, 410 + kTitleBarHeight);
+    resize(kWidth, 410 + kTitleBarHeight);
 
     m_scan.Build(form);
     auto* scanRow = new QHBoxLayout;
@@ -86,6 +88,9 @@ void CPtzFuncSetWidgetEx::BuildForm()
     QHBoxLayout* traceButtons = MakeCruiseButtons(m_widgetTrace, m_btnClear, m_btnAddPoint_2, m_btnDelPoint_2);
     m_tableTrace = MakeTable(m_widgetTrace, "m_tableTrace",
                              {"PTZ.Point No.", "PTZ.StayTime", "PTZ.Speed", "PTZ.Point_No"}, {100, 100, 100, 0});
+    // Every row carries its point index in the last column, which is not shown.
+    m_tableTrace->setColumnHidden(3, true);
+    FitColumnsToHeaders(m_tableTrace);
     auto* traceGrid = new QGridLayout;
     traceGrid->addWidget(MakeLabel(m_widgetTrace, "m_lbTraceNm", "PTZ.Tour NO."), 0, 0);
     traceGrid->addWidget(m_spinTrace, 0, 1);
@@ -108,6 +113,9 @@ int CPtzFuncSetWidgetEx::SetChannel(int windowIndex, int deviceId, int channel)
     m_nWndIndex = windowIndex;
     m_lDevID = deviceId;
     m_nChannel = channel;
+    // A name typed at an earlier opening, perhaps for another camera, would be sent with the
+    // next preset: the field starts empty.
+    m_editName->clear();
     CDataManager* store = CDataManager::Instance();
     const bool hasCruises = store->HasCruises(ChannelKey(deviceId, channel));
     if (auto device = store->GetDevice(deviceId))
@@ -122,7 +130,26 @@ int CPtzFuncSetWidgetEx::SetChannel(int windowIndex, int deviceId, int channel)
     m_lbSpeed->setVisible(ShowsCruiseTable());
     m_editSpeed->setVisible(ShowsCruiseTable());
     m_tableTrace->setVisible(ShowsCruiseTable());
+    FitToContent();
     return 0;
+}
+
+void CPtzFuncSetWidgetEx::FitToContent()
+{
+    // The layouts hear of the parts just shown or hidden through posted events; they are brought
+    // up to date here, from the table's page up, so the dialog's size is taken from what it shows
+    // now: no empty band where a cruise table was, no squeezed table where there was none.
+    ensurePolished();
+    for (QWidget* w = m_tableTrace->parentWidget(); w; w = w->parentWidget()) {
+        if (QLayout* l = w->layout()) {
+            l->invalidate();
+            l->activate();
+        }
+        if (w == this)
+            break;
+    }
+    const QSize content = sizeHint();
+    resize(std::max(kWidth, content.width()), content.height());
 }
 
 void CPtzFuncSetWidgetEx::LoadCruise(int cruise)
@@ -154,7 +181,8 @@ void CPtzFuncSetWidgetEx::slot_OnBtnAddpoint()
 {
     // This dialog has no speed or dwell fields for a preset; the device is given 5 for each.
     if (WindowIsLive(m_nWndIndex))
-        SendAddPreset(m_nWndIndex, m_lDevID, m_nChannel, m_spinPoint->value(), m_editName->text(), 5, 5);
+        emit sig_PresetSetSent(
+            SendAddPreset(m_nWndIndex, m_lDevID, m_nChannel, m_spinPoint->value(), m_editName->text(), 5, 5));
 }
 
 void CPtzFuncSetWidgetEx::slot_OnBtnDelpoint()

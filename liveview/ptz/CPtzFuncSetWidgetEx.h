@@ -22,6 +22,9 @@ class CPtzFuncSetWidgetEx : public CTitleDialog {
     Q_OBJECT
 
 public:
+    // The dialog's width when what it shows needs no more.
+    static constexpr int kWidth = 324;
+
     explicit CPtzFuncSetWidgetEx(QWidget* parent = nullptr);
     ~CPtzFuncSetWidgetEx() override;
 
@@ -32,6 +35,8 @@ public:
 
 signals:
     void sig_btnClicked(int nCommand, int nStop);
+    // A set-preset went out under this request id (the PTZ panel watches for its answer).
+    void sig_PresetSetSent(int32_t requestId);
 
 public slots:
     void slot_OnbtnSetLeft() { emit sig_btnClicked(41, 0); }
@@ -72,6 +77,8 @@ private:
     void AddCruiseRow(const PTZ_PRESET& point);
     void RemoveCruiseRow(int number, int pointIndex);
     bool ShowsCruiseTable() const { return m_nDevFac == 4 || m_nDevFac == 6; }
+    // Sizes the dialog to what it shows, at least kWidth wide.
+    void FitToContent();
 
     int m_nWndIndex = -1;
     int m_lDevID = 0;

@@ -102,6 +102,9 @@ int CPtzFunctionSetWidget::SetChannel(int windowIndex, int deviceId, int channel
     m_nWndIndex = windowIndex;
     m_lDevID = deviceId;
     m_nChannel = channel;
+    // A name typed at an earlier opening, perhaps for another camera, would be sent with the
+    // next preset: the field starts empty, and a click on a listed preset fills in its name.
+    m_editName->clear();
     CDataManager* store = CDataManager::Instance();
     const QByteArray key = ChannelKey(deviceId, channel);
     const bool hasPresets = store->HasPresets(key);
@@ -204,8 +207,8 @@ void CPtzFunctionSetWidget::Send(PROCESS_MSG& request)
 void CPtzFunctionSetWidget::slot_OnBtnAddpoint()
 {
     if (CanCommand())
-        SendAddPreset(m_nWndIndex, m_lDevID, m_nChannel, m_spinPoint->value(), m_editName->text(),
-                      m_spinSpeed->value(), m_spinTime->value());
+        emit sig_PresetSetSent(SendAddPreset(m_nWndIndex, m_lDevID, m_nChannel, m_spinPoint->value(),
+                                             m_editName->text(), m_spinSpeed->value(), m_spinTime->value()));
 }
 
 void CPtzFunctionSetWidget::slot_OnBtnDelpoint()

@@ -30,6 +30,8 @@ public:
 
 signals:
     void sig_btnClicked(int nCommand, int nStop);
+    // A set-preset went out under this request id (the PTZ panel watches for its answer).
+    void sig_PresetSetSent(int32_t requestId);
 
 public slots:
     void slot_OnbtnSetLeft() { emit sig_btnClicked(41, 0); }

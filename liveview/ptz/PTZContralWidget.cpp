@@ -7,6 +7,7 @@
 #include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/handles/PtzRequest.h"
 #include "liveview/page/CLiveActions.h"
+#include "liveview/ptz/CPresetAnswerWatch.h"
 #include "liveview/ptz/CPtzFuncSetWidgetEx.h"
 #include "liveview/ptz/CPtzFunctionSetWidget.h"
 #include "liveview/ptz/PtzDialogCommon.h"
@@ -53,6 +54,11 @@ PTZContralWidget::PTZContralWidget(QWidget* parent) : QFrame(parent)
     m_extendedDialog->hide();
     connect(m_presetDialog, &CPtzFunctionSetWidget::sig_btnClicked, this, &PTZContralWidget::slot_btnClicked);
     connect(m_extendedDialog, &CPtzFuncSetWidgetEx::sig_btnClicked, this, &PTZContralWidget::slot_btnClicked);
+    m_presetAnswers = new CPresetAnswerWatch(this);
+    connect(m_presetDialog, &CPtzFunctionSetWidget::sig_PresetSetSent, m_presetAnswers, &CPresetAnswerWatch::Watch);
+    connect(m_extendedDialog, &CPtzFuncSetWidgetEx::sig_PresetSetSent, m_presetAnswers, &CPresetAnswerWatch::Watch);
+    connect(m_presetAnswers, &CPresetAnswerWatch::sig_NotAnsweredInTime, this,
+            &PTZContralWidget::ReportUnansweredPreset);
 }
 
 PTZContralWidget::~PTZContralWidget() = default;
@@ -413,6 +419,9 @@ void PTZContralWidget::RefreshPresetNames(int window, bool query)
 
 void PTZContralWidget::OnPtzReply(const PROCESS_MSG& request, const PROCESS_MSG& reply)
 {
+    if (request.type == CMD_PTZ_ADD_PRESET &&
+        m_presetAnswers->Answered(request.id) == CPresetAnswerWatch::Answer::Late && reply.result != 0)
+        return;  // the operator was told it may not be set; a late failure says no more than that
     ReportRefusedChange(request, reply);
     switch (request.type) {
     case CMD_PTZ_GET_PRESETS:
@@ -468,6 +477,16 @@ void PTZContralWidget::ReportRefusedChange(const PROCESS_MSG& request, const PRO
     default:
         return;  // the dialogs' own reads: the tables show what the store holds
     }
+    Warn(key);
+}
+
+void PTZContralWidget::ReportUnansweredPreset()
+{
+    Warn("Tip.The device did not answer in time: the preset may or may not be set!");
+}
+
+void PTZContralWidget::Warn(const char* key)
+{
     QWidget* over = this;
     if (m_extendedDialog->isVisible())
         over = m_extendedDialog;

@@ -7,6 +7,7 @@
 struct PTZ_PRESET;
 class CMySlider;
 class CPTZButtons;
+class CPresetAnswerWatch;
 class CPtzFuncSetWidgetEx;
 class CPtzFunctionSetWidget;
 class CPushButton;
@@ -18,6 +19,10 @@ class QLabel;
 // hands its code to CRealPlayHandle::PtzControl; the selectors and the slider only store their
 // values in the hub. The side panel calls RefreshForWindow when the active live window changes
 // and OnPtzReply with every reply to 252-261 (GUI thread, request and reply copied).
+//
+// A set-preset is answered yes (the lists take the preset), no ("not set"), or not in time: then
+// the operator is told that the preset may or may not be set, and a yes that comes later still
+// brings the preset into the lists.
 //
 // Threads: GUI thread.
 class PTZContralWidget : public QFrame {
@@ -38,6 +43,7 @@ public:
 
     // The pieces, for the side panel's layout and for tests that drive them.
     CPtzFunctionSetWidget* PresetDialog() const { return m_presetDialog; }
+    CPresetAnswerWatch* PresetAnswers() const { return m_presetAnswers; }
     CPtzFuncSetWidgetEx* ExtendedDialog() const { return m_extendedDialog; }
     CPTZButtons* Pad() const { return m_pad; }
     CPushButton* ZoomIn() const { return m_zoomIn; }
@@ -77,11 +83,15 @@ private:
     // A preset or cruise change the operator asked for in a setting dialog and the device did
     // not carry out (refused, or not reached) is said, not taken silently for a saved one.
     void ReportRefusedChange(const PROCESS_MSG& request, const PROCESS_MSG& reply);
+    // A set-preset the device has not answered in time: what it did is not known.
+    void ReportUnansweredPreset();
+    void Warn(const char* key);
     CPushButton* MakeLensButton(const char* icon);
     CPushButton* MakeToggle();
 
     CPtzFunctionSetWidget* m_presetDialog = nullptr;
     CPtzFuncSetWidgetEx* m_extendedDialog = nullptr;
+    CPresetAnswerWatch* m_presetAnswers = nullptr;
     CPTZButtons* m_pad = nullptr;
     CPushButton* m_zoomIn = nullptr;
     CPushButton* m_zoomOut = nullptr;

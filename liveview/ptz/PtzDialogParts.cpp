@@ -6,10 +6,16 @@
 #include "shell/widgets/CEladticTitle.h"
 #include "shell/widgets/CTitleDialog.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace PtzUi {
 
@@ -29,6 +35,27 @@ QTableWidget* MakeTable(QWidget* parent, const char* name, const QStringList& he
     table->setObjectName(QString::fromLatin1(name));
     SetupTable(table, headerKeys, widths);
     return table;
+}
+
+void FitColumnsToHeaders(QTableWidget* table)
+{
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int widest = 0;
+    int shown = 0;
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i))
+            continue;
+        ++shown;
+        const QString text = table->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        widest = std::max(widest, metrics.horizontalAdvance(text) + margin);
+    }
+    // Stretched sections are equally wide; a vertical scroll bar may take its room from them.
+    table->setMinimumWidth(shown * widest + 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width());
 }
 
 QWidget* BuildDialogForm(CTitleDialog* dialog, const QString& formName)
@@ -90,7 +117,8 @@ void StackSections(QWidget* form, const ScanPatternSection& scan, std::initializ
     column->addWidget(tracePage);
 }
 
-void SendAddPreset(int window, int deviceId, int channel, int number, const QString& name, int speed, int stayTime)
+int32_t SendAddPreset(int window, int deviceId, int channel, int number, const QString& name, int speed,
+                      int stayTime)
 {
     PROCESS_MSG m = Request(CMD_PTZ_ADD_PRESET, window, deviceId, channel);
     m.Set(MsgPtzPreset::Speed, speed);
@@ -98,6 +126,7 @@ void SendAddPreset(int window, int deviceId, int channel, int number, const QStr
     m.Set(MsgPtzPreset::Preset, number);
     m.SetText(PresetNameBytes(name, number).toStdString());
     CCommandBus::Send(m);
+    return m.id;
 }
 
 void SendDelPreset(int window, int deviceId, int channel, int number, const QString& name)

@@ -21,6 +21,9 @@ namespace PtzUi {
 QSpinBox* MakeSpin(QWidget* parent, const char* name, int min, int max, int value);
 // A table named `name` with the dialogs' look (SetupTable).
 QTableWidget* MakeTable(QWidget* parent, const char* name, const QStringList& headerKeys, const QList<int>& widths);
+// The table's shown columns share its width, and the table is never narrower than they need for
+// their header texts (drawn bold while a row is selected).
+void FitColumnsToHeaders(QTableWidget* table);
 
 // The dialog's title ("PTZ settings", on its title bar and as its window title), the transparent
 // back inside its content area and the form on it, named `formName` (the back `formName` +
@@ -40,8 +43,10 @@ QHBoxLayout* MakeCruiseButtons(QWidget* page, QToolButton*& clear, QToolButton*&
 void StackSections(QWidget* form, const ScanPatternSection& scan, std::initializer_list<QLayout*> scanRows,
                    CEladticTitle* presetTitle, QWidget* presetPage, CEladticTitle* tourTitle, QWidget* tracePage);
 
-// Set or delete preset `number` of the channel, named by the edit's text (or its number).
-void SendAddPreset(int window, int deviceId, int channel, int number, const QString& name, int speed, int stayTime);
+// Set or delete preset `number` of the channel, named by the edit's text (or its number). The
+// set returns the id its request is kept under.
+int32_t SendAddPreset(int window, int deviceId, int channel, int number, const QString& name, int speed,
+                      int stayTime);
 void SendDelPreset(int window, int deviceId, int channel, int number, const QString& name);
 // Empty cruise `cruise` of the channel.
 void SendClearCruise(int window, int deviceId, int channel, int cruise);

@@ -24,6 +24,9 @@ namespace {
 // Blocks kept for a stream whose data handler is not installed yet.
 constexpr size_t kMaxBacklogBytes = 2u * 1024u * 1024u;
 
+// The PTZ code that sets a preset.
+constexpr int32_t kPtzSetPreset = 11;
+
 CDravonetLibrary& Lib()
 {
     return CDravonetLibrary::Instance();
@@ -460,9 +463,12 @@ int32_t Dravonet_PtzControl(int32_t loginHandle, int32_t channel, int32_t code, 
         return 0;
     }
     PtzRequest request{channel, code, value1, value2, value3, stop};
+    // A device that is slow to set a preset still sets it: its answer is awaited for as long as
+    // the link lives, so the caller hears what the device did instead of a guess.
+    const int waitMs = code == kPtzSetPreset ? static_cast<int>(LinkTiming().silence.count()) : AnswerWait(0);
     uint16_t status = 0;
     std::vector<uint8_t> reply;
-    return login->connection.Request(kPtz, &request, sizeof request, AnswerWait(0), status, reply) &&
+    return login->connection.Request(kPtz, &request, sizeof request, waitMs, status, reply) &&
            status == kOk;
 }
 

@@ -83,7 +83,8 @@ DRAVONET_API int32_t Dravonet_GetConfig(int32_t loginHandle, int32_t command, in
 // 83: device state queries (type 2: TalkFormatAnswer). Nonzero ok.
 DRAVONET_API int32_t Dravonet_QueryState(int32_t loginHandle, int32_t type, void* buffer,
                                          int32_t size, int32_t* returned, int32_t waitMs);
-// 103: PTZ command. Nonzero ok.
+// 103: PTZ command. Nonzero ok. The answer is awaited the answer wait, that of setting a preset
+// (11) as long as the link lives.
 DRAVONET_API int32_t Dravonet_PtzControl(int32_t loginHandle, int32_t channel, int32_t code,
                                          int32_t value1, int32_t value2, int32_t value3,
                                          int32_t stop);

@@ -93,7 +93,7 @@ KORVANET_API int32_t Korvanet_GetFile(int32_t loginHandle, const void* entry, co
                                       Korvanet_PosCallback pos, void* user);
 // 27: stops a download.
 KORVANET_API bool Korvanet_StopGetFile(int32_t handle);
-// 32: PTZ.
+// 32: PTZ. The answer is awaited 2 s, that of setting a preset (17) as long as the link lives.
 KORVANET_API bool Korvanet_PtzControl(int32_t loginHandle, int32_t channel, int32_t command,
                                       int32_t value1, int32_t value2, int32_t value3, uint8_t stop);
 // 34: searches the local network (loopback only); buffer receives 312-byte entries.

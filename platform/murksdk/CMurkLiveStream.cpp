@@ -205,8 +205,10 @@ void CMurkLiveStream::Run()
             ++attempt;
             auto fresh = std::make_unique<CMurkRtspClient>(m_endpoint);
             std::string error;
-            if (!Open(*fresh, &error))
+            if (!Open(*fresh, &error)) {
+                qCDebug(lcMurkStream, "stream %d not reopened (attempt %d): %s", m_handle, attempt, error.c_str());
                 continue;
+            }
             attempt = 0;
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stop)
@@ -227,9 +229,12 @@ void CMurkLiveStream::Run()
         const bool alive = client->Pump(
             wait > 0 ? static_cast<int>(wait) : 0,
             [this, &lastVideo](InterleavedFrame& frame) {
-                if (frame.channel == 0 && !frame.data.empty())
-                    lastVideo = Clock::now();
+                const bool video = frame.channel == 0 && !frame.data.empty();
                 Deliver(frame);
+                // Counted from when the packet was handed on: a receiver slow to take it (a
+                // busy machine) does not eat into the camera's silence.
+                if (video)
+                    lastVideo = Clock::now();
             },
             [&sessionGone](RtspMessage& message) {
                 // The camera no longer knows the session (it restarted or timed it out): the

@@ -3,6 +3,7 @@
 #include "core/cipher/CCipherKey.h"
 #include "core/log/CLogManager.h"
 #include "core/store/CDataManager.h"
+#include "core/util/BackupCommand.h"
 #include "core/util/CUnixSignalWatcher.h"
 
 #include <QCoreApplication>
@@ -10,14 +11,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <unistd.h>
 
 namespace {
 
-// How long a quit or restart waits for the recordings to end, each file closed and indexed.
-constexpr int kShutdownWaitMs = 15000;
 // How often the program looks whether its operator program still runs.
 constexpr int kOwnerCheckMs = 250;
 
@@ -165,9 +165,13 @@ QByteArray CBackupProgram::PlanDigest() const
     QCryptographicHash digest(QCryptographicHash::Sha256);
     for (const char* name : {"data.xml", "backup.xml", "backupPeriod.xml", "Config.ini"}) {
         QFile file(folder + QLatin1Char('/') + QLatin1String(name));
-        // A file that is missing or unreadable counts as such, unlike an empty one.
-        digest.addData(QByteArray(name) + (file.open(QIODevice::ReadOnly) ? "+" : "-"));
-        digest.addData(file.readAll());
+        // A file that is missing or unreadable counts as such, unlike an empty one. Only an open
+        // file is read: reading one that is not makes Qt warn on the error output, which the
+        // operator program shows when this program ends.
+        const bool open = file.open(QIODevice::ReadOnly);
+        digest.addData(QByteArray(name) + (open ? "+" : "-"));
+        if (open)
+            digest.addData(file.readAll());
     }
     return digest.result();
 }
@@ -212,11 +216,18 @@ void CBackupProgram::Shutdown()
     m_tick.stop();
     m_ownerWatch.stop();
     m_server.Close();
+    QDeadlineTimer deadline(kBackupRecordingsEndMs);
+    if (!m_options.holdEndUntil.isEmpty()) {
+        Log(LOG_INFO, QStringLiteral("the end waits for %1").arg(m_options.holdEndUntil));
+        while (!QFileInfo::exists(m_options.holdEndUntil) && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QThread::msleep(5);
+        }
+    }
     if (m_engine.IsUp()) {
         // Paused for good: every channel closes, each file is ended and indexed.
         m_recorder->SetRunning(false);
         m_recorder->Evaluate();
-        QDeadlineTimer deadline(kShutdownWaitMs);
         while (!m_recorder->IsSettled() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             QThread::msleep(5);

@@ -37,6 +37,9 @@ public:
         bool ignoreQuit = false;
         CVaultryServer::AnswerMode answerMode = CVaultryServer::AnswerMode::Whole;
         int tickMs = 1000;            // how often the plan is compared with the clock
+        // The end waits (within the recordings' bound) until this file exists, as the end of a
+        // program busy closing its files does: tests of the operator program's patience.
+        QString holdEndUntil;
     };
 
     explicit CBackupProgram(Options options, QObject* parent = nullptr);

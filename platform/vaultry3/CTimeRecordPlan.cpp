@@ -19,8 +19,14 @@ QString DeviceName(const DEVICE_INFO& d)
 
 TimeRecordPlan LoadTimeRecordPlan(CDataManager& store)
 {
+    return LoadTimeRecordPlan(store, *store.GetBackupManager(), *store.GetBackupPeriodManager());
+}
+
+TimeRecordPlan LoadTimeRecordPlan(CDataManager& store, const CXmlBackUpManager& plans,
+                                  const CXmlBackupPeriodTimeManager& periods)
+{
     TimeRecordPlan plan;
-    for (const auto& entry : store.GetBackupManager()->Channels()) {
+    for (const auto& entry : plans.Channels()) {
         const int deviceId = entry->GetDevId();
         const int channel = entry->GetChannelNo();
         const int type = entry->GetChannelType();
@@ -51,7 +57,7 @@ TimeRecordPlan LoadTimeRecordPlan(CDataManager& store)
         if (std::find(plan.channels.begin(), plan.channels.end(), planned) == plan.channels.end())
             plan.channels.push_back(planned);
     }
-    plan.schedule = CBackupSchedule::FromPeriods(*store.GetBackupPeriodManager(), &plan.problems);
+    plan.schedule = CBackupSchedule::FromPeriods(periods, &plan.problems);
     return plan;
 }
 

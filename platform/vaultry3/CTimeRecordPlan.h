@@ -7,6 +7,8 @@
 #include <vector>
 
 class CDataManager;
+class CXmlBackUpManager;
+class CXmlBackupPeriodTimeManager;
 struct STORAGE_CONFIG;
 
 // One channel that timed recording records: a video channel of a stored device.
@@ -28,6 +30,9 @@ struct TimeRecordPlan {
 
 // Reads the plan from the models the store loaded (LoadBackupPlans) and its device list.
 TimeRecordPlan LoadTimeRecordPlan(CDataManager& store);
+// The same from models read elsewhere (the files as saved, beside what the store holds).
+TimeRecordPlan LoadTimeRecordPlan(CDataManager& store, const CXmlBackUpManager& plans,
+                                  const CXmlBackupPeriodTimeManager& periods);
 
 // The recording path of the live view writes into the manual-recording folder in files of the
 // manual length and overwrites by the manual switch; in the backup program that path records for

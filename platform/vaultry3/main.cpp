@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,18 +43,23 @@ QString Usage()
         "that started it, its parent: VAULTRY3_OWNER_PID, when set, must name the parent, so a start\n"
         "whose operator program has already ended is refused. When the owner ends, the program ends\n"
         "too, as a quit would end it: every recording closed and listed. SIGTERM, SIGINT and SIGHUP\n"
-        "end it the same way, and its log says which signal ended it.\n"
+        "end it the same way, and its log says which signal ended it; it then ends by that signal,\n"
+        "so whoever started it sees which one ended it.\n"
         "Operator data is found as the operator program finds it (../User beside the program folder,\n"
         "or ORVANE_DATA_ROOT); the log goes to log/Vaultry3_<time>.log in the data folder.\n"
         "Recordings in a folder outside the data folder follow the umask it was started with, or\n"
         "the one ORVANE_PERSON_UMASK names (octal; the operator program hands its own over).\n"
+        "Its own warnings and errors also go to its error output, each line beginning \"Vaultry3: \".\n"
         "Environment: VAULTRY3_IGNORE_QUIT=1 answers a quit\n"
         "but keeps running (tests of the client's watchdog); VAULTRY3_ANSWER_MODE=split sends each\n"
-        "answer in two parts, =merged sends a start line before each answer (tests of line reading).\n");
+        "answer in two parts, =merged sends a start line before each answer (tests of line reading);\n"
+        "VAULTRY3_HOLD_END=FILE makes its end wait until FILE exists, as long as it would wait for\n"
+        "its recordings (tests of the client's patience with a busy end).\n");
 }
 
 // Its warnings and errors also go to the standard error, which the operator program keeps the
-// end of to say why the backup program ended, should it end on its own.
+// end of to say why the backup program ended, should it end on its own. The prefix tells them
+// from whatever a library writes there.
 class CErrorOutputHandler : public CLogHandler {
 public:
     CErrorOutputHandler() : CLogHandler(LOG_WARNING, false) {}
@@ -61,7 +67,7 @@ public:
     {
         if (record.level < Level())
             return true;
-        std::fprintf(stderr, "Vaultry3: %s\n", record.message.c_str());
+        std::fprintf(stderr, "%s%s\n", kBackupMessagePrefix, record.message.c_str());
         std::fflush(stderr);
         return true;
     }
@@ -80,6 +86,19 @@ void ExecAgain(const QString& program, const QStringList& arguments)
         argv.push_back(b.data());
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
+}
+
+// Everything is closed, listed and logged: the program now ends by the signal that ended it, as it
+// would have without catching it, so the program that started it learns which signal that was
+// (an exit status of 0 would read as an end of its own).
+void EndByTheSameSignal(int signalNumber)
+{
+    std::signal(signalNumber, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signalNumber);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(signalNumber);
 }
 
 }  // namespace
@@ -138,6 +157,7 @@ int main(int argc, char** argv)
         }
     }
     options.ignoreQuit = qEnvironmentVariableIntValue("VAULTRY3_IGNORE_QUIT") != 0;
+    options.holdEndUntil = qEnvironmentVariable("VAULTRY3_HOLD_END");
     const QString mode = qEnvironmentVariable("VAULTRY3_ANSWER_MODE");
     options.answerMode = mode == QLatin1String("split")    ? CVaultryServer::AnswerMode::Split
                          : mode == QLatin1String("merged") ? CVaultryServer::AnswerMode::Merged
@@ -165,8 +185,13 @@ int main(int argc, char** argv)
     const int result = QCoreApplication::exec();
     program.Shutdown();
     // A restart that a termination signal overtook is no restart.
-    if (!restart || endSignal != 0) {
+    if (endSignal != 0) {
         CLogManager::Release();  // before the handler goes
+        EndByTheSameSignal(endSignal);
+        return result;
+    }
+    if (!restart) {
+        CLogManager::Release();
         return result;
     }
     const QString self = QCoreApplication::applicationFilePath();

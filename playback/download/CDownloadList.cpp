@@ -3,18 +3,22 @@
 #include "core/hub/CRuntimeState.h"
 #include "core/store/CDataManager.h"
 #include "core/store/SystemConfig.h"
+#include "core/util/CClock.h"
 #include "core/util/PrivateFiles.h"
 #include "playback/dialog/PlaybackNames.h"
 #include "playback/dialog/PlaybackText.h"
 #include "playback/download/CDownloadListItem.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QSet>
 #include <QTimerEvent>
 
 #include <algorithm>
 #include <atomic>
+
+Q_LOGGING_CATEGORY(lcDownload, "orvane.playback.download")
 
 namespace {
 std::atomic<int> g_jobCounter{0};
@@ -135,6 +139,15 @@ void CDownloadList::Tick()
         for (auto& [number, entry] : m_mapJob)
             if (entry.waitTicks > 0)
                 --entry.waitTicks;
+        const int64_t now = CClock::Current().SteadyMs();
+        for (int row = 0; row < Count(); ++row) {
+            JobEntry* entry = FindEntry(JobNoOfRow(row));
+            if (entry && entry->closing && now >= entry->closeDeadlineMs) {
+                qCWarning(lcDownload) << "download" << entry->job->nPlayID << "had no answer to its stop within"
+                                      << kCloseAnswerWaitMs / 1000 << "s; it failed";
+                EndClosing(row, *entry, false);
+            }
+        }
     }
     StartNextTask();
 }
@@ -242,28 +255,37 @@ void CDownloadList::slot_DownLoadPose(unsigned long lPlayID, int nPose)
     // job runs on until the stop's answer, and cannot be paused meanwhile.
     item->SetProgress(1000);
     entry->closing = true;
+    entry->closeDeadlineMs = CClock::Current().SteadyMs() + kCloseAnswerWaitMs;
     entry->failures = 0;
     item->StopButton()->setEnabled(false);
     CPlayBackHandle::Instance()->StopDownloadByFile(entry->job->nPlayID);
 }
 
-void CDownloadList::slot_DownloadClosed(int taskId)
+void CDownloadList::slot_DownloadClosed(int taskId, int result)
 {
     QMutexLocker lock(&m_mutex);
     for (int row = 0; row < Count(); ++row) {
         JobEntry* entry = FindEntry(JobNoOfRow(row));
         if (!entry || !entry->closing || entry->job->nPlayID != taskId)
             continue;
-        entry->closing = false;
-        entry->job->nState = DOWNLOAD_STATE_DONE;
-        CDownloadListItem* item = Row(row);
-        item->SetData(CDownloadListItem::kStateRole, DOWNLOAD_STATE_DONE);
-        item->SetStatusText(PbTr("Playback.Completed"));
-        if (row == m_nRunningRow) {
-            m_bRunning = false;
-            m_nRunningRow = -1;
-        }
+        if (result != 0)
+            qCWarning(lcDownload) << "download" << taskId << "ended, but its file was not closed: result" << result;
+        EndClosing(row, *entry, result == 0);
         return;
+    }
+}
+
+void CDownloadList::EndClosing(int row, JobEntry& entry, bool whole)
+{
+    entry.closing = false;
+    const int state = whole ? DOWNLOAD_STATE_DONE : DOWNLOAD_STATE_FAILED;
+    entry.job->nState = state;
+    CDownloadListItem* item = Row(row);
+    item->SetData(CDownloadListItem::kStateRole, state);
+    item->SetStatusText(PbTr(whole ? "Playback.Completed" : "Playback.Failed"));
+    if (row == m_nRunningRow) {
+        m_bRunning = false;
+        m_nRunningRow = -1;
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -90,8 +91,9 @@ void CStorePlanPage::BuildForm()
     grid->setContentsMargins(0, 0, 0, 0);
 
     m_search = Named<QWidget>(this, "search");
-    m_search->setMinimumWidth(180);
-    m_search->setMaximumWidth(200);
+    // Narrow enough that the week grid beside it is shown whole in the window's first size.
+    m_search->setMinimumWidth(140);
+    m_search->setMaximumWidth(150);
     auto* searchLayout = new QVBoxLayout(m_search);
     m_TreeDevice = Named<CMyFilterTreeView>(m_search, "m_TreeDevice");
     m_addCamera = Named<QPushButton>(m_search, "addCamera");
@@ -102,6 +104,7 @@ void CStorePlanPage::BuildForm()
 
     auto* center = Named<QWidget>(this, "center");
     auto* centerLayout = new QVBoxLayout(center);
+    centerLayout->setContentsMargins(4, 4, 4, 4);
     auto* top = Named<QWidget>(center, "top");
     top->setMinimumHeight(68);
     auto* topGrid = new QGridLayout(top);
@@ -126,6 +129,7 @@ void CStorePlanPage::BuildForm()
     mid->setMinimumHeight(305);
     auto* midGrid = new QGridLayout(mid);
     midGrid->setHorizontalSpacing(15);
+    midGrid->setContentsMargins(0, 0, 0, 0);
     m_lbRecordPlanTime = Named<QLabel>(mid, "m_lbRecordPlanTime");
     midGrid->addWidget(m_lbRecordPlanTime, 0, 0);
     midGrid->addWidget(Named<QLabel>(mid, "label_6"), 0, 1);
@@ -165,7 +169,13 @@ void CStorePlanPage::BuildForm()
     bottomLayout->addWidget(m_btnSavePlan);
     bottomLayout->addWidget(m_btnCancel);
 
-    grid->addWidget(center, 0, 0, 2, 1);
+    // The week grid keeps the size it is drawn at: where the window leaves the plan less room
+    // than that, the plan scrolls inside the page instead of widening the main window.
+    auto* planArea = Named<QScrollArea>(this, "planArea");
+    planArea->setFrameShape(QFrame::NoFrame);
+    planArea->setWidgetResizable(true);
+    planArea->setWidget(center);
+    grid->addWidget(planArea, 0, 0, 2, 1);
     grid->addWidget(m_search, 0, 1, 2, 1);
     grid->addWidget(bottom, 2, 0, 1, 2);
 }

@@ -4,6 +4,7 @@
 // inside User, and the new operator's login seeing only what was given.
 #include "DevicesFixture.h"
 
+#include "core/cipher/CRenewedKeyAccounts.h"
 #include "core/cipher/PasswordCipher.h"
 #include "core/formats/users/CUserListXml.h"
 #include "core/hub/CRuntimeState.h"
@@ -243,6 +244,35 @@ TEST_F(PersonnelPageTest, ModifyKeepsHiddenRightsAndNeverShowsThePassword)
     ASSERT_EQ(saved.LoadFile(file.constData()), 0);
     EXPECT_EQ(DecryptText(QByteArray(saved.UserPassword)).value_or("?"), "fresh");
     EXPECT_EQ(Addresses(UserDir("carol/data.xml")), QStringList{"10.0.0.cam2"});
+}
+
+TEST_F(PersonnelPageTest, APasswordSetForAnAccountMarkedAtAKeyRenewalEndsItsMarkAndOtherChangesKeepIt)
+{
+    WriteOperator("erin", 1);
+    // A renewal of a lost key marked erin's stored password as one to be typed again.
+    {
+        QSettings keyFile(UserDir("Config.ini"), QSettings::IniFormat);
+        CRenewedKeyAccounts::Mark(keyFile, UserDir(), *CCipherKey::Cipher());
+    }
+    const auto marked = [this] {
+        CUserInfoXml info;
+        EXPECT_EQ(info.LoadFile(QFile::encodeName(UserDir("erin/userinfo.xml")).constData()), 0);
+        return CRenewedKeyAccounts::Predates(UserDir(), "erin", QByteArray(info.UserPassword));
+    };
+    ASSERT_TRUE(marked());
+    ClickHeader(CardOf("erin"));
+    Click("m_btnEdit");
+    QTest::mouseClick(Find<QToolButton>("m_btnPlayback"), Qt::LeftButton);
+    Click("m_btnOk");
+    EXPECT_TRUE(marked()) << "rights changed, the password left: erin still types it";
+
+    Click("m_btnEdit");
+    Type("m_edPassword", "fresh");
+    Type("m_edPasswordCheck", "fresh");
+    Click("m_btnOk");
+    EXPECT_FALSE(marked());
+    EXPECT_FALSE(QSettings(UserDir("Config.ini"), QSettings::IniFormat).contains("KeyRenewal/Accounts/erin"))
+        << "the mark is gone, not only outdated";
 }
 
 TEST_F(PersonnelPageTest, AModifyWhoseDeviceListCannotBeWrittenShowsWhatTheFilesHold)

@@ -405,6 +405,33 @@ TEST_F(LivePageTest, ReconnectTickReopensWaitingWindowsAndAPairAsAPair)
     EXPECT_FALSE(Display()->IsReconnectTimerActive()) << "nothing waits any more";
 }
 
+// The notice that a waited-for device is logged in again reopens its window through the page,
+// not at the reconnect timer's next tick. The timer is not running here, so no tick can stand in
+// for the notice however slowly the machine runs: only the page's wiring brings the reopen.
+TEST_F(LivePageTest, DeviceBackNoticeReopensItsWaitingWindowWithoutATick)
+{
+    const int device = AddDevice("Gate");
+    MakePage();
+    ShowLive(2, device, 3);
+    CRuntimeState::Instance()->GetLiveWnd(2)->SetReconnectWait(1);
+    LogIn(device);
+    ASSERT_FALSE(Display()->IsReconnectTimerActive());
+
+    PROCESS_MSG notice = PROCESS_MSG::Make(NOTICE_DEVICE_STATE, MSG_KIND_NOTICE);
+    notice.Set(MsgDeviceState::DeviceId, device);
+    std::thread pump([&] { CRealPlayHandle::Instance()->OnMessage(notice); });  // the reply pump's thread
+    pump.join();
+    ASSERT_TRUE(testwait::SpinUntil([&] { return !Sent(CMD_LIVE_OPEN).empty(); }))
+        << "the device is back but its window is not reopened";
+    const auto opens = Sent(CMD_LIVE_OPEN);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].Get(MsgLiveOpen::WindowIndex), 2);
+    EXPECT_EQ(opens[0].Get(MsgLiveOpen::DeviceId), device);
+    EXPECT_EQ(opens[0].Get(MsgLiveOpen::Channel), 3);
+    // Its ticks count from the reopen, for a window whose reopening fails.
+    EXPECT_TRUE(Display()->IsReconnectTimerActive());
+}
+
 // ---- Device tree -------------------------------------------------------------------------------
 
 TEST_F(LivePageTest, RootsComeAndGoWithTheirDevices)

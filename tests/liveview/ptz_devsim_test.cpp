@@ -9,13 +9,17 @@
 #include "engine/router/CCommandBus.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/page/CLiveActions.h"
+#include "liveview/ptz/CPresetAnswerWatch.h"
 #include "liveview/ptz/CPtzFuncSetWidgetEx.h"
 #include "liveview/ptz/PTZContralWidget.h"
+#include "liveview/ptz/PtzDialogCommon.h"
 #include "shell/widgets/CPTZButtons.h"
 #include "shell/widgets/CPushButton.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "support/DevsimProcess.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -56,6 +60,8 @@ protected:
         m_panel.reset();
         CCommandBus::Install({});
         CRealPlayHandle::Release();
+        m_devsim.reset();  // after the engine let go of its devices
+        qunsetenv("KORVANET_LINK_TIMEOUT_MS");
     }
 
     std::string Status() { return m_simulator->Execute("status cam1"); }
@@ -89,6 +95,7 @@ protected:
 
     static constexpr int kBrennFactory = 3;  // Brennsdk in the run tree's SDKInfo.xml
     std::unique_ptr<PTZContralWidget> m_panel;
+    std::unique_ptr<DevsimProcess> m_devsim;  // devsim as a program of its own, for a hung camera
     QWidget* m_cell = nullptr;
 };
 
@@ -217,6 +224,83 @@ TEST_F(PtzDevsimTest, ADravonetDvrKeepsThePresetsSetInTheDialogAndSaysWhatItRefu
     EXPECT_EQ(prompts.Last(CScriptedPrompts::Kind::Message).text.toStdString(),
               CLiveActions::Tr("Tip.The cruise was not changed on the device!").toStdString());
     EXPECT_FALSE(reports("cruise1=")) << status();
+
+    CRealPlayHandle::Instance()->StopWindow(0);
+    ASSERT_TRUE(m_shell->Settle(30000));
+}
+
+// Presets set on a Korvanet camera served by devsim as a program of its own, a camera that keeps
+// presets 1 to 8: it answers yes, answers no (a number it does not keep), or hangs (SIGSTOP) while
+// it is asked and answers once it runs again. The operator hears what is known of each, and the
+// late yes still brings the preset into the program's list.
+TEST_F(PtzDevsimTest, APresetIsSaidSetNotSetOrUnknownAsTheCameraAnswersAndALateYesIsKept)
+{
+    // The hang must not outlast the link's silence limit, however loaded the machine is.
+    qputenv("KORVANET_LINK_TIMEOUT_MS", "60000");
+    m_devsim = std::make_unique<DevsimProcess>();
+    std::string error;
+    ASSERT_TRUE(m_devsim->Start({"--device", "name=ptzcam family=korvanet kind=dvr host=127.0.0.1 port=0 channels=1 "
+                                             "user=admin:admin presets=8 sub=176x144"},
+                                error))
+        << error;
+    const DevsimProcess::Device where = m_devsim->Find("ptzcam");
+    const int id = AddTestDevice(
+        TestDevice("ptzcam", where.host).Port(where.port).Channels(1).Factory(kQarnFactory).Password("admin"));
+    ASSERT_GT(id, 0);
+    CScriptedPrompts prompts;
+    CRealPlayHandle::Instance()->StartRealPlay(id, 0, 1, 0, WND_OPEN_OPERATOR, true);
+    ASSERT_TRUE(WaitUntil([&] { return m_shell->Hub().GetLiveWnd(0)->Get().state == WND_STATE_LIVE; }, 60000));
+    m_shell->Hub().SetActiveLiveWnd(0);
+    m_panel->RefreshForWindow(0);
+    QTest::mouseClick(m_panel->ConfigButton(), Qt::LeftButton);
+    CPtzFuncSetWidgetEx* dialog = m_panel->ExtendedDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    const QByteArray key = MakeChannelKey(id, 0);
+
+    const struct {
+        const char* what;
+        int preset;
+        const char* name;
+        bool hangs;           // devsim is stopped from just before the click until the message
+        const char* said;     // the one message, or none
+        bool kept;            // the program lists the preset afterwards
+        const char* camera;   // what devsim then reports
+    } cases[] = {
+        {"answered yes", 1, "Gate", false, nullptr, true, "ch0.presets=1 "},
+        {"answered no", 9, "Yard", false, "Tip.The preset was not set on the device!", false, "ch0.presets=1 "},
+        {"answered late", 2, "Dock", true, "Tip.The device did not answer in time: the preset may or may not be set!",
+         true, "ch0.presets=1,2 "},
+    };
+    for (const auto& c : cases) {
+        const int before = prompts.Count(CScriptedPrompts::Kind::Message);
+        dialog->m_spinPoint->setValue(c.preset);
+        QTest::mouseClick(dialog->m_editName, Qt::LeftButton);
+        QTest::keyClick(dialog->m_editName, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog->m_editName, c.name);
+        if (c.hangs)
+            m_devsim->Signal(SIGSTOP);
+        QTest::mouseClick(dialog->m_btnAddPoint, Qt::LeftButton);
+        if (c.said) {
+            const bool said = WaitUntil(
+                [&] { return prompts.Count(CScriptedPrompts::Kind::Message) > before; }, 60000);
+            if (c.hangs)
+                m_devsim->Signal(SIGCONT);
+            ASSERT_TRUE(said) << c.what;
+            EXPECT_EQ(prompts.Last(CScriptedPrompts::Kind::Message).text.toStdString(),
+                      CLiveActions::Tr(c.said).toStdString())
+                << c.what;
+        }
+        // The answer is in once the panel no longer awaits it.
+        ASSERT_TRUE(WaitUntil([&] { return m_panel->PresetAnswers()->WatchedCount() == 0; }, 90000)) << c.what;
+        PTZ_PRESET stored{};
+        EXPECT_EQ(m_store->GetPreset(key, c.preset, &stored), c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(PtzUi::PresetLabel(stored).toStdString(), c.name) << c.what;
+        }
+        const std::string status = m_devsim->Execute("status ptzcam");
+        EXPECT_NE(status.find(c.camera), std::string::npos) << c.what << ": " << status;
+        EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), before + (c.said ? 1 : 0)) << c.what;
+    }
 
     CRealPlayHandle::Instance()->StopWindow(0);
     ASSERT_TRUE(m_shell->Settle(30000));

@@ -14,13 +14,18 @@
 #include "shell/widgets/CPTZButtons.h"
 #include "shell/widgets/CPushButton.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "liveview/ptz/CPresetAnswerWatch.h"
+#include "tests/support/TestWait.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <map>
 
 namespace {
 
@@ -626,6 +631,150 @@ TEST_F(PtzPanelTest, ExtendedDialogNumbersItsPointsAndFactorySixDeletesOnlyTheLa
     Ex()->m_spinTrace->setValue(2);
     EXPECT_EQ(Ex()->m_tableTrace->rowCount(), 0);
     EXPECT_EQ(Ex()->PointIndex(), 1);
+}
+
+// The preset name field of either dialog starts empty at every opening, whichever camera it was
+// opened for before, so a name typed earlier never travels with the next preset.
+TEST_F(PtzPanelTest, ThePresetNameStartsEmptyAtEveryOpening)
+{
+    const struct {
+        const char* what;
+        int factory;
+    } cases[] = {{"listing dialog", 2}, {"extended dialog", 0}};
+    int window = 0;
+    for (const auto& c : cases) {
+        const int first = AddFactoryDevice(c.factory);
+        const int second = AddFactoryDevice(c.factory);
+        const bool listing = c.factory == 2;
+        QLineEdit* name = listing ? Dlg()->m_editName : Ex()->m_editName;
+        const auto open = [&](int device) {
+            Activate(window, device, 0);  // a new active window closes the dialog
+            QTest::mouseClick(m_panel->ConfigButton(), Qt::LeftButton);
+            QTest::mouseClick(name, Qt::LeftButton);
+        };
+        open(first);
+        QTest::keyClicks(name, "Gate D");
+        open(first);
+        EXPECT_EQ(name->text(), "") << c.what << " opened again";
+        QTest::keyClicks(name, "Gate K");
+        open(second);
+        EXPECT_EQ(name->text(), "") << c.what << " opened for another camera";
+        QTest::keyClicks(name, "Yard");
+        m_sink.Take();
+        QTest::mouseClick(listing ? Dlg()->m_btnAddPoint : Ex()->m_btnAddPoint, Qt::LeftButton);
+        const auto sent = Of(CMD_PTZ_ADD_PRESET);
+        ASSERT_EQ(sent.size(), 1u) << c.what;
+        EXPECT_EQ(sent[0].Text(), "Yard") << c.what;
+        EXPECT_EQ(sent[0].Get(MsgPtzPreset::DeviceId), second) << c.what;
+        ++window;
+    }
+}
+
+// The extended dialog is as large as what it shows for the camera it is opened for: an IP
+// camera's cruise table whole, every header readable, and no empty band where that table was
+// when the dialog is opened next for a DVR.
+TEST_F(PtzPanelTest, TheExtendedDialogFitsWhatItShowsForEachDeviceKind)
+{
+    const struct {
+        const char* what;
+        int factory;
+        bool table;  // the cruise table and the speed field are shown
+    } cases[] = {{"DVR", 0, false},        {"IP camera", 6, true}, {"DVR again", 0, false},
+                 {"second family", 3, false}, {"factory 4", 4, true}, {"IP camera again", 6, true}};
+    std::map<bool, int> heights;  // the dialog's height with and without the table
+    int window = 0;
+    for (const auto& c : cases) {
+        Activate(window++, AddFactoryDevice(c.factory), 0);
+        QTest::mouseClick(m_panel->ConfigButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Ex())) << c.what;
+        QCoreApplication::processEvents();
+        QTableWidget* table = Ex()->m_tableTrace;
+        ASSERT_EQ(table->isVisible(), c.table) << c.what;
+        EXPECT_EQ(Ex()->height(), Ex()->sizeHint().height()) << c.what << ": no empty band, nothing squeezed";
+        EXPECT_GE(Ex()->width(), Ex()->minimumSizeHint().width()) << c.what;
+        const auto known = heights.emplace(c.table, Ex()->height());
+        EXPECT_EQ(Ex()->height(), known.first->second) << c.what << ": as when first shown alike";
+        if (!c.table)
+            continue;
+        // Every shown column lies inside the table and is wide enough for its header, in the
+        // bold a selected row gives it.
+        QHeaderView* header = table->horizontalHeader();
+        QFont bold = header->font();
+        bold.setBold(true);
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        int shown = 0;
+        for (int i = 0; i < header->count(); ++i) {
+            if (header->isSectionHidden(i))
+                continue;
+            ++shown;
+            const QString text = table->horizontalHeaderItem(i)->text();
+            const int start = header->sectionViewportPosition(i);
+            EXPECT_GE(start, 0) << c.what << " " << text.toStdString();
+            EXPECT_LE(start + header->sectionSize(i), header->viewport()->width()) << c.what << " " << text.toStdString();
+            EXPECT_GE(header->sectionSize(i), QFontMetrics(bold).horizontalAdvance(text) + margin)
+                << c.what << " " << text.toStdString();
+        }
+        EXPECT_EQ(shown, 3) << c.what << ": preset, dwell time and speed; the point index is not shown";
+    }
+    EXPECT_LT(heights[false], heights[true]);
+}
+
+// A preset set in the dialog is answered yes, no, or not in time: yes lists it, no says it was
+// not set, and no answer in time says that it may or may not be set, after which a yes still lists
+// it and a failure says nothing more.
+TEST_F(PtzPanelTest, ASetPresetIsSaidAsTheDeviceAnswersInTimeLateOrNotAtAll)
+{
+    const QString notSet = CLiveActions::Tr("Tip.The preset was not set on the device!");
+    const QString unknown = CLiveActions::Tr("Tip.The device did not answer in time: the preset may or may not be set!");
+    const struct {
+        const char* what;
+        bool inTime;  // the reply comes before the answer time runs out
+        int result;   // the reply's result (-1 also for the main window's expiry)
+        bool listed;
+        QStringList said;
+    } cases[] = {
+        {"answered yes", true, 0, true, {}},
+        {"answered no", true, -1, false, {notSet}},
+        {"answered yes late", false, 0, true, {unknown}},
+        {"answered no late, or never", false, -1, false, {unknown}},
+    };
+    int window = 0;
+    for (const auto& c : cases) {
+        CScriptedPrompts prompts;
+        const int dev = AddFactoryDevice(2);
+        StorePresets(dev, 0, {Preset(1, "Door")});
+        auto cruises = std::make_unique<PTZ_CRUISE_LIST>();
+        m_store->SetCruiseList(MakeChannelKey(dev, 0), cruises.get());
+        Activate(window++, dev, 0);
+        QTest::mouseClick(m_panel->ConfigButton(), Qt::LeftButton);
+        m_sink.Take();
+        // A number of its own: the selector keeps the text of numbers a list does not name.
+        const int number = 4 + window;
+        Dlg()->m_spinPoint->setValue(number);
+        QTest::mouseClick(Dlg()->m_editName, Qt::LeftButton);
+        QTest::keyClicks(Dlg()->m_editName, "Gate");
+        QTest::mouseClick(Dlg()->m_btnAddPoint, Qt::LeftButton);
+        const auto sent = m_sink.Take();
+        ASSERT_EQ(sent.size(), 1u) << c.what;
+        if (!c.inTime) {
+            ASSERT_TRUE(testwait::SpinUntil([&] { return prompts.Count(CScriptedPrompts::Kind::Message) == 1; }))
+                << c.what;
+        }
+        if (c.result == 0) {
+            const PTZ_PRESET kept = Preset(number, "Gate");  // the engine keeps what the device took
+            m_store->SetPreset(MakeChannelKey(dev, 0), &kept);
+        }
+        Reply(sent[0], c.result);
+        EXPECT_EQ(Column(Dlg()->m_tablePoint, 1).contains("Gate"), c.listed) << c.what;
+        EXPECT_EQ(m_panel->PresetSelector()->itemText(number - 1),
+                  c.listed ? QStringLiteral("%1-Gate").arg(number) : QString::number(number))
+            << c.what;
+        QStringList said;
+        for (const CScriptedPrompts::Prompt& p : prompts.Prompts())
+            said << p.text;
+        EXPECT_EQ(said, c.said) << c.what;
+        EXPECT_EQ(m_panel->PresetAnswers()->WatchedCount(), 0u) << c.what << ": its answer is no longer awaited";
+    }
 }
 
 }  // namespace

@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 class PlaybackDevsimTest : public LivePageFixture {
@@ -59,6 +61,9 @@ protected:
         }
         ASSERT_TRUE(m_store->ReadConfig());
         m_shell->SetReplyHandler([this](const PROCESS_MSG& reply, const PROCESS_MSG& request) {
+            if (request.type == CMD_PB_STOP && (request.Get(MsgPlayback::PlaybackKind) == DOWNLOAD_BY_FILE ||
+                                                request.Get(MsgPlayback::PlaybackKind) == DOWNLOAD_BY_TIME))
+                HoldStopAnswer();
             if (request.type >= CMD_PB_QUERY && request.type <= CMD_PB_SVAC_PARAM) {
                 if (CPlayBackDlg* dlg = m_dlgForPump.load())
                     dlg->OnPlaybackMessage(request, reply);
@@ -96,6 +101,7 @@ protected:
     }
     void TearDown() override
     {
+        HoldDownloadStopAnswers(false);
         if (m_dlg) {
             CPlayBackHandle::Instance()->StopAll();
             WaitUntil([] { return CRuntimeState::Instance()->PendingRequestCount() == 0; }, 10000);
@@ -107,6 +113,32 @@ protected:
         CStorageInfoThread::Release();
         CTaskParamManager::Release();
     }
+    // While on, the answer to a download's stop waits on the pump thread until it is turned off,
+    // as an answer does when the engine's playback module is busy: what the window shows
+    // meanwhile is what it shows before the file is closed.
+    void HoldDownloadStopAnswers(bool on)
+    {
+        {
+            std::lock_guard lock(m_holdMutex);
+            m_holdStops = on;
+        }
+        m_holdChanged.notify_all();
+    }
+    // True once a download's stop answer is being held.
+    bool StopAnswerHeld()
+    {
+        std::lock_guard lock(m_holdMutex);
+        return m_stopHeld;
+    }
+    void HoldStopAnswer()
+    {
+        std::unique_lock lock(m_holdMutex);
+        if (!m_holdStops)
+            return;
+        m_stopHeld = true;
+        m_holdChanged.wait(lock, [this] { return !m_holdStops; });
+    }
+
     // Steps the process clock a second at a time until `done`.
     bool AdvanceUntil(const std::function<bool()>& done, int maxSeconds = 90)
     {
@@ -273,6 +305,10 @@ protected:
     int m_device = 0;
     std::unique_ptr<CPlayBackDlg> m_dlg;
     std::atomic<CPlayBackDlg*> m_dlgForPump{nullptr};
+    std::mutex m_holdMutex;
+    std::condition_variable m_holdChanged;
+    bool m_holdStops = false;  // guarded by m_holdMutex
+    bool m_stopHeld = false;   // guarded by m_holdMutex
     CDevRecordSearchWidget* m_search = nullptr;
     CScriptedPrompts m_prompts;
     CManualClock m_clock;

@@ -1,6 +1,7 @@
 // The download list: its state machine, its one-at-a-time scheduler and the names it gives.
 #include "PlaybackFixture.h"
 
+#include "core/util/CClock.h"
 #include "playback/download/CDownloadList.h"
 #include "playback/download/CDownloadListItem.h"
 #include "playback/dialog/PlaybackText.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -116,6 +118,57 @@ TEST_F(DownloadListTest, JobsRunOneAtATimeWithProgressAndFinish)
     ASSERT_EQ(Starts().size(), 2u);
     EXPECT_EQ(State(1), DOWNLOAD_STATE_RUNNING);
     EXPECT_EQ(m_list->RunningRow(), 1);
+}
+
+// A finished job ends on the answer to its stop: completed when the engine closed its file,
+// failed when it answered with a failure or not at all within the bound; the next job starts
+// either way, and an answer that comes after the bound changes nothing.
+TEST_F(DownloadListTest, AFinishedJobEndsOnTheAnswerToItsStop)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> answer;  // the stop's result; none: never answered
+        int state;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"closed", 0, DOWNLOAD_STATE_DONE, "Playback.Completed"},
+        {"answered with a failure", -1, DOWNLOAD_STATE_FAILED, "Playback.Failed"},
+        {"never answered", std::nullopt, DOWNLOAD_STATE_FAILED, "Playback.Failed"},
+    };
+    CManualClock clock;
+    CClockOverride useClock(clock);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_list = std::make_unique<CDownloadList>();
+        ASSERT_TRUE(m_list->AddTask(Job(m_device, 0, kHour)));
+        ASSERT_TRUE(m_list->AddTask(Job(m_device, 1, kHour)));
+        m_list->Tick();
+        const size_t starts = Starts().size();
+        m_list->slot_DownLoadPose(static_cast<unsigned long>(m_list->JobAt(0)->nPlayID), 10000);
+        const PROCESS_MSG stop = SentOf(CMD_PB_STOP).back();
+        ASSERT_EQ(stop.Get(MsgPlayback::TaskId), m_list->JobAt(0)->nPlayID);
+
+        // Until the answer or the bound, the job runs on and nothing starts beside it.
+        clock.Advance(CDownloadList::kCloseAnswerWaitMs - 1);
+        m_list->Tick();
+        EXPECT_EQ(State(0), DOWNLOAD_STATE_RUNNING);
+        EXPECT_EQ(Starts().size(), starts);
+        if (c.answer)
+            CPlayBackHandle::Instance()->OnResult(stop, Reply(stop, *c.answer));
+        else
+            clock.Advance(1);
+        m_list->Tick();
+        EXPECT_EQ(State(0), c.state);
+        EXPECT_EQ(m_list->Row(0)->StatusLine(), PbTr(c.text));
+        EXPECT_EQ(Starts().size(), starts + 1) << "the list went on";
+        EXPECT_EQ(State(1), DOWNLOAD_STATE_RUNNING);
+
+        // A late answer changes nothing.
+        CPlayBackHandle::Instance()->OnResult(stop, Reply(stop, 0));
+        EXPECT_EQ(State(0), c.state);
+        EXPECT_EQ(m_list->RunningRow(), 1);
+    }
 }
 
 // The lines of texts a person reads across a row, top to bottom: each label's text in order, a

@@ -100,10 +100,20 @@ TEST_P(DownloadFamilyTest, ARowReadsCompletedOnlyWhenItsFileHoldsAllTheDeviceSen
     ASSERT_NO_FATAL_FAILURE(SearchYesterday());
     ASSERT_GE(Table()->rowCount(), 1);
     CheckRow(0);
+    HoldDownloadStopAnswers(true);
     QTest::mouseClick(m_dlg->ResultFrame()->DownloadButton(), Qt::LeftButton);
     CDownloadList* list = m_dlg->DownloadList();
     ASSERT_EQ(list->Count(), 1);
     m_dlg->ToolBox()->setCurrentItem(PLAYBACK_PAGE_DOWNLOAD);
+
+    // All came and the stop went out, but the engine's answer is late: the row reads 100 %, not
+    // "Completed", until the file is closed.
+    ASSERT_TRUE(WaitUntil([&] { return StopAnswerHeld(); }, 60000)) << RowText(list->Row(0)).toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(RowText(list->Row(0)).contains(QLatin1String("Completed"))) << RowText(list->Row(0)).toStdString();
+    EXPECT_EQ(list->Row(0)->StatusLine(), CInitLanguage::Instance()->Translate("Playback.Downloading:") + " 100%");
+    EXPECT_EQ(list->JobAt(0)->nState, DOWNLOAD_STATE_RUNNING);
+    HoldDownloadStopAnswers(false);
 
     // The file as it is at the moment the row first reads "Completed".
     QByteArray atCompleted;

@@ -21,6 +21,8 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -217,6 +219,63 @@ TEST_F(BackupClientTest, AClientGoneWithItsProgramRunningEndsItInOrder)
     EXPECT_TRUE(log.contains(QStringLiteral("backup program ended by SIGTERM"))) << log.toStdString();
 }
 
+// A client that goes while its backup program is busy closing its last file: SIGTERM first, then
+// the program's own bound for its recordings and a margin before any kill. The program holds its
+// end until the test opens a gate; the client's wait is kept on the test's clock.
+TEST_F(BackupClientTest, AClientGoneWithABusyProgramWaitsPastTheProgramsOwnBoundBeforeAKill)
+{
+    struct Case {
+        const char* name;
+        int64_t advanceMs;  // the client's clock after the SIGTERM
+        bool openGate;      // the program is let end then
+        bool endsInOrder;
+    };
+    const Case cases[] = {
+        {"busy until just before the client's bound: ends in order", CClient::kEndWaitMs - 1000, true, true},
+        {"busy past the client's bound: killed", CClient::kEndWaitMs, false, false},
+    };
+    static_assert(CClient::kEndWaitMs > kBackupRecordingsEndMs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        qputenv("ORVANE_DATA_ROOT", QFile::encodeName(root.path()));
+        const QString gate = root.filePath(QStringLiteral("gate"));
+        qputenv("VAULTRY3_HOLD_END", QFile::encodeName(gate));
+        CManualClock clock;
+        CClockOverride useClock(clock);
+        auto owner = std::make_unique<CClient>();
+        owner->SetProgram(QStringLiteral(VAULTRY3_PROGRAM));
+        owner->StartBackup(true);
+        ASSERT_TRUE(owner->IsRunning());
+        const QString endpoint = owner->Endpoint();
+        ASSERT_TRUE(SpinUntil([&] { return Listening(endpoint); }));
+
+        bool held = false;
+        bool timed = false;
+        std::thread helper([&] {
+            // The SIGTERM came and the program holds its end; the client keeps the time meanwhile.
+            held = testwait::PollUntil([&] { return BackupProgramLog(root.path()).contains(QStringLiteral("the end waits")); });
+            timed = clock.WaitForSleepers(1, testwait::kWaitMs);
+            clock.Advance(c.advanceMs);
+            if (c.openGate) {
+                ASSERT_TRUE(clock.WaitForSleepers(1, testwait::kWaitMs));
+                QFile file(gate);
+                file.open(QIODevice::WriteOnly);
+            }
+        });
+        owner.reset();
+        helper.join();
+        qunsetenv("VAULTRY3_HOLD_END");
+        EXPECT_TRUE(held);
+        EXPECT_TRUE(timed) << "the client's wait is kept on the clock";
+        const QString log = BackupProgramLog(root.path());
+        EXPECT_EQ(log.contains(QStringLiteral("backup program ended by SIGTERM")), c.endsInOrder) << log.toStdString();
+        if (!c.endsInOrder)
+            QFile::remove(endpoint);  // a killed program leaves its socket behind
+    }
+}
+
 TEST_F(BackupClientTest, ACrashShowsTheBreakdownWarningAndAllowsANewStart)
 {
     Start(true);
@@ -226,7 +285,7 @@ TEST_F(BackupClientTest, ACrashShowsTheBreakdownWarningAndAllowsANewStart)
     EXPECT_EQ(State(), BACKUP_STATE_STOPPED);
     EXPECT_EQ(Breakdowns(), 1);
     // The warning says why it ended.
-    EXPECT_TRUE(prompts.Last(CScriptedPrompts::Kind::Message).text.contains(QStringLiteral("signal %1").arg(SIGKILL)))
+    EXPECT_TRUE(prompts.Last(CScriptedPrompts::Kind::Message).text.contains(QStringLiteral("SIGKILL")))
         << prompts.Last(CScriptedPrompts::Kind::Message).text.toStdString();
     Start(true);
     EXPECT_EQ(State(), BACKUP_STATE_RUNNING);

@@ -232,4 +232,163 @@ TEST_F(BackupPlanTest, APlanSavedWhileTimedRecordingIsOffIsTheOneRecordedOnceItI
     EXPECT_TRUE(toggle->isChecked());
 }
 
+// Switching timed recording on with nothing the backup program can record: the switch shows the
+// program's state (on), and the operator is told that nothing is recorded and why.
+TEST_F(BackupPlanTest, SwitchingOnWithNothingPlannedTellsTheOperator)
+{
+    const QString noChannel = QStringLiteral("Tip.Timed recording is on, but the storage plan holds no channel it can record: plan channels under %1 > %2.");
+    const QString noTime = QStringLiteral("Tip.Timed recording is on, but the storage plan's timetable holds no time: plan times under %1 > %2.");
+    struct Case {
+        const char* name;
+        int channelType;  // of the one planned channel of a stored device; 0 plans no channel
+        bool allWeek;     // the timetable plans every hour of the week
+        bool fromPaused;  // switched on from paused rather than from stopped
+        QString expected;
+    };
+    const Case cases[] = {
+        {"no storage plan saved", 0, false, false, noChannel},
+        {"only an alarm input, which has no video", 3, true, false, noChannel},
+        {"a channel but no time", 2, false, false, noTime},
+        {"no storage plan saved, switched on from paused", 0, false, true, noChannel},
+    };
+    CDataManager* store = dir.Store();
+    const int gate = AddTestDevice(TestDevice("Gate", "127.0.6.3"), store);
+    ASSERT_GT(gate, 0);
+    const QString configDir = store->m_configDir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(configDir + QStringLiteral("/backup.xml"));
+        QFile::remove(configDir + QStringLiteral("/backupPeriod.xml"));
+        if (c.channelType != 0 || c.allWeek) {
+            store->LoadBackupPlans();
+            store->GetBackupManager()->ClearChannels();
+            store->GetBackupPeriodManager()->ClearWeeks();
+            if (c.channelType != 0)
+                store->GetBackupManager()->AddChannel(gate, 0, "Channel0", c.channelType);
+            for (int day = 0; c.allWeek && day < 7; ++day)
+                store->GetBackupPeriodManager()->AddWeek(day)->AddPeriod(0, 2, 0, 86400);
+            ASSERT_EQ(store->GetBackupManager()->SaveFile(), 0);
+            ASSERT_EQ(store->GetBackupPeriodManager()->SaveFile(), 0);
+        }
+        if (c.fromPaused) {
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            ASSERT_TRUE(SpinUntil([this] { return Listening(main->BackupClient().Endpoint()); }));
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            ASSERT_TRUE(SpinUntil([] { return State() == BACKUP_STATE_PAUSED; }));
+        }
+        prompts.ClearPrompts();
+
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        ASSERT_TRUE(main->BackupClient().IsRunning());
+        EXPECT_TRUE(SpinUntil([] { return State() == BACKUP_STATE_RUNNING; })) << "the program's timed recording is on";
+        EXPECT_TRUE(SpinUntil([&] { return toggle->isChecked(); })) << "the switch shows the program's state";
+        ASSERT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 1);
+        const QString expected = CInitLanguage::Instance()->Translate(c.expected).arg(
+            CInitLanguage::Instance()->Translate(QStringLiteral("Tab.Business")),
+            CInitLanguage::Instance()->Translate(QStringLiteral("busm.storagemanage")));
+        EXPECT_EQ(prompts.Last(CScriptedPrompts::Kind::Message).text, expected);
+
+        ASSERT_TRUE(SpinUntil([this] { return Listening(main->BackupClient().Endpoint()); }));
+        prompts.AnswerDialog([&](QDialog&) { SpinUntil([&] { return !main->BackupClient().IsRunning(); }); });
+        main->BackupClient().StopBackup();
+        ASSERT_FALSE(main->BackupClient().IsRunning());
+    }
+}
+
+// The backup program ends without being asked: the warning says in words how it ended, shows its
+// own last message and never a library's, and says that timed recording is off and how to turn it
+// on again, which then works. The backup program reads an operator folder without a storage plan.
+class BackupEndTest : public BackupPlanTest {
+protected:
+    // A stand-in backup program: a shell script in the test's folder.
+    QString FakeProgram(const char* name, const QByteArray& script)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("#!/bin/sh\n") + script);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    static QString Tr(const char* key) { return CInitLanguage::Instance()->Translate(QString::fromLatin1(key)); }
+};
+
+TEST_F(BackupEndTest, TheWarningSaysHowTheBackupProgramEndedAndHowToTurnTimedRecordingOnAgain)
+{
+    // Its own lines, then a library's warning as the last line of its error output.
+    const char* ownThenLibrary =
+        "printf 'Vaultry3: the storage index did not open\\n' >&2\n"
+        "printf 'QIODevice::read (QFile, \"/data/User/admin/backup.xml\"): device not open\\n' >&2\n";
+    struct Case {
+        const char* name;
+        QString program;         // empty: the real backup program
+        bool paused;             // timed recording switched off before the end
+        int signal;              // sent to it; 0: it ends by itself
+        QString how;
+        QString lastMessage;     // empty: not checked
+    };
+    const Case cases[] = {
+        {"ended from outside by SIGTERM", QString(), false, SIGTERM,
+         Tr("Tip.The backup program was ended from outside by the signal %1.").arg(QStringLiteral("SIGTERM")),
+         QStringLiteral("backup program ended by SIGTERM")},
+        {"killed while paused", QString(), true, SIGKILL,
+         Tr("Tip.The backup program was ended from outside by the signal %1.").arg(QStringLiteral("SIGKILL")), QString()},
+        {"crashed", FakeProgram("crashing", QByteArray(ownThenLibrary).append("ulimit -c 0\nkill -SEGV $$\n")), false, 0,
+         Tr("Tip.The backup program crashed (%1).").arg(QStringLiteral("SIGSEGV")),
+         QStringLiteral("the storage index did not open")},
+        {"ended with an error code", FakeProgram("failing", QByteArray(ownThenLibrary).append("exit 3\n")), false, 0,
+         Tr("Tip.The backup program ended with the error code %1.").arg(3), QStringLiteral("the storage index did not open")},
+    };
+    const QString turnOn = Tr("Tip.To turn timed recording on again, switch on %1 under %2 > %3 on the %4 page.")
+                               .arg(Tr("Tools.TimeRecord"), Tr("Right.Tools"), Tr("Tools.More"), Tr("Tab.Monitor"));
+    QFile::remove(dir.Store()->m_configDir + QStringLiteral("/backup.xml"));
+    QFile::remove(dir.Store()->m_configDir + QStringLiteral("/backupPeriod.xml"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main->BackupClient().SetProgram(c.program.isEmpty() ? QStringLiteral(VAULTRY3_PROGRAM) : c.program);
+        prompts.ClearPrompts();
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        if (c.program.isEmpty()) {
+            ASSERT_TRUE(SpinUntil([this] { return Listening(main->BackupClient().Endpoint()); }));
+            if (c.paused) {
+                QTest::mouseClick(toggle, Qt::LeftButton);
+                ASSERT_TRUE(SpinUntil([] { return State() == BACKUP_STATE_PAUSED; }));
+            }
+            ASSERT_TRUE(SpinUntil([this] { return Log().contains(QStringLiteral("the plan holds 0 channels")); }));
+            ASSERT_EQ(::kill(static_cast<pid_t>(main->BackupClient().ProcessId()), c.signal), 0);
+        }
+        ASSERT_TRUE(SpinUntil([&] { return Breakdowns() == 1; })) << "no warning";
+        EXPECT_EQ(State(), BACKUP_STATE_STOPPED);
+        EXPECT_FALSE(toggle->isChecked());
+
+        QString text;
+        for (const auto& p : prompts.Prompts())
+            if (p.text.startsWith(Tr("Tip.The backup progress brake down!")))
+                text = p.text;
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(c.how)) << text.toStdString();
+        if (!c.lastMessage.isEmpty()) {
+            EXPECT_TRUE(lines.contains(Tr("Tip.The backup program's last message: %1").arg(c.lastMessage)))
+                << text.toStdString();
+        }
+        EXPECT_TRUE(lines.contains(Tr(c.paused ? "Tip.Timed recording was off already." : "Tip.Timed recording is off now.")))
+            << text.toStdString();
+        EXPECT_EQ(lines.last(), turnOn);
+        for (const char* raw : {"QIODevice", "device not open", "exit code"})
+            EXPECT_FALSE(text.contains(QLatin1String(raw))) << raw << " in " << text.toStdString();
+
+        // As the warning says: the switch turns timed recording on again.
+        main->BackupClient().SetProgram(QStringLiteral(VAULTRY3_PROGRAM));
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        ASSERT_TRUE(main->BackupClient().IsRunning());
+        EXPECT_EQ(State(), BACKUP_STATE_RUNNING);
+        EXPECT_TRUE(toggle->isChecked());
+        ASSERT_TRUE(SpinUntil([this] { return Listening(main->BackupClient().Endpoint()); }));
+        prompts.AnswerDialog([&](QDialog&) { SpinUntil([&] { return !main->BackupClient().IsRunning(); }); });
+        main->BackupClient().StopBackup();
+        ASSERT_FALSE(main->BackupClient().IsRunning());
+    }
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 #include "core/cipher/CCipherKey.h"
+#include "core/cipher/CCipherKeyFile.h"
 #include "core/cipher/PasswordCipher.h"
 #include "core/formats/users/CUserInfoXml.h"
 #include "core/lang/CIniReader.h"
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
+#include "core/util/CFileProblems.h"
 #include "settings/system/CSystemManagePage.h"
 #include "shell/LoginDialog.h"
 #include "shell/widgets/CScriptedPrompts.h"
@@ -33,6 +35,12 @@
 #include <cmath>
 
 namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // A run tree of its own: bin/ and User/ with the installation key and one operator.
 class LoginDialogTest : public ::testing::Test {
@@ -339,16 +347,25 @@ TEST_F(LoginDialogTest, AutoLoginLogsInUnseenAndAStalePasswordShowsTheDialog)
     EXPECT_EQ(cancelled.ExecLogin(), 0);
 }
 
-TEST_F(LoginDialogTest, APasswordStoredUnderALostKeyIsTakenAsTypedAndNeverFromTheRememberedLogin)
+TEST_F(LoginDialogTest, APasswordStoredBeforeTheKeyWasRenewedIsTakenAsTypedAndNeverFromTheRememberedLogin)
 {
-    // The account and the remembered login were stored under a key that is lost since; the
-    // installation has a new one.
+    // The account and the remembered login were stored under a key that one start found lost
+    // and renewed; the program starts again before anyone logged in.
     RememberAutoLogin();
-    ASSERT_TRUE(CCipherKey::Set(QByteArray::fromHex("0011223344556677")));
+    QSettings(Ini(), QSettings::IniFormat).remove(QLatin1String(CCipherKey::kSettingKey));
+    CCipherKey::Clear();
+    ASSERT_EQ(CCipherKeyFile::Open(userDir), CCipherKeyFile::State::Renewed);
+    CCipherKey::Clear();
+    CFileProblems::Instance().Clear();
+    ASSERT_EQ(CCipherKeyFile::Open(userDir), CCipherKeyFile::State::Loaded);
+    const QString account = userDir + QStringLiteral("/admin/userinfo.xml");
+    const QByteArray before = ReadAll(account);
 
     LoginDialog dialog(userDir);
+    ASSERT_TRUE(dialog.AutoButton()->isChecked()) << "the remembered automatic login is tried";
     EXPECT_TRUE(dialog.PasswordEdit()->text().isEmpty()) << "nothing read under the wrong key";
-    prompts.AnswerDialog([](QDialog& d) {
+    prompts.AnswerDialog([&](QDialog& d) {
+        EXPECT_EQ(ReadAll(account), before) << "the remembered login set no password";
         auto& login = static_cast<LoginDialog&>(d);
         login.PasswordEdit()->setFocus();
         QTest::keyClicks(login.PasswordEdit(), QStringLiteral("Secret1"));
@@ -370,6 +387,58 @@ TEST_F(LoginDialogTest, APasswordStoredUnderALostKeyIsTakenAsTypedAndNeverFromTh
     Type(again, QStringLiteral("admin"), QStringLiteral("Secret1"));
     QTest::mouseClick(again.OkButton(), Qt::LeftButton);
     EXPECT_EQ(again.result(), QDialog::Accepted);
+}
+
+TEST_F(LoginDialogTest, AKeyTheDialogItselfFindsLostIsToldBeforeAnyPasswordIsTyped)
+{
+    // The start could not read the key file; by the login it reads, without its key.
+    QSettings(Ini(), QSettings::IniFormat).remove(QLatin1String(CCipherKey::kSettingKey));
+    CCipherKey::Clear();
+    LoginDialog dialog(userDir);
+    prompts.AnswerDialog([](QDialog& d) {
+        auto& login = static_cast<LoginDialog&>(d);
+        login.UserCombo()->setEditText(QStringLiteral("admin"));
+        login.PasswordEdit()->setFocus();
+        QTest::keyClicks(login.PasswordEdit(), QStringLiteral("Typed3"));
+        QTest::mouseClick(login.OkButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.ExecLogin(), 1);
+    const QList<CScriptedPrompts::Prompt> shown = prompts.Prompts();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Tip.Files that could not be used"));
+    EXPECT_TRUE(shown[0].text.contains(Ini())) << shown[0].text.toStdString();
+    EXPECT_EQ(shown[1].kind, CScriptedPrompts::Kind::Dialog);
+    EXPECT_TRUE(shown[2].text.contains(QStringLiteral("of admin could not be read"))) << shown[2].text.toStdString();
+}
+
+TEST_F(LoginDialogTest, ARememberedLoginOfAnAccountStoredUnderAnotherKeyIsRefusedWithItsCauseAndTheDialogAsks)
+{
+    // The key was replaced under the program: nothing was renewed, nothing may be set.
+    RememberAutoLogin();
+    QSettings(Ini(), QSettings::IniFormat).setValue(QLatin1String(CCipherKey::kSettingKey), QStringLiteral("8899AABBCCDDEEFF"));
+    CCipherKey::Clear();
+    ASSERT_EQ(CCipherKeyFile::Open(userDir), CCipherKeyFile::State::Loaded);
+    const QString account = userDir + QStringLiteral("/admin/userinfo.xml");
+    const QByteArray before = ReadAll(account);
+
+    LoginDialog dialog(userDir);
+    prompts.AnswerDialog([](QDialog& d) {
+        auto& login = static_cast<LoginDialog&>(d);
+        login.PasswordEdit()->setFocus();
+        QTest::keyClicks(login.PasswordEdit(), QStringLiteral("Secret1"));
+        QTest::mouseClick(login.OkButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.ExecLogin(), 0);
+    EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Dialog), 1);
+    ASSERT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 2) << "the remembered login and the typed one, each told";
+    for (const CScriptedPrompts::Prompt& shown : prompts.Prompts()) {
+        if (shown.kind == CScriptedPrompts::Kind::Message) {
+            EXPECT_TRUE(shown.text.startsWith(QStringLiteral("Tip.The stored password of admin cannot be read with this installation's password key")))
+                << shown.text.toStdString();
+        }
+    }
+    EXPECT_EQ(ReadAll(account), before);
+    EXPECT_TRUE(CDataManager::Instance()->GetCurrentUserName().isEmpty());
 }
 
 }  // namespace

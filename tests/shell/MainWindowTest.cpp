@@ -12,6 +12,10 @@
 #include "liveview/handles/CAlarmHandle.h"
 #include "liveview/page/CLiveMonitorPage.h"
 #include "panelux/CPanelux.h"
+#include "settings/business/CBusManagePage.h"
+#include "settings/storage/CStorePlanPage.h"
+#include "shell/widgets/CMyToolBox.h"
+#include "shell/widgets/CToolBoxItem.h"
 #include "support/BackupProgramLog.h"
 #include "support/LocalEndpoint.h"
 #include "support/TestWait.h"
@@ -141,6 +145,36 @@ TEST_F(MainWindowTest, APageIsCreatedOnceAndKeptBetweenVisits)
 
     main->slot_ChangePage(6);
     EXPECT_EQ(main->CurrentCenterWidget(), page);
+}
+
+// Business > Storage plan is laid out in the main window as it is, at the size the program opens
+// with: opening it by its header leaves the window's width, and the width the window may be made
+// as narrow as, where they were.
+TEST_F(MainWindowTest, TheStoragePlanFitsTheWindowItIsShownIn)
+{
+    Open(QStringLiteral("admin"), 0);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    QTest::mouseClick(main->TabButton(MAIN_TAB_BUSINESS), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const int width = main->width();
+    ASSERT_EQ(width, 1022) << "the program's first size";
+    auto* business = qobject_cast<CBusManagePage*>(main->Page(MAIN_TAB_BUSINESS));
+    ASSERT_NE(business, nullptr);
+    CMyToolBox* sections = business->findChild<CMyToolBox*>();
+    ASSERT_NE(sections, nullptr);
+    ASSERT_EQ(business->StoragePage(), nullptr);
+    QTest::mouseClick(sections->Header(0), Qt::LeftButton);  // the first section: the storage plan
+    ASSERT_NE(business->StoragePage(), nullptr);
+    ASSERT_TRUE(business->StoragePage()->isVisible());
+    // Layouts settle through posted events, as after a person's click.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->width(), width);
+    EXPECT_LE(main->minimumSizeHint().width(), width);
+    EXPECT_LE(main->minimumWidth(), width);
+    // The week grid is whole, or can be scrolled to.
+    EXPECT_LE(business->StoragePage()->geometry().right(), business->width());
 }
 
 // Moves the pointer to a point of the window as a person does: the move lands on the child

@@ -2,10 +2,13 @@
 // like a device that hangs with its connections open, and continue it.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +115,37 @@ public:
     {
         auto it = m_devices.find(name);
         return it == m_devices.end() ? Device{} : it->second;
+    }
+
+    // One control command ("status dvr1") and the line devsim answers; empty when it did not
+    // answer within 10 s (a stopped devsim answers once it is continued).
+    std::string Execute(const std::string& command) const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return {};
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(m_controlPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::string answer;
+        const std::string line = command + "\n";
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+            ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (answer.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 100) <= 0)
+                    continue;
+                char buffer[512];
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                answer.append(buffer, static_cast<size_t>(n));
+            }
+        }
+        ::close(fd);
+        return answer.substr(0, answer.find('\n'));
     }
 
     void Signal(int signal) const

@@ -24,6 +24,10 @@ constexpr int32_t kDiscoveryEntrySize = 312;
 // How long a logged-in device may stay silent before its login is reported lost (milliseconds).
 constexpr const char* kLinkTimeoutVariable = "KORVANET_LINK_TIMEOUT_MS";
 
+// PTZ command 17 sets a preset; every other PTZ command is answered within this time or failed.
+constexpr int32_t kPtzSetPreset = 17;
+constexpr int kPtzAnswerMs = 2000;
+
 uint16_t DiscoveryPort()
 {
     const char* text = std::getenv("KORVANET_DISCOVERY_PORT");
@@ -350,9 +354,14 @@ bool CKorvanetLibrary::Ptz(int32_t login, int32_t channel, int32_t command, int3
         return false;
     }
     PtzRequest request{channel, command, value1, value2, value3, stop, {}};
+    // A device that is slow to set a preset still sets it: its answer is awaited for as long as
+    // the link lives, so the caller hears what the device did instead of a guess.
+    const int waitMs = command == kPtzSetPreset
+                           ? static_cast<int>(LinkTimingFrom(kLinkTimeoutVariable).silence.count())
+                           : kPtzAnswerMs;
     uint16_t status = 0;
     std::vector<uint8_t> reply;
-    return found->Request(kPtz, &request, sizeof request, nullptr, 0, 2000, status, reply)
+    return found->Request(kPtz, &request, sizeof request, nullptr, 0, waitMs, status, reply)
            && status == kOk;
 }
 

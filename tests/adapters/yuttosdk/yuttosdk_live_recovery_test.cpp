@@ -25,19 +25,21 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Frames the adapter hands out, counted by kind.
+// Frames the adapter hands out, counted by kind, and when it last handed out anything.
 struct Frames {
     std::mutex mutex;
     std::condition_variable changed;
     int key = 0;
     int predicted = 0;
+    Clock::time_point last;
 
     static void OnData(int32_t, int32_t, char* data, int32_t length, void* user)
     {
         auto* self = static_cast<Frames*>(user);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->last = Clock::now();
         if (length < 8 || data[0] != 0 || data[1] != 0 || data[2] != 1)
             return;  // a later block of a frame
-        std::lock_guard<std::mutex> lock(self->mutex);
         if (static_cast<uint8_t>(data[3]) == 0xFD)
             ++self->key;
         else if (static_cast<uint8_t>(data[3]) == 0xFC)
@@ -48,6 +50,11 @@ struct Frames {
     {
         std::lock_guard<std::mutex> lock(mutex);
         return {key, predicted};
+    }
+    Clock::time_point Last()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return last;
     }
     // Video is back: a key frame and a few frames behind it since `since`.
     bool WaitVideo(std::pair<int, int> since, std::chrono::milliseconds limit = 20s)
@@ -141,16 +148,24 @@ TEST_F(LiveRecovery, HungCameraIsReportedLostOnceAndIsBackWithinTwoSecondsOfAnsw
     struct Lost {
         std::mutex mutex;
         std::vector<int32_t> logins;
+        Clock::time_point first;
         static void On(int32_t login, intptr_t, intptr_t, void* user)
         {
             auto* self = static_cast<Lost*>(user);
             std::lock_guard<std::mutex> lock(self->mutex);
+            if (self->logins.empty())
+                self->first = Clock::now();
             self->logins.push_back(login);
         }
         std::vector<int32_t> Logins()
         {
             std::lock_guard<std::mutex> lock(mutex);
             return logins;
+        }
+        Clock::time_point First()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return first;
         }
     } lost;
     m_adapter.SetMessageCallback(CALLBACK_DISCONNECT, reinterpret_cast<void*>(&Lost::On), &lost);
@@ -163,10 +178,14 @@ TEST_F(LiveRecovery, HungCameraIsReportedLostOnceAndIsBackWithinTwoSecondsOfAnsw
     EXPECT_EQ(Murk_GetDropCount(MurkHandle()), 0);
 
     devsim.Signal(SIGSTOP);  // the connection stays open, nothing more comes
-    const auto stopped = Clock::now();
     ASSERT_TRUE(testwait::PollUntil([&] { return !lost.Logins().empty(); }));
-    // Not before the limit (less what may have been on its way when the camera stopped).
-    EXPECT_GE(Clock::now() - stopped, kSilence - 300ms);
+    // Not before the limit, counted from the last packet that came: on a busy machine that may
+    // be long before the stop (a camera that falls behind skips to its next key frame), and
+    // packets on their way when it stopped still come after it.
+    const auto silent = lost.First() - m_frames.Last();
+    RecordProperty("lost_after_last_packet_ms",
+                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(silent).count()));
+    EXPECT_GE(silent, kSilence);
     EXPECT_EQ(Murk_GetDropCount(MurkHandle()), 1);
     EXPECT_EQ(lost.Logins(), (std::vector<int32_t>{m_login}));
 

@@ -89,13 +89,15 @@ protected:
         ini.setValue("Storage/BackupRecordPath", BackupFolder());
         ini.setValue("Storage/TimePackInterval", 15);
     }
-    void StartProgram(const QString& timeRecord)
+    // With `keepErrorOutput`, its error output is kept for the test (as the operator program
+    // keeps it) instead of going to the test's own.
+    void StartProgram(const QString& timeRecord, bool keepErrorOutput = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORVANE_DATA_ROOT", m_root.path());
         env.insert("VAULTRY3_ENDPOINT", m_endpoint);
         m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.setProcessChannelMode(keepErrorOutput ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
         // As its operator program starts it, whatever this test's starter ignores.
         m_process.setChildProcessModifier([] {
             struct sigaction byDefault {};
@@ -140,15 +142,25 @@ TEST_F(BackupProgramTest, WithoutAPlanItAnswersEveryLineAndEndsOnQuit)
 
 TEST_F(BackupProgramTest, ATerminationSignalEndsItAsAQuitDoesAndItsLogSaysWhich)
 {
+    // An operator who never saved a storage plan: its files are not there.
     Stage([](CDataManager&) {});
+    for (const char* plan : {"User/tester/backup.xml", "User/tester/backupPeriod.xml"})
+        ASSERT_TRUE(QFile::remove(m_root.filePath(QString::fromLatin1(plan))));
     for (const auto& [sig, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}, std::pair{SIGHUP, "SIGHUP"}}) {
         SCOPED_TRACE(name);
-        StartProgram("TimeRecord");
+        StartProgram("TimeRecord", true);
         ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), sig), 0);
         ASSERT_TRUE(m_process.waitForFinished(kWaitMs));
-        EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(m_process.exitCode(), 0);
+        // Its files closed and listed, it ends by the signal, so its starter knows which it was.
+        EXPECT_EQ(m_process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(m_process.exitCode(), sig);
         EXPECT_FALSE(QFileInfo::exists(m_endpoint)) << "its socket went with it";
+        // Its error output holds its own lines only: nothing read from a file it did not open.
+        const QString said = QString::fromLocal8Bit(m_process.readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("Vaultry3: backup program ended by %1").arg(QString::fromLatin1(name))))
+            << said.toStdString();
+        for (const QString& line : said.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            EXPECT_TRUE(line.startsWith(QLatin1String(kBackupMessagePrefix))) << line.toStdString();
         const QString log = LogText();
         EXPECT_TRUE(log.contains(QStringLiteral("%1 received: closing the recordings").arg(QString::fromLatin1(name))))
             << log.toStdString();

@@ -40,6 +40,7 @@ CSimDevice::CSimDevice(DeviceSpec spec, WallClock clock)
       m_clock(clock ? std::move(clock) : WallClock([] { return std::time(nullptr); })),
       m_recordsEnd(m_clock() / kHour * kHour)
 {
+    m_ptz.SetPresetLimit(m_spec.presets);
     // A decoder's channels are its output channels.
     if (m_spec.kind == DeviceKind::Decoder) {
         m_decoder.Reset(m_spec.channels);

@@ -17,11 +17,20 @@ void CSimPtz::Move(int channel, int pan, int tilt, int zoom, int speed)
     c.position.zoom += zoom * speed;
 }
 
-void CSimPtz::SetPreset(int channel, int preset)
+void CSimPtz::SetPresetLimit(int limit)
 {
     std::lock_guard lock(m_mutex);
+    m_presetLimit = limit;
+}
+
+bool CSimPtz::SetPreset(int channel, int preset)
+{
+    std::lock_guard lock(m_mutex);
+    if (preset < 1 || preset > m_presetLimit)
+        return false;
     Channel& c = m_channels[channel];
     c.presets[preset] = c.position;
+    return true;
 }
 
 void CSimPtz::DeletePreset(int channel, int preset)

@@ -25,8 +25,11 @@ class CSimPtz {
 public:
     // A move step of `speed` units: pan and tilt -1, 0 or +1 each, zoom likewise.
     void Move(int channel, int pan, int tilt, int zoom, int speed);
-    // Remembers the current position under the number (set again: moved to the new position).
-    void SetPreset(int channel, int preset);
+    // Presets above this number are refused (255 at first).
+    void SetPresetLimit(int limit);
+    // Remembers the current position under the number (set again: moved to the new position);
+    // false, and nothing kept, for a number outside 1 to the limit.
+    bool SetPreset(int channel, int preset);
     void DeletePreset(int channel, int preset);
     bool HasPreset(int channel, int preset) const;
     // Moves to the preset's position; false when the channel has no such preset.
@@ -73,6 +76,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::map<int, Channel> m_channels;
+    int m_presetLimit = 255;
 };
 
 }  // namespace devsim

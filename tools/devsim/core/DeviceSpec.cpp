@@ -66,7 +66,8 @@ const char* DeviceSpecHelp()
            "  model=TEXT firmware=TEXT serial=TEXT\n"
            "  main=WxH sub=WxH     stream sizes (default 704x576 and 352x288)\n"
            "  fps=N                frame rate, 1-60 (default 25)\n"
-           "  days=N               days of records to list, 0-31 (default 3)\n";
+           "  days=N               days of records to list, 0-31 (default 3)\n"
+           "  presets=N            a PTZ camera keeps presets 1-N and refuses others, 1-255 (default 255)\n";
 }
 
 bool ParseDeviceSpec(std::string_view line, DeviceSpec& spec, std::string& error)
@@ -130,6 +131,8 @@ bool ParseDeviceSpec(std::string_view line, DeviceSpec& spec, std::string& error
             ok = ParseInt(value, 1, 60, spec.fps);
         } else if (key == "days") {
             ok = ParseInt(value, 0, 31, spec.recordDays);
+        } else if (key == "presets") {
+            ok = ParseInt(value, 1, 255, spec.presets);
         } else {
             error = "unknown key: " + key;
             return false;

@@ -34,6 +34,7 @@ struct DeviceSpec {
     int subHeight = 288;
     int fps = 25;
     int recordDays = 3;                    // record lists cover this many past days
+    int presets = 255;                     // a PTZ camera keeps presets 1 to this number
 };
 
 // Largest channel count a device may have: the client's records hold 32 channels per family

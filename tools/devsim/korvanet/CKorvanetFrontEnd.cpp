@@ -448,8 +448,8 @@ namespace {
 // left-down, right-up, right-down) and 8/9 zoom, each a step of value1 when started; 17 set,
 // 18 delete and 19 go to preset value1; 20/21 pan cruise, 22/23 scan borders, 24/25 line scan;
 // 26/27 add and delete preset value2 in cruise value1, 28/29 run and stop cruise value1, 30
-// clear it. False only for a missing preset to go to; an empty cruise is accepted and does
-// not run.
+// clear it. False only for a missing preset to go to and a preset number the camera does not
+// keep; an empty cruise is accepted and does not run.
 bool ApplyPtz(CSimPtz& camera, const PtzRequest& ptz)
 {
     static constexpr int kSteps[10][3] = {{0, 1, 0},  {0, -1, 0}, {-1, 0, 0}, {1, 0, 0}, {-1, 1, 0},
@@ -462,7 +462,7 @@ bool ApplyPtz(CSimPtz& camera, const PtzRequest& ptz)
             camera.Move(ch, step[0], step[1], step[2], std::max(1, ptz.value1));
         }
         return true;
-    case 17: camera.SetPreset(ch, ptz.value1); return true;
+    case 17: return camera.SetPreset(ch, ptz.value1);
     case 18: camera.DeletePreset(ch, ptz.value1); return true;
     case 19: return camera.GotoPreset(ch, ptz.value1);
     case 20: camera.StartPanCruise(ch); return true;
