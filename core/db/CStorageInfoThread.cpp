@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdlib>
 #include <memory>
 
 #include "core/store/CDataManager.h"
@@ -16,6 +17,7 @@ constexpr int kRowsPerPass = 10;
 
 std::mutex g_instanceMutex;
 std::unique_ptr<CStorageInfoThread> g_instance;
+std::once_flag g_releaseAtExit;
 
 QString CanonicalFolder(const QString& folder)
 {
@@ -35,6 +37,11 @@ CStorageInfoThread* CStorageInfoThread::Instance()
             CDataManager::Instance()->GetStorageConfig(&storage);
             return Settings{storage.PicturePath, storage.HandleRecordPath, storage.MiniLimitSpace};
         });
+        // A program that ends without the main window's teardown (exit() from anywhere, a lost
+        // display) would otherwise destroy the index with the other namespace-scope objects, after
+        // Qt SQL's globals, which its connections still need. Registered once the index has
+        // opened its file, so exit() calls it before it destroys what Qt SQL was using then.
+        std::call_once(g_releaseAtExit, [] { std::atexit(&CStorageInfoThread::Release); });
     }
     return g_instance.get();
 }

@@ -42,6 +42,7 @@ public:
     // The process-wide index: ../User/StoryageInfo.db beside the program directory, recycling
     // by the data store's storage settings.
     static CStorageInfoThread* Instance();
+    // Main window teardown; also run by exit() when nothing released the index before.
     static void Release();
 
     // An index on fileName (tests and tools; the program uses Instance). Opens the database and

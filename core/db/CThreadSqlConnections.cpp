@@ -1,8 +1,13 @@
 #include "core/db/CThreadSqlConnections.h"
 
+#include "core/thread/CThreadEnd.h"
+
 #include <QSqlQuery>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -31,7 +36,18 @@ void RemoveConnection(const QString& name)
     QSqlDatabase::removeDatabase(name);
 }
 
-// The connections the current thread holds, by instance; removed when the thread ends.
+bool OnMainThread()
+{
+    return ::gettid() == ::getpid();
+}
+
+// Set when the thread's ThreadConnections is destroyed; trivially destructible, so still readable
+// by whatever runs on the thread after that (exit() destroys the main thread's thread_local
+// objects before it calls atexit functions and destroys static objects).
+thread_local bool t_connectionsGone = false;
+
+// The connections the current thread holds, by instance. The thread gives them back itself, as
+// the last step of its run (CThreadEnd, ReleaseCallingThread).
 struct ThreadConnections
 {
     struct Entry
@@ -42,16 +58,40 @@ struct ThreadConnections
     uint64_t threadSerial = g_nextThread.fetch_add(1);
     std::map<uint64_t, Entry> entries;
 
+    // Runs after the thread's run has returned, when a QThread's owner may already be past wait()
+    // and in exit(), tearing down Qt SQL. A worker that still holds connections then leaves them
+    // to Qt SQL's own end instead of reaching into its connection table: a connection name kept
+    // open is better than a crash. Only the main thread removes its own here, as exit() destroys
+    // its thread_local objects before any library's globals.
     ~ThreadConnections()
     {
+        t_connectionsGone = true;
+        if (entries.empty())
+            return;
+        if (OnMainThread()) {
+            for (const auto& [instance, entry] : entries) {
+                (void)instance;
+                RemoveConnection(entry.name);
+            }
+            return;
+        }
+        // No Qt and no program log here: both may be gone. Standard error stays usable to the end.
         for (const auto& [instance, entry] : entries) {
             (void)instance;
-            RemoveConnection(entry.name);
+            std::fprintf(stderr, "database connection %s left open: its thread ended without releasing it\n",
+                         entry.name.toLocal8Bit().constData());
         }
     }
 };
 
 thread_local ThreadConnections t_connections;
+
+// The calling thread's connections; null once its thread_local objects are being torn down, when
+// it holds none and opens none.
+ThreadConnections* ThisThread()
+{
+    return t_connectionsGone ? nullptr : &t_connections;
+}
 
 void ApplyPragmas(QSqlDatabase& db)
 {
@@ -127,15 +167,18 @@ QSqlDatabase CThreadSqlConnections::Database()
         fileName = m_state->fileName;
     }
 
-    auto it = t_connections.entries.find(m_state->instance);
-    if (it != t_connections.entries.end() && (!open || it->second.generation != generation)) {
+    ThreadConnections* thread = ThisThread();
+    if (!thread)
+        return QSqlDatabase();
+    auto it = thread->entries.find(m_state->instance);
+    if (it != thread->entries.end() && (!open || it->second.generation != generation)) {
         RemoveConnection(it->second.name);
-        t_connections.entries.erase(it);
-        it = t_connections.entries.end();
+        thread->entries.erase(it);
+        it = thread->entries.end();
     }
     if (!open)
         return QSqlDatabase();
-    if (it != t_connections.entries.end()) {
+    if (it != thread->entries.end()) {
         QSqlDatabase db = QSqlDatabase::database(it->second.name, false);
         if (!db.isOpen() && !db.open())
             return QSqlDatabase();
@@ -145,8 +188,11 @@ QSqlDatabase CThreadSqlConnections::Database()
     const QString name = QStringLiteral("%1#%2@%3")
                              .arg(m_state->baseName)
                              .arg(m_state->instance)
-                             .arg(t_connections.threadSerial);
-    t_connections.entries[m_state->instance] = {name, generation};
+                             .arg(thread->threadSerial);
+    thread->entries[m_state->instance] = {name, generation};
+    if (!CThreadEnd::Add(&CThreadSqlConnections::ReleaseCallingThread))
+        qWarning("CThreadSqlConnections: this thread's release list is full; %s is released only by its owner",
+                 qUtf8Printable(name));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(fileName);
     if (!db.open())
@@ -157,11 +203,26 @@ QSqlDatabase CThreadSqlConnections::Database()
 
 void CThreadSqlConnections::ReleaseThread()
 {
-    const auto it = t_connections.entries.find(m_state->instance);
-    if (it == t_connections.entries.end())
+    ThreadConnections* thread = ThisThread();
+    if (!thread)
+        return;
+    const auto it = thread->entries.find(m_state->instance);
+    if (it == thread->entries.end())
         return;
     RemoveConnection(it->second.name);
-    t_connections.entries.erase(it);
+    thread->entries.erase(it);
+}
+
+void CThreadSqlConnections::ReleaseCallingThread()
+{
+    ThreadConnections* thread = ThisThread();
+    if (!thread)
+        return;
+    for (const auto& [instance, entry] : thread->entries) {
+        (void)instance;
+        RemoveConnection(entry.name);
+    }
+    thread->entries.clear();
 }
 
 QString CThreadSqlConnections::QuoteIdentifier(const QString& name)

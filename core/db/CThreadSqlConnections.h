@@ -15,6 +15,13 @@
 // on its next call, by ReleaseThread(), or when the thread ends. A later Open() starts a new
 // generation, so no thread keeps a connection to the file of an earlier one.
 //
+// A thread ends whole: its connections are removed by the thread itself, as the last step of its
+// run, before its owner's wait() or join() returns. Opening a thread's first connection registers
+// ReleaseCallingThread with CThreadEnd, which CMyThread runs when its callback returns; any other
+// thread calls ReleaseCallingThread (or CThreadEnd::Run) at the end of its work. A worker thread
+// that forgets keeps its connections open to the end of the program (reported on standard error):
+// Qt SQL may already be gone when its thread_local storage is torn down.
+//
 // Threads: every method may be called from any thread. The QSqlDatabase returned belongs to the
 // calling thread; do not hand it to another.
 class CThreadSqlConnections
@@ -40,8 +47,11 @@ public:
     // connection cannot be opened.
     QSqlDatabase Database();
 
-    // Closes and removes the calling thread's connection (a worker thread calls it before it ends).
+    // Closes and removes the calling thread's connection to this file.
     void ReleaseThread();
+    // Closes and removes every connection the calling thread holds, of every instance: the last
+    // step of a thread that used a database.
+    static void ReleaseCallingThread();
 
     // Quotes an SQL identifier: in double quotes, an inner double quote doubled.
     static QString QuoteIdentifier(const QString& name);

@@ -1,5 +1,6 @@
 #include "core/thread/CMyThread.h"
 
+#include "core/thread/CThreadEnd.h"
 #include "core/util/CClock.h"
 
 namespace {
@@ -68,5 +69,8 @@ void CMyThread::run()
     const Callback callback = m_callback.load();
     if (callback)
         callback(m_user.load());
+    // Still on this thread and before wait() can return: what the callback's work holds per
+    // thread is given back while the owner cannot yet have gone on.
+    CThreadEnd::Run();
     t_current = nullptr;
 }

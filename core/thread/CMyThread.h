@@ -10,6 +10,9 @@
 // Runs one callback once on its own thread. The callback holds its loop, checks its owner's
 // stop flag and sleeps with MSleep between rounds; the owner sets the flag and waits.
 //
+// When the callback has returned, the thread runs its CThreadEnd releases (a database connection
+// it opened, say) before run() returns, so nothing of it is left when wait() returns.
+//
 // Destroying a running CMyThread is safe: the destructor raises the thread's own stop request
 // (which ends an MSleep at once and which a loop may poll with IsStopRequested), asks the
 // thread's event loop to end and then waits for the callback to return.

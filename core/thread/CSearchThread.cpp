@@ -1,5 +1,7 @@
 #include "core/thread/CSearchThread.h"
 
+#include "core/thread/CThreadEnd.h"
+
 CSearchThread::~CSearchThread()
 {
     Wait();
@@ -41,9 +43,11 @@ void CSearchThread::Run()
         std::lock_guard lock(m_mutex);
         if (!m_busy) {
             m_active = false;
-            return;
+            break;
         }
     }
+    // Before the thread lets a join return: what its searches held per thread is given back.
+    CThreadEnd::Run();
 }
 
 void CSearchThread::Wait()

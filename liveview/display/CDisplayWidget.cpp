@@ -8,6 +8,7 @@
 #include "core/log/LogRecord.h"
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
+#include "core/thread/CThreadEnd.h"
 #include "core/util/CIdRegistry.h"
 #include "core/util/DiskSpace.h"
 #include "core/util/PrivateFiles.h"
@@ -88,6 +89,9 @@ void OffGuiThread(QWidget* widget, Work work, Done done)
     QPointer<QWidget> guard(widget);
     QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)]() mutable {
         const int result = work();
+        // The pool thread is only lent: what the work opened on it (the storage index's
+        // connection, when this was its first use) goes back before the task ends.
+        CThreadEnd::Run();
         QObject* context = guard.data();
         if (!context)
             return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/db/CLogDatabase.h"
+#include "core/thread/CThreadEnd.h"
 #include "core/util/CClock.h"
 #include "formats_test_util.h"
 #include "tests/support/TestWait.h"
@@ -301,6 +302,7 @@ TEST_F(LogDatabaseTest, EveryThreadUsesItsOwnConnection)
                 a.time = kT0 + i;
                 EXPECT_TRUE(db.AddAlarm(a));
             }
+            CThreadEnd::Run();  // a plain thread gives its connection back itself
         });
     }
     for (std::thread& w : writers)
