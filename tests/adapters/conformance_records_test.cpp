@@ -171,6 +171,9 @@ protected:
     }
 
     int32_t m_login = 0;
+    // The streams' callbacks write here until the fixture's end stops the adapter, also when an
+    // assertion ends a test while its playback still runs.
+    MediaSink m_sink;
 };
 
 TEST_P(AdapterRecords, SearchesInBatchesUntilNothingIsLeft)
@@ -271,12 +274,14 @@ TEST_P(AdapterRecords, PlaybackByTimeObeysPauseSeekAndSpeed)
     if (!GetParam().controlsPlayback) {
         GTEST_SKIP() << "devsim does not log this adapter's playback controls";
     }
-    constexpr int kSeconds = 20;
+    // Two seconds follow the sought one: an adapter that cannot speed up plays them at the
+    // recorded pace, and the wait for them must stay well inside the patience.
+    constexpr int kSeconds = 12;
     constexpr int kSeekSecond = 10;
     const int units = GetParam().seekUnitsPerSecond;
     const int fps = Device().Spec().fps;
     const std::time_t begin = (Device().Now() / 3600 - 3) * 3600 + 120;
-    MediaSink sink;
+    MediaSink& sink = m_sink;
     const int32_t handle = m_lib.Qarn_PlaybackByTime(m_login, 1, static_cast<int32_t>(begin),
                                                      static_cast<int32_t>(begin + kSeconds),
                                                      &OnPosition, &OnPlayData, &sink);
@@ -374,7 +379,7 @@ TEST_P(AdapterRecords, PlaybackByFilePlaysTheAskedChannelForTheFilesTimes)
     }
     const RECORD_FILE_INFO file = OneFile(1);
     ASSERT_NE(file.filePath[0], '\0');
-    MediaSink sink;
+    MediaSink& sink = m_sink;
     const int32_t handle = m_lib.Qarn_PlaybackByRecordFile(m_login, 2, &file, &OnPosition, &OnPlayData, &sink);
     ASSERT_NE(handle, 0);
     ASSERT_TRUE(sink.WaitUntil([&] { return !sink.VideoFrames().empty(); }));
@@ -409,7 +414,7 @@ TEST_P(AdapterRecords, DownloadArrivesWholeWithProgressToTheEnd)
     ASSERT_NE(file.filePath[0], '\0');
     const std::string path = ::testing::TempDir() + "conformance_dl_" + GetParam().name + "_"
                              + std::to_string(::getpid());
-    MediaSink sink;
+    MediaSink& sink = m_sink;
     const int32_t handle = m_lib.Qarn_DownLoadByRecordFile(m_login, 1, &file, path.c_str(), &OnPosition, &sink);
     ASSERT_NE(handle, 0);
     if (GetParam().downloadEndsWithMinusOne) {

@@ -101,10 +101,12 @@ void CRtspServer::AcceptLoop()
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
         ++m_counters->connections;
-        auto connection = std::make_unique<CRtspConnection>(fd, m_config, m_counters);
-        connection->Start();
+        // Listed before it serves anything: a drop must reach every connection a client may
+        // already play on, and on a loaded machine this thread may run again only after the
+        // client's PLAY was answered and its pictures shown.
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_connections.push_back(std::move(connection));
+        m_connections.push_back(std::make_unique<CRtspConnection>(fd, m_config, m_counters));
+        m_connections.back()->Start();
     }
 }
 
