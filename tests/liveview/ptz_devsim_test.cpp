@@ -277,8 +277,9 @@ TEST_F(PtzDevsimTest, APresetIsSaidSetNotSetOrUnknownAsTheCameraAnswersAndALateY
         QTest::mouseClick(dialog->m_editName, Qt::LeftButton);
         QTest::keyClick(dialog->m_editName, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(dialog->m_editName, c.name);
-        if (c.hangs)
-            m_devsim->Signal(SIGSTOP);
+        if (c.hangs) {
+            ASSERT_TRUE(m_devsim->Signal(SIGSTOP)) << "devsim did not stop";
+        }
         QTest::mouseClick(dialog->m_btnAddPoint, Qt::LeftButton);
         if (c.said) {
             const bool said = WaitUntil(

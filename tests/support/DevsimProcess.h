@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -148,10 +149,32 @@ public:
         return answer.substr(0, answer.find('\n'));
     }
 
-    void Signal(int signal) const
+    // Sends devsim a signal; SIGSTOP returns once devsim has stopped as a whole. kill() only
+    // marks the stop pending: devsim stops when the one thread the kernel woke for it next runs,
+    // and on a loaded machine its other threads may first answer what reaches them, a request
+    // sent just after this call included. The stop is complete when the kernel reports it to
+    // the parent. False when devsim is gone or did not stop within 30 s.
+    bool Signal(int signal)
     {
-        if (m_pid > 0)
-            ::kill(m_pid, signal);
+        if (m_pid <= 0 || ::kill(m_pid, signal) != 0)
+            return false;
+        if (signal != SIGSTOP)
+            return true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            const pid_t reported = ::waitpid(m_pid, &status, WUNTRACED | WNOHANG);
+            if (reported == m_pid && WIFSTOPPED(status))
+                return true;
+            if (reported < 0 && errno == EINTR)
+                continue;
+            if (reported == m_pid || reported < 0) {
+                m_pid = -1;  // ended (and reaped here): End() has nothing left to wait for
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
 
     // Ends devsim (continued first, should it be stopped) and waits for it.
