@@ -104,6 +104,27 @@ protected:
         }
         return std::nullopt;
     }
+    // Continues the stopped devsim and returns a moment no answer of it can precede. Taken before
+    // the signal, not after: notices are stamped on the shell's pump thread, and on a loaded
+    // machine this thread may run again after kill() only once devsim has answered a login that
+    // waited for it, and the notice that the device is back was stamped.
+    Clock::time_point ContinueDevsim()
+    {
+        const auto continued = Clock::now();
+        m_devsim.Signal(SIGCONT);
+        return continued;
+    }
+    // A notice says `device`, hung since `stopped`, is back, and not before it was continued: an
+    // operator told of a device that still answers nothing would be told something untrue.
+    void ExpectToldBackOnlyOnceRunning(int device, Clock::time_point stopped, Clock::time_point continued)
+    {
+        const auto back = NoticeOf(device, false, stopped);
+        ASSERT_TRUE(back.has_value()) << "no notice that device " << device << " is back";
+        EXPECT_TRUE(back->at >= continued) << "device " << device << " was told back while it still hung, "
+                                           << Ms(continued - back->at) << " ms before it was continued";
+        RecordProperty("device_" + std::to_string(device) + "_back_notice_after_ms",
+                       std::to_string(Ms(back->at - continued)));
+    }
     // Alarm-log lines of a lost connection of `device` written since `since`.
     int DisconnectLines(int device, Clock::time_point since)
     {
@@ -166,8 +187,7 @@ TEST_F(DeviceHangTest, HungDvrsOfBothFamiliesAreReportedLostAndShowVideoSoonAfte
     // Hung for 20 s in all, then continued.
     WaitUntil([&] { return Clock::now() - stopped >= std::chrono::seconds(20); }, 30000);
     const int64_t drawnBefore[2] = {Drawn(0), Drawn(1)};
-    m_devsim.Signal(SIGCONT);
-    const auto continued = Clock::now();
+    const auto continued = ContinueDevsim();
     Clock::time_point back[2] = {};
     ASSERT_TRUE(WaitUntil([&] {
         for (int w = 0; w < 2; ++w) {
@@ -184,7 +204,7 @@ TEST_F(DeviceHangTest, HungDvrsOfBothFamiliesAreReportedLostAndShowVideoSoonAfte
         EXPECT_TRUE(ShowsColourBars(Cell(w)));
     }
     for (int device : {korvanet, dravonet}) {
-        EXPECT_TRUE(NoticeOf(device, false, continued).has_value()) << "no notice that device " << device << " is back";
+        ExpectToldBackOnlyOnceRunning(device, stopped, continued);
         EXPECT_EQ(m_store->GetDeviceState(device), DEVICE_STATE_LOGGED_IN);
         EXPECT_EQ(Icon(device), CDeviceTreeWidget::IconDvrOnline);
     }
@@ -225,8 +245,7 @@ TEST_P(CameraHangTest, HungCameraIsShownLostAndShowsMovingVideoWithinTwoSecondsO
     EXPECT_EQ(Icon(camera), CDeviceTreeWidget::IconIpcOffline);
     EXPECT_FALSE(ShowsColourBars(Cell(0)));
     const int64_t drawnBefore = Drawn(0);
-    m_devsim.Signal(SIGCONT);
-    const auto continued = Clock::now();
+    const auto continued = ContinueDevsim();
     ASSERT_TRUE(WaitUntil([&] {
         return Window(0).state == WND_STATE_LIVE && !Window(0).reconnectWait && Drawn(0) > drawnBefore + 3;
     }, 20000)) << "no video after the camera ran again";
@@ -237,7 +256,7 @@ TEST_P(CameraHangTest, HungCameraIsShownLostAndShowsMovingVideoWithinTwoSecondsO
     ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(Cell(0)); }, 5000));
     const QImage first = Cell(0)->grab().toImage();
     EXPECT_TRUE(WaitUntil([&] { return Cell(0)->grab().toImage() != first; }, 5000)) << "the picture stands still";
-    EXPECT_TRUE(NoticeOf(camera, false, continued).has_value()) << "no notice that the camera is back";
+    ExpectToldBackOnlyOnceRunning(camera, stopped, continued);
     EXPECT_EQ(m_store->GetDeviceState(camera), DEVICE_STATE_LOGGED_IN);
     EXPECT_EQ(Icon(camera), CDeviceTreeWidget::IconIpcOnline);
 }
