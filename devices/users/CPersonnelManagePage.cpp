@@ -522,6 +522,15 @@ void CPersonnelManagePage::SaveNewOperator()
         Warn(Tr("Tip.The user exists,please change another name!"));
         return;
     }
+    // A folder not in this list may still hold an account (staged, copied in, another
+    // administrator's, or left by a damaged list): adding over it would replace its password
+    // and empty its devices, so it is named and left alone.
+    if (const QString existing = OperatorFolders::TakenFolder(name); !existing.isEmpty()) {
+        qCWarning(lcOperatorPage) << "refused to add" << name << "over the existing folder" << existing;
+        Warn(Tr("Tip.The folder %1 already exists and is kept as it is; please choose another name.")
+                 .arg(QDir::toNativeSeparators(existing)));
+        return;
+    }
     if (password.isEmpty()) {
         Warn(Tr("Tip.Please input the password!"));
         return;

@@ -60,6 +60,29 @@ QString FolderOf(const QString& name)
     return root + QLatin1Char('/') + folder;
 }
 
+QString TakenFolder(const QString& name)
+{
+    const QString root = UserRoot();
+    const QString folder = FolderName(name);
+    if (root.isEmpty() || folder.isEmpty())
+        return QString();
+    const QDir user(root);
+    // The exact name first, so that the message names the folder login would open.
+    QStringList candidates{folder};
+    const QStringList entries =
+        user.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        if (entry != folder && entry.compare(folder, Qt::CaseInsensitive) == 0)
+            candidates.append(entry);
+    }
+    for (const QString& entry : candidates) {
+        const QFileInfo info(user.filePath(entry));
+        if (info.isSymLink() || info.isDir())
+            return info.filePath();
+    }
+    return QString();
+}
+
 bool RemoveOperatorFolder(const QString& name)
 {
     const QString root = UserRoot();

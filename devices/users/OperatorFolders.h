@@ -14,6 +14,10 @@ QString UserRoot();
 QString FolderName(const QString& name);
 // UserRoot()/FolderName(name), or empty when either is empty.
 QString FolderOf(const QString& name);
+// The path of a folder (or a link, followed or dangling) in User that a new operator of this
+// name would write into or be mistaken for: its folder name in any letter case, as an account
+// copied from a system whose file names ignore case keeps its own. Empty when there is none.
+QString TakenFolder(const QString& name);
 // Removes the operator's folder and everything in it. Symbolic links are removed as links and
 // never followed; permissions are left as they are. A folder that is itself a link, or whose
 // canonical path is not directly inside User, is refused. True when nothing of it is left

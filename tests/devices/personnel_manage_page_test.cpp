@@ -16,6 +16,7 @@
 #include "devices/users/OperatorFolders.h"
 #include "shell/widgets/CScriptedPrompts.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -331,6 +333,127 @@ TEST_F(PersonnelPageTest, AddRefusesBadNamesPasswordsAndTakenNames)
     EXPECT_FALSE(QFileInfo::exists(m_root.filePath("evil")));
     EXPECT_EQ(m_store->GetUserList()->UserCount(), 1u);
     EXPECT_TRUE(LogLines().empty());
+}
+
+// Every file, folder and link below the test's installation, with the bytes of each file.
+std::map<QString, QByteArray> TreeBytes(const QString& root)
+{
+    std::map<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString key = QDir(root).relativeFilePath(info.filePath());
+        if (info.isSymLink()) {
+            tree[key] = "link to " + info.symLinkTarget().toUtf8();
+        } else if (info.isDir()) {
+            tree[key] = "folder";
+        } else {
+            QFile f(info.filePath());
+            tree[key] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+        }
+    }
+    return tree;
+}
+
+TEST_F(PersonnelPageTest, AddNeverWritesOverAFolderThatIsThereAndANewNameStillAdds)
+{
+    // Accounts as other ways leave them: none of them is in the administrator's list.
+    const auto account = [this](const QString& folder, const char* name, int type, const char* address) {
+        ASSERT_TRUE(QDir().mkpath(UserDir(folder)));
+        CUserInfoXml info;
+        CopyFixedText(info.UserName, name);
+        const auto enc = EncryptText(QByteArray("old"));
+        ASSERT_TRUE(enc);
+        CopyFixedText(info.UserPassword, enc->constData());
+        info.UserID = 7;
+        info.UserType = type;
+        info.UserPower = 0x0B;
+        ASSERT_EQ(info.SaveFile(QFile::encodeName(UserDir(folder + "/userinfo.xml")).constData()), 0);
+        XMLDeviceInfo devices;
+        devices.SetPath(UserDir(folder + "/data.xml"));
+        DEVICE_INFO device = Device("staged", 1, 4, 0, address);
+        ASSERT_GT(devices.AddDevice(&device), 0);
+        ASSERT_EQ(devices.SaveFile(), 0);
+    };
+    account("admin", "admin", 1, "10.0.0.cam1");
+    WriteOperator("bob", 1);
+    account("opx", "opx", 0, "10.0.0.cam1");                 // staged with orvane_stage_operator
+    account("boss", "boss", 1, "10.0.0.cam2");               // another administrator, with a list
+    {
+        CUserListXml bossList;
+        USER_LIST_ITEM worker{};
+        CopyFixedText(worker.UserName, "worker");
+        ASSERT_EQ(bossList.AddUser(&worker), 1);
+        ASSERT_EQ(bossList.SaveFile(QFile::encodeName(UserDir("boss/userlist.xml")).constData()), 0);
+    }
+    account("Legacy", "legacy", 0, "10.0.0.cam2");           // copied from a case-blind system
+    ASSERT_TRUE(QDir().mkpath(UserDir("hollow/maps")));      // left behind, no account file
+    ASSERT_TRUE(QDir(m_root.path()).mkpath("outside/home"));  // a link named like an operator
+    ASSERT_TRUE(QFile::link(m_root.filePath("outside/home"), UserDir("away")));
+    Page();
+    const size_t listed = m_store->GetUserList()->UserCount();
+    const qsizetype cards = Page()->Cards().size();
+    LogLines();
+
+    const QString user = QDir(UserDir()).canonicalPath();
+    const QString exists = "Tip.The user exists,please change another name!";
+    const auto folder = [&](const char* name) {
+        return QStringLiteral("Tip.The folder %1 already exists and is kept as it is; please choose another name.")
+            .arg(user + "/" + QString::fromLatin1(name));
+    };
+    struct Case {
+        QString typed, message;
+    };
+    const Case cases[] = {
+        {"bob", exists},             // in the list
+        {"opx", folder("opx")},      // an account outside the list
+        {"boss", folder("boss")},    // another administrator's
+        {"admin", exists},           // the administrator's own name
+        {"OPX", folder("opx")},      // typed in another case: login would open opx
+        {"legacy", folder("Legacy")},
+        {"hollow", folder("hollow")},
+        {"away", folder("away")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        FillNew(c.typed, "new", "new");
+        Tick("10.0.0.dec1", true);
+        const auto before = TreeBytes(m_root.path());
+        m_prompts.ClearPrompts();
+        Click("m_btnOk");
+        ASSERT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 1);
+        EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, c.message);
+        EXPECT_EQ(TreeBytes(m_root.path()), before);
+        EXPECT_EQ(Page()->EditMode(), CPersonnelManagePage::EDIT_NEW);
+        EXPECT_TRUE(Find<QWidget>("m_editWidget")->isVisibleTo(Page())) << "still adding, fields as typed";
+        EXPECT_EQ(m_store->GetUserList()->UserCount(), listed);
+        EXPECT_EQ(Page()->Cards().size(), cards);
+        EXPECT_TRUE(LogLines().empty());
+        Click("m_btnCancel");
+    }
+    // The staged account still logs in with its old password and keeps its device.
+    CUserInfoXml opx;
+    ASSERT_EQ(opx.LoadFile(QFile::encodeName(UserDir("opx/userinfo.xml")).constData()), 0);
+    EXPECT_EQ(DecryptText(QByteArray(opx.UserPassword)).value_or("?"), "old");
+    EXPECT_EQ(Addresses(UserDir("opx/data.xml")), QStringList{"10.0.0.cam1"});
+
+    // A new name adds, and only its folder and the administrator's list change.
+    auto before = TreeBytes(m_root.path());
+    m_prompts.ClearPrompts();
+    FillNew("newop", "pw", "pw");
+    Click("m_btnOk");
+    EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
+    auto after = TreeBytes(m_root.path());
+    EXPECT_EQ(after.count("User/newop/userinfo.xml"), 1u);
+    EXPECT_EQ(after.count("User/newop/data.xml"), 1u);
+    EXPECT_NE(after["User/admin/userlist.xml"], before["User/admin/userlist.xml"]);
+    std::erase_if(after, [](const auto& entry) { return entry.first.startsWith("User/newop"); });
+    after.erase("User/admin/userlist.xml");
+    before.erase("User/admin/userlist.xml");
+    EXPECT_EQ(after, before);
+    EXPECT_NE(CardOf("newop"), nullptr);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"User.Add usernewop"});
 }
 
 TEST_F(PersonnelPageTest, DeleteRemovesOnlyTheOperatorsFolderAndNeverFollowsLinks)
