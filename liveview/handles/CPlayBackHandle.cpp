@@ -378,6 +378,27 @@ void CPlayBackHandle::DropDownloadFile(int taskId, bool failed)
 void CPlayBackHandle::StartMultiPlay(std::vector<TIME_PLAY_TASK>& jobs)
 {
     std::lock_guard lock(m_mutex);
+    // The engine plays a device channel in one session at a time and refuses a second start of
+    // it. A channel of this multi play may still play in another window (a single play in a
+    // later window of this multi play, or in a window it leaves alone): that window's stop
+    // has to go out before the channel's start, or the start is refused and the channel plays
+    // nowhere once the later window is taken over. So every window the multi play takes, and
+    // every window that plays one of its channels from the device, stops before the first start.
+    for (int w = 0; w < kWindows; ++w) {
+        CPlayWndInfo* record = Record(w);
+        if (!record)
+            continue;
+        const PLAY_WND_STATE s = record->Get();
+        const bool taken = std::any_of(jobs.begin(), jobs.end(), [w](const TIME_PLAY_TASK& j) {
+            return j.window == w;
+        });
+        const bool holdsChannel = s.state == WND_STATE_PLAYBACK &&
+                                  std::any_of(jobs.begin(), jobs.end(), [&s](const TIME_PLAY_TASK& j) {
+                                      return j.deviceId == s.deviceId && j.channel == s.channel;
+                                  });
+        if (taken || holdsChannel)
+            StopWindowLocked(w, 0);
+    }
     m_multiTasks.clear();
     for (TIME_PLAY_TASK& job : jobs) {
         if (StartPlayByTime(&job, job.window != 0))

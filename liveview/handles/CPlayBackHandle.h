@@ -62,6 +62,8 @@ public:
     // False when no job has the id or the job's window now plays another job.
     bool StopPlayByFile(int taskId, bool final, int nextFile, int followTaskId, int followFlag);
     bool StopDownloadByFile(int taskId);
+    // Plays each job by time in its window. Every window the jobs take, and every window that
+    // plays one of their channels from a device, is stopped before the first job starts.
     void StartMultiPlay(std::vector<TIME_PLAY_TASK>& jobs);
     // False when the window has no record.
     bool StartPlayByTime(TIME_PLAY_TASK* job, bool flag);

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 namespace {
+// Room between the row's border and what its lines show, left and right alike.
+constexpr int kSideMargin = 6;
 const char* const kButtonStyle =
     "QToolButton{border:0px;}QToolButton:hover{border:1px solid rgb(160,160,160);}"
     "QToolButton:pressed{border-style:inset;border:1px solid rgb(120,120,120);}";
@@ -37,7 +39,7 @@ CDownloadListItem::CDownloadListItem(QWidget* parent) : CMyListItem(parent)
 
     auto* line1 = new QHBoxLayout();
     line1->setSpacing(0);
-    line1->setContentsMargins(6, 0, 6, 0);
+    line1->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
     m_lbIcon = new QLabel(this);
     m_lbIcon->setFixedSize(20, 20);
     m_lbIcon->setPixmap(QPixmap(QStringLiteral(":/resources/images/camera_gray.png")));
@@ -66,6 +68,7 @@ CDownloadListItem::CDownloadListItem(QWidget* parent) : CMyListItem(parent)
     const int gap = QFontMetrics(small).horizontalAdvance(QLatin1Char(' '));
     auto* line2 = new QHBoxLayout();
     line2->setSpacing(gap);
+    line2->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
     m_lbSartTime = new QLabel(this);
     m_lbTo = new QLabel(PbTr("Playback.to"), this);
     m_lbEndTime = new QLabel(this);
@@ -78,6 +81,7 @@ CDownloadListItem::CDownloadListItem(QWidget* parent) : CMyListItem(parent)
 
     auto* line3 = new QHBoxLayout();
     line3->setSpacing(gap);
+    line3->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
     m_lbComplete = new QLabel(this);
     m_lbComplete->setObjectName(QStringLiteral("m_lbComplete"));
     m_lbComplete->hide();

@@ -23,24 +23,34 @@
 #include "playback/search/CDevRecordSearchWidget.h"
 #include "playback/search/CLocalRecordSearchWidget.h"
 #include "playback/search/CSearchResultFrame.h"
+#include "playback/search/SearchTree.h"
 #include "shell/widgets/CMyToolBox.h"
+#include "shell/widgets/CToolBoxItem.h"
 #include "tests/support/TestWait.h"
 #include "tools/devsim/core/CEncodedMediaSource.h"
+#include "tools/devsim/media/CTestPattern.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <condition_variable>
+#include <limits>
+#include <map>
 #include <mutex>
+#include <numeric>
 #include <optional>
+#include <tuple>
 
 class PlaybackDevsimTest : public LivePageFixture {
 protected:
@@ -178,6 +188,47 @@ protected:
     }
     void CheckRow(int row) { Table()->item(row, 0)->setCheckState(Qt::Checked); }
 
+    // A click on the tick box of an item of a list or tree, where the view draws it; fails
+    // when the click did not turn the tick.
+    static void ClickTickBox(QAbstractItemView* view, const QModelIndex& index)
+    {
+        view->scrollTo(index);
+        QStyleOptionViewItem option;
+        option.initFrom(view->viewport());
+        option.rect = view->visualRect(index);
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = index.data().toString();
+        option.checkState = index.data(Qt::CheckStateRole).value<Qt::CheckState>();
+        const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+        const Qt::CheckState before = option.checkState;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+        ASSERT_NE(index.data(Qt::CheckStateRole).value<Qt::CheckState>(), before) << "the click missed the tick box";
+    }
+    // Ticks or unticks a channel in the device tree as a person does: the device opened, then a
+    // click on the channel's tick box.
+    void ClickChannelTick(int device, int channel)
+    {
+        QTreeWidget* tree = m_search->DeviceTree();
+        QTreeWidgetItem* deviceItem = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->data(0, SearchTree::kRoleId).toInt() == device)
+                deviceItem = tree->topLevelItem(i);
+        ASSERT_NE(deviceItem, nullptr) << "device " << device << " is not in the tree";
+        ASSERT_GT(deviceItem->childCount(), channel);
+        if (!deviceItem->isExpanded()) {
+            // The arrow left of the device's name opens it.
+            const QRect row = tree->visualItemRect(deviceItem);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(row.left() - tree->indentation() / 2, row.center().y()));
+        }
+        ASSERT_TRUE(deviceItem->isExpanded()) << "the device did not open";
+        QTreeWidgetItem* item = deviceItem->child(channel);
+        ASSERT_NO_FATAL_FAILURE(ClickTickBox(tree, tree->indexFromItem(item)));
+    }
+    void ClickRowTick(int row) { ASSERT_NO_FATAL_FAILURE(ClickTickBox(Table(), Table()->model()->index(row, 0))); }
+    // Opens a section of the tool box by its header.
+    void OpenSection(int page) { QTest::mouseClick(m_dlg->ToolBox()->Header(page), Qt::LeftButton); }
+
     // Encodes the channels' loops now: devsim encodes a loop on its first use, before it
     // answers, and a client gives up on an answer that takes longer than two seconds.
     void PreparePictures(std::initializer_list<int> channels)
@@ -203,6 +254,68 @@ protected:
                                  .convertToFormat(QImage::Format_Grayscale8);
         return devsim::CFrameCode::Read(image.constBits(), static_cast<int>(image.bytesPerLine()), image.width(),
                                         image.height());
+    }
+    // The channel whose label ("CH 01" ...) devsim burnt into the picture cell w shows: the cell
+    // compared with devsim's own picture of each channel, drawn at the cell's size, where those
+    // pictures differ (the label's digits); -1 when no channel's picture matches clearly.
+    int ShownChannel(int w, int channels = 4)
+    {
+        QWidget* cell = Cell(w);
+        if (!cell || channels < 2)
+            return -1;
+        const QImage shown = cell->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+        std::vector<QImage>& pictures = m_channelPictures[{shown.width(), shown.height(), channels}];
+        if (pictures.empty()) {
+            const devsim::DeviceSpec device;
+            for (int c = 0; c < channels; ++c) {
+                const devsim::YuvPicture picture =
+                    devsim::CTestPattern(device.mainWidth, device.mainHeight, device.fps, 1, c).Render(0);
+                const QImage luma(picture.Y().data(), picture.Width(), picture.Height(), picture.Width(),
+                                  QImage::Format_Grayscale8);
+                pictures.push_back(luma.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            }
+        }
+        // Where the channels' pictures differ: the digits of their labels.
+        std::vector<QPoint> digits;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                int low = 255;
+                int high = 0;
+                for (const QImage& p : pictures) {
+                    low = std::min(low, int(p.constScanLine(y)[x]));
+                    high = std::max(high, int(p.constScanLine(y)[x]));
+                }
+                if (high - low >= 128)
+                    digits.emplace_back(x, y);
+            }
+        }
+        // The cell may draw the picture a few pixels off its own corner: each channel's
+        // picture counts at the shift where it matches best.
+        constexpr int kShift = 4;
+        std::vector<double> distance(pictures.size(), std::numeric_limits<double>::max());
+        for (int dy = -kShift; dy <= kShift; ++dy) {
+            for (int dx = -kShift; dx <= kShift; ++dx) {
+                for (size_t c = 0; c < pictures.size(); ++c) {
+                    double sum = 0;
+                    for (const QPoint& at : digits) {
+                        const int x = std::clamp(at.x() + dx, 0, shown.width() - 1);
+                        const int y = std::clamp(at.y() + dy, 0, shown.height() - 1);
+                        const int drawn = pictures[c].constScanLine(at.y())[at.x()];
+                        sum += std::abs(int(shown.constScanLine(y)[x]) - drawn);
+                    }
+                    distance[c] = std::min(distance[c], sum);
+                }
+            }
+        }
+        const int differing = static_cast<int>(digits.size());
+        if (differing == 0)
+            return -1;
+        std::vector<size_t> order(distance.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return distance[a] < distance[b]; });
+        const double best = distance[order[0]] / differing;
+        const double next = distance[order[1]] / differing;
+        return best < 56 && next > 1.5 * best ? static_cast<int>(order[0]) : -1;
     }
     // The time of the picture the window's decode channel shows; 0 when there is none.
     static std::time_t ShownTime(int w)
@@ -300,6 +413,8 @@ protected:
     }
     QString SpeedText(int w) { return CellChild<QLabel>(w, "speedLabel")->text(); }
 
+    // devsim's picture of each channel at a cell's size: width, height, channels.
+    std::map<std::tuple<int, int, int>, std::vector<QImage>> m_channelPictures;
     bool m_withLivePage = false;  // set before SetUp: the live page is made and logs the device in
     std::shared_ptr<devsim::CEncodedMediaSource> m_media;
     int m_device = 0;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -225,6 +226,53 @@ TEST_F(DownloadListTest, ARowReadsWithSpacesBetweenItsTexts)
     EXPECT_EQ(ReadRow(m_list->Row(0)).last(), PbTr("Playback.Completed"));
     EXPECT_EQ(ReadRow(m_list->Row(1)).last(), PbTr("Playback.Failed"));
     EXPECT_EQ(ReadRow(m_list->Row(2)).last(), PbTr("Playback.Waiting"));
+}
+
+// Where a label draws its text, in the coordinates of the row that holds it.
+QRect DrawnText(const QLabel* label, const QWidget* row)
+{
+    const int margin = label->margin();
+    const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    const QRect text = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                           label->fontMetrics().size(0, label->text()).boundedTo(room.size()), room);
+    return QRect(label->mapTo(row, text.topLeft()), text.size());
+}
+
+// Every text of a row stands clear of the row's edges, where its border is drawn: none starts on
+// the border line or runs into it, whatever state the row shows.
+TEST_F(DownloadListTest, TheTextsOfARowStandClearOfItsBorder)
+{
+    constexpr int kClear = 3;  // the border's pixel and two of room
+    m_list->resize(700, 400);
+    m_list->show();
+    for (int channel = 0; channel < 3; ++channel)
+        ASSERT_TRUE(m_list->AddTask(Job(m_device, channel, kHour)));
+    m_list->Tick();
+    m_list->slot_DownLoadPose(static_cast<unsigned long>(Starts()[0].Get(MsgPlayback::TaskId)), 457);
+    m_list->slot_itemPause(true, m_list->Row(0));  // "Stopped: 45.7%"
+    m_list->Tick();
+    m_list->SetTaskStatus(static_cast<unsigned long>(m_list->JobAt(1)->nPlayID), DOWNLOAD_STATE_FAILED, "x");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ReadRow(m_list->Row(0)).last(), PbTr("Playback.Stopped:") + " 45.7%");
+    ASSERT_EQ(ReadRow(m_list->Row(1)).last(), PbTr("Playback.Failed"));
+    ASSERT_EQ(ReadRow(m_list->Row(2)).last(), PbTr("Playback.Waiting"));
+
+    for (int r = 0; r < m_list->Count(); ++r) {
+        QWidget* row = m_list->Row(r);
+        const QRect inside = row->rect().adjusted(kClear, 1, -kClear, -1);
+        int texts = 0;
+        for (const QLabel* label : row->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            ++texts;
+            const QRect drawn = DrawnText(label, row);
+            EXPECT_TRUE(inside.contains(drawn))
+                << "row " << r << ": \"" << label->text().toStdString() << "\" is drawn from (" << drawn.left() << ", "
+                << drawn.top() << ") to (" << drawn.right() << ", " << drawn.bottom() << ") in a row of "
+                << row->width() << " x " << row->height();
+        }
+        EXPECT_EQ(texts, r == 0 ? 6 : 5) << "row " << r;  // camera, span in three, status in one or two
+    }
 }
 
 TEST_F(DownloadListTest, RefusedJobsAndJobsThatMustWait)
