@@ -11,6 +11,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +66,30 @@ CConfigureMdl::CConfigureMdl(CProcessBase* router) : CProcessBase(router, false)
 
 CConfigureMdl::~CConfigureMdl() { Stop(-1); }
 
+void CConfigureMdl::Start(int priority)
+{
+    m_lanes.Start();
+    CProcessBase::Start(priority);
+}
+
+bool CConfigureMdl::Stop(int ms)
+{
+    // The module's thread first, so that nothing reaches a lane any more; a lane inside a device
+    // call ends once the call returns.
+    const auto begun = std::chrono::steady_clock::now();
+    const bool thread = CProcessBase::Stop(ms);
+    int left = -1;
+    if (ms >= 0) {
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count();
+        left = static_cast<int>(std::max<long long>(0, ms - spent));
+    }
+    const bool lanes = m_lanes.Stop(left);
+    return thread && lanes;
+}
+
+size_t CConfigureMdl::QueuedCount() const { return CProcessBase::QueuedCount() + m_lanes.InHandCount(); }
+
 bool CConfigureMdl::Resolve(int id, Target* target)
 {
     target->device = CDataManager::Instance()->GetDevice(id);
@@ -83,7 +108,29 @@ int CConfigureMdl::Reply(const MODULE_MSG& request, int result)
     return 0;
 }
 
-int CConfigureMdl::OnRequest(const MODULE_MSG& msg) { return Dispatch(msg, false); }
+int CConfigureMdl::OnRequest(const MODULE_MSG& msg) { return RunOnLane(msg, false); }
+
+int CConfigureMdl::RunOnLane(const MODULE_MSG& msg, bool afterLogin)
+{
+    // Every command of this module names its device at +40; the search names none and has a
+    // lane of its own, outside the range of device ids.
+    constexpr CDeviceLanes::Key kSearchLane = CDeviceLanes::Key{1} << 40;
+    const CDeviceLanes::Key lane =
+        msg.msg.type == CMD_SEARCH_DEVICES ? kSearchLane : CDeviceLanes::Key{msg.msg.Get(MsgDevice::DeviceId)};
+    const bool taken = m_lanes.Post(lane, [this, msg, afterLogin] {
+        if (msg.msg.kind != MSG_KIND_REQUEST) {
+            if (msg.msg.type == CMD_SYNC_TIME)
+                SyncDeviceTime(msg);
+            else if (msg.msg.type == CMD_SEARCH_DEVICES)
+                SearchDevices();
+            return;
+        }
+        const int result = Dispatch(msg, afterLogin);
+        if (result != 0)
+            Reply(msg, result);
+    });
+    return taken ? 0 : -1;
+}
 
 int CConfigureMdl::Dispatch(const MODULE_MSG& msg, bool afterLogin)
 {
@@ -135,10 +182,8 @@ int CConfigureMdl::Dispatch(const MODULE_MSG& msg, bool afterLogin)
 
 int CConfigureMdl::OnNotify(const MODULE_MSG& msg)
 {
-    if (msg.msg.type == CMD_SYNC_TIME)
-        SyncDeviceTime(msg);
-    else if (msg.msg.type == CMD_SEARCH_DEVICES)
-        SearchDevices();
+    if (msg.msg.type == CMD_SYNC_TIME || msg.msg.type == CMD_SEARCH_DEVICES)
+        RunOnLane(msg, false);
     return 0;
 }
 
@@ -164,11 +209,9 @@ int CConfigureMdl::OnReply(const MODULE_MSG& reply, const MODULE_MSG& request)
     MODULE_MSG parked;
     if (TakeContext(request.msg.context, &parked) != 0)
         return 0;
-    if (reply.msg.result != 0 && reply.msg.result != 1)
+    const bool loggedIn = reply.msg.result == 0 || reply.msg.result == 1;
+    if (!loggedIn || RunOnLane(parked, true) != 0)
         return Reply(parked, -1);
-    const int result = Dispatch(parked, true);
-    if (result != 0)
-        Reply(parked, result);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/modules/CDeviceLanes.h"
 #include "engine/router/CProcessBase.h"
 
 #include <QByteArray>
@@ -14,9 +15,14 @@ struct DEVICE_INFO;
 // on the local network, channel names, the TV-wall settings of decoders and the SVAC check of a
 // channel (CMD_PTZ_GET_PRESETS to CMD_SVAC_CHECK).
 //
-// Threads: every handler runs on the module's thread and may block it for an adapter's time-out
-// (configuration reads up to 1000 ms, a device search 3000 ms per adapter). The module has no
-// state of its own beyond the base class's; the data store guards its records.
+// Threads: the module's thread hands every command to a lane (CDeviceLanes): the lane of the
+// command's device (word +40), or the search's own lane for the device search. A lane runs its
+// commands in order, each with the device calls it makes and its reply, and may be held for an
+// adapter's time-out (configuration reads up to 1000 ms, a preset set until the device answers
+// or its link gives up, a device search 3000 ms per adapter); other devices' lanes, the search
+// and the module's own queue go on meanwhile. The module's state beyond the base class's is the
+// lanes; the data store guards its records. Stopping the module stops its thread first, then
+// drops the commands the lanes have not begun and joins every lane's thread.
 //
 // PTZ commands other than movement (261) and the SVAC check (273) first log a device in that is
 // not logged in: the command is parked, a 202 goes to the login module, and the command runs
@@ -26,6 +32,11 @@ class CConfigureMdl : public CProcessBase {
 public:
     explicit CConfigureMdl(CProcessBase* router);
     ~CConfigureMdl() override;
+
+    void Start(int priority = QThread::InheritPriority) override;
+    bool Stop(int ms = -1) override;
+    // The base class's count and the commands the lanes still have in hand.
+    size_t QueuedCount() const override;
 
     // The account that the device search gives every device it finds (setting
     // "DeviceSearch/DefaultUser" of ../User/Config.ini, "admin" when unset) and the password for
@@ -44,6 +55,9 @@ private:
         int handle = 0;
     };
 
+    // Hands the command to its lane, which runs it (Dispatch) and answers a request whose
+    // handler did not: 0, or -1 when no lane took it.
+    int RunOnLane(const MODULE_MSG& msg, bool afterLogin);
     int Dispatch(const MODULE_MSG& msg, bool afterLogin);
     // The device record of `id` and its adapter; false when either is missing.
     static bool Resolve(int id, Target* target);
@@ -75,4 +89,6 @@ private:
     int SetScreenDiv(const MODULE_MSG& msg);
     int CheckSvac(const MODULE_MSG& msg, bool afterLogin);
     void SendSearchResult(int result, int factory);
+
+    CDeviceLanes m_lanes;
 };

@@ -59,7 +59,8 @@ public:
 
     CProcessBase* Router() const { return m_router; }
     // Messages waiting and the one being handled: 0 only when the module has nothing in hand.
-    size_t QueuedCount() const;
+    // A module that hands work on to threads of its own counts that work too.
+    virtual size_t QueuedCount() const;
     size_t PendingRequestCount() const;
     size_t ParkedCount() const;
 

@@ -78,6 +78,35 @@ public:
         return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_blockedWaiters > 0; });
     }
 
+    // While set, every configuration, PTZ and time call on this login handle waits until
+    // ReleaseCalls (a device that does not answer while its link lives).
+    void HoldCalls(int32_t handle)
+    {
+        std::lock_guard lock(m_mutex);
+        m_heldHandle = handle;
+    }
+    void ReleaseCalls()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_heldHandle = 0;
+        }
+        m_cv.notify_all();
+    }
+    // Until a call waits on the held handle.
+    bool WaitCallHeld(int timeoutMs = 30000)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_heldCalls > 0; });
+    }
+
+    // Calls waiting on the held handle.
+    int HeldCallCount() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_heldCalls;
+    }
+
     // The adapter reports on a login.
     void RaiseMessage(int32_t handle, int32_t kind, std::vector<char> states)
     {
@@ -140,7 +169,8 @@ public:
     {
         std::function<bool(int32_t, int32_t, int32_t, void*)> hook;
         {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
+            WaitWhileHeld(lock, handle);
             m_configCalls.push_back({false, handle, cmd, channel, timeoutMs, extra});
             if (!m_live.count(handle))
                 return false;
@@ -168,7 +198,8 @@ public:
     {
         std::function<bool(int32_t, int32_t, int32_t, const void*)> hook;
         {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
+            WaitWhileHeld(lock, handle);
             m_configCalls.push_back({true, handle, cmd, channel, 0, extra});
             if (!m_live.count(handle))
                 return false;
@@ -181,7 +212,8 @@ public:
     {
         std::function<bool(int32_t, int32_t, void*)> hook;
         {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
+            WaitWhileHeld(lock, handle);
             m_ptzCalls.push_back({handle, channel, code, param ? *param : PTZ_PARAM{}, extended});
             if (!m_live.count(handle))
                 return false;
@@ -214,7 +246,8 @@ public:
     }
     bool SynDeviceTime(int32_t handle) override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        WaitWhileHeld(lock, handle);
         m_timeSyncs.push_back(handle);
         return timeSyncAccepted;
     }
@@ -238,12 +271,25 @@ public:
     std::optional<std::vector<SEARCH_DEVICE_INFO>> searchResult;
 
 private:
+    // Holds the caller while its handle is held (under m_mutex, which the wait lets go).
+    void WaitWhileHeld(std::unique_lock<std::mutex>& lock, int32_t handle)
+    {
+        if (handle == 0 || handle != m_heldHandle)
+            return;
+        ++m_heldCalls;
+        m_cv.notify_all();
+        m_cv.wait(lock, [&] { return m_heldHandle != handle; });
+        --m_heldCalls;
+    }
+
     const int m_factory;
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::vector<Device> m_devices;
     int m_blockedPort = -1;
     int m_blockedWaiters = 0;
+    int32_t m_heldHandle = 0;
+    int m_heldCalls = 0;
     int32_t m_lastHandle = 0;
     std::map<int32_t, int> m_live;
     std::vector<std::string> m_loginAttempts;

@@ -291,6 +291,98 @@ TEST_F(ConfigModuleTest, SearchNoticesOncePerAnsweringAdapter)
     m_shell.reset();
 }
 
+// A device that does not answer holds only its own commands: while a preset set on device A
+// waits for A, device B's movement, raw page, clock, channel names, decoder division and SVAC
+// check, and the device search, are carried out and answered; A's next command waits behind its
+// preset and follows it once A answers, and every request gets exactly one reply.
+TEST_F(ConfigModuleTest, ADeviceThatDoesNotAnswerHoldsNoneOfTheOthersWork)
+{
+    m_sdk.AddDevice(Model(8001));
+    const int other = AddDevice("other", 8001);
+    m_sdk.searchResult = std::vector<SEARCH_DEVICE_INFO>{};
+    m_sdk.onGetConfig = [](int32_t, int32_t, int32_t, void*) { return true; };
+    StartAndLogIn();
+    ASSERT_EQ(Request(CMD_LOGIN_DEVICE, other)->reply.result, 0);
+    ASSERT_TRUE(m_shell->Settle());
+    m_shell->Notices();
+    const int32_t held = Handle(m_id);
+    const int32_t answering = Handle(other);
+    m_sdk.HoldCalls(held);
+    struct Release {
+        FakeDeviceSdk& sdk;
+        ~Release() { sdk.ReleaseCalls(); }  // also when an assertion ends the test early
+    } release{m_sdk};
+
+    PROCESS_MSG preset = Ptz(CMD_PTZ_ADD_PRESET, m_id, 0);
+    preset.Set(MsgPtzPreset::Preset, 3);
+    m_shell->SendCommand(preset);
+    ASSERT_TRUE(m_sdk.WaitCallHeld()) << "the preset never reached device A";
+    PROCESS_MSG nextOnHeld = Ptz(CMD_PTZ_MOVE, m_id, 0);
+    nextOnHeld.Set(MsgPtzControl::PtzCode, PTZ_CODE_UP);
+    m_shell->SendCommand(nextOnHeld);
+
+    std::vector<uint8_t> page(16, 0);
+    const uint32_t buffer = CIdRegistry::Instance().RegisterBuffer(page.data(), page.size());
+    std::vector<PROCESS_MSG> requests;
+    for (const int stop : {0, 1}) {
+        PROCESS_MSG move = Ptz(CMD_PTZ_MOVE, other, 0);
+        move.Set(MsgPtzControl::PtzCode, PTZ_CODE_UP);
+        move.Set(MsgPtzControl::Stop, stop);
+        requests.push_back(move);
+    }
+    PROCESS_MSG page262 = PROCESS_MSG::Make(CMD_CFG_GET, MSG_KIND_REQUEST);
+    page262.Set(MsgRemoteConfig::DeviceId, other);
+    page262.Set(MsgRemoteConfig::BufferId, static_cast<int32_t>(buffer));
+    page262.Set(MsgRemoteConfig::ConfigCommand, DEV_CONFIG_CLOCK);
+    requests.push_back(page262);
+    for (const int command : {CMD_SYNC_TIME, CMD_REFRESH_CHANNEL_NAMES, CMD_DEC_GET_DIVISION, CMD_SVAC_CHECK}) {
+        PROCESS_MSG m = PROCESS_MSG::Make(command, MSG_KIND_REQUEST);
+        m.Set(MsgDevice::DeviceId, other);
+        requests.push_back(m);
+    }
+    for (PROCESS_MSG& m : requests)
+        m_shell->SendCommand(m);
+    PROCESS_MSG search = PROCESS_MSG::Make(CMD_SEARCH_DEVICES, MSG_KIND_NOTICE);
+    m_shell->SendCommand(search);
+
+    // What B's device answers comes back at once, whatever A does.
+    const int bound = 5000 * testwait::kSlowdown;
+    for (const PROCESS_MSG& m : requests) {
+        const auto reply = m_shell->WaitForReply(m.id, bound);
+        ASSERT_TRUE(reply) << "command " << m.type << " to device B waited for device A";
+        EXPECT_EQ(reply->reply.result, m.type == CMD_DEC_GET_DIVISION ? 1 : 0) << m.type;
+    }
+    ASSERT_TRUE(m_shell->WaitForNotice(NOTICE_SEARCH_RESULT, bound)) << "the search waited for device A";
+    std::vector<int32_t> moves;
+    for (const auto& call : m_sdk.PtzCalls())
+        moves.push_back(call.handle == answering ? call.param.stop : -1);
+    EXPECT_EQ(moves, (std::vector<int32_t>{0, 1})) << "B's start and stop, in order; nothing of A's yet";
+    EXPECT_EQ(m_sdk.TimeSyncs(), std::vector<int32_t>{answering});
+
+    // A's movement waits behind its preset: A has one call in hand, and no reply came for either.
+    EXPECT_EQ(m_sdk.HeldCallCount(), 1);
+    EXPECT_FALSE(m_shell->WaitForReply(preset.id, 0));
+    EXPECT_FALSE(m_shell->WaitForReply(nextOnHeld.id, 0));
+
+    m_sdk.ReleaseCalls();
+    const auto presetReply = m_shell->WaitForReply(preset.id);
+    ASSERT_TRUE(presetReply);
+    EXPECT_EQ(presetReply->reply.result, 0);
+    const auto moveReply = m_shell->WaitForReply(nextOnHeld.id);
+    ASSERT_TRUE(moveReply);
+    EXPECT_EQ(moveReply->reply.result, 0);
+    std::vector<int32_t> onHeld;
+    for (const auto& call : m_sdk.PtzCalls())
+        if (call.handle == held)
+            onHeld.push_back(call.code);
+    EXPECT_EQ(onHeld, (std::vector<int32_t>{PTZ_EXT_ADD_PRESET, PTZ_CODE_UP})) << "A's commands in their order";
+
+    ASSERT_TRUE(m_shell->Settle());
+    EXPECT_TRUE(m_shell->Replies().empty()) << "a request answered twice";
+    EXPECT_EQ(m_shell->DroppedReplies(), 0);
+    CIdRegistry::Instance().Release(buffer);
+}
+
 class DecoderTest : public ConfigModuleTest {
 protected:
     void SetUp() override

@@ -307,6 +307,119 @@ TEST_F(PtzDevsimTest, APresetIsSaidSetNotSetOrUnknownAsTheCameraAnswersAndALateY
     ASSERT_TRUE(m_shell->Settle(30000));
 }
 
+// A camera that hangs while its preset is set holds only its own PTZ: the operator, who meanwhile
+// holds "up" on another camera's pad, moves that camera at once and for as long as the button is
+// held; the hung camera's late yes still lists its preset, and every request gets one reply.
+TEST_F(PtzDevsimTest, ACameraHungWhileItsPresetIsSetHoldsNoOtherCamerasPtz)
+{
+    using Clock = std::chrono::steady_clock;
+    // The hang must not outlast the link's silence limit, however loaded the machine is.
+    qputenv("KORVANET_LINK_TIMEOUT_MS", "60000");
+    m_devsim = std::make_unique<DevsimProcess>();
+    std::string error;
+    ASSERT_TRUE(m_devsim->Start({"--device", "name=hung family=korvanet kind=dvr host=127.0.0.3 port=0 channels=1 "
+                                             "user=admin:admin presets=8 sub=176x144"},
+                                error))
+        << error;
+    const DevsimProcess::Device where = m_devsim->Find("hung");
+    const int hung = AddTestDevice(
+        TestDevice("hung", where.host).Port(where.port).Channels(1).Factory(kQarnFactory).Password("admin"));
+    ASSERT_GT(hung, 0);
+    const int moving = AddSimDevice("moving", 1);
+    const std::shared_ptr<devsim::CSimDevice> camera = m_simulator->Device("moving");
+    ASSERT_TRUE(camera);
+    CScriptedPrompts prompts;
+    QWidget* secondCell = Keep(std::make_unique<QWidget>());
+    secondCell->resize(176, 144);
+    m_shell->Hub().SetLiveWndHandle(secondCell, 1);
+    CRealPlayHandle::Instance()->StartRealPlay(hung, 0, 1, 0, WND_OPEN_OPERATOR, true);
+    CRealPlayHandle::Instance()->StartRealPlay(moving, 0, 1, 1, WND_OPEN_OPERATOR, true);
+    const auto live = [&](int window) { return m_shell->Hub().GetLiveWnd(window)->Get().state == WND_STATE_LIVE; };
+    ASSERT_TRUE(WaitUntil([&] { return live(0) && live(1); }, 60000));
+
+    // Preset 2 set on the first camera, which hangs from just before the click.
+    m_shell->Hub().SetActiveLiveWnd(0);
+    m_panel->RefreshForWindow(0);
+    QTest::mouseClick(m_panel->ConfigButton(), Qt::LeftButton);
+    CPtzFuncSetWidgetEx* dialog = m_panel->ExtendedDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->m_spinPoint->setValue(2);
+    ASSERT_TRUE(m_devsim->Signal(SIGSTOP)) << "devsim did not stop";
+    struct Continue {
+        DevsimProcess& devsim;
+        ~Continue() { devsim.Signal(SIGCONT); }  // also when an assertion ends the test early
+    } continueAtEnd{*m_devsim};
+    QTest::mouseClick(dialog->m_btnAddPoint, Qt::LeftButton);
+    ASSERT_EQ(m_panel->PresetAnswers()->WatchedCount(), 1u);
+    CProcessBase* configure = m_shell->Router().Module(MODULE_CONFIGURE);
+    ASSERT_TRUE(WaitUntil([&] { return configure->QueuedCount() > 0; })) << "the preset never reached the engine";
+
+    // The operator turns to the second camera's window and holds "up" on the pad, where it shows.
+    m_shell->Hub().SetActiveLiveWnd(1);
+    m_panel->RefreshForWindow(1);
+    m_panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_panel.get()));
+    CPTZButtons* pad = m_panel->Pad();
+    const QPoint inUpSector(CPTZButtons::kCentre,
+                            CPTZButtons::kCentre - (CPTZButtons::kInnerRadius + CPTZButtons::kOuterRadius) / 2);
+    const QPoint at = pad->mapTo(m_panel.get(), inUpSector);
+    QWidget* up = m_panel->childAt(at);
+    ASSERT_EQ(up, pad->Button(CPTZButtons::Up)) << "something else lies under the pad's up sector";
+    const QPoint onButton = up->mapFrom(m_panel.get(), at);
+    const size_t before = camera->PtzLog().size();
+    const int bound = 2000 * testwait::kSlowdown;
+    constexpr auto kHeldOn = std::chrono::milliseconds(400);
+
+    const Clock::time_point pressed = Clock::now();
+    QTest::mousePress(up, Qt::LeftButton, Qt::NoModifier, onButton);
+    ASSERT_TRUE(WaitUntil([&] { return camera->PtzLog().size() > before; })) << "the press never reached the camera";
+    const Clock::time_point begun = Clock::now();
+    // Held on a while after the camera began to move, as a person holds the button.
+    WaitUntil([&] { return Clock::now() - begun >= kHeldOn; });
+    const Clock::time_point released = Clock::now();
+    QTest::mouseRelease(up, Qt::LeftButton, Qt::NoModifier, onButton);
+    ASSERT_TRUE(WaitUntil([&] { return camera->PtzLog().size() >= before + 2; }))
+        << "the release never reached the camera";
+    EXPECT_EQ(m_panel->PresetAnswers()->WatchedCount(), 1u) << "the hung camera answered meanwhile";
+
+    const std::vector<devsim::SimPtzCommand> log = camera->PtzLog();
+    ASSERT_EQ(log.size(), before + 2);
+    const devsim::SimPtzCommand& start = log[before];
+    const devsim::SimPtzCommand& stop = log[before + 1];
+    EXPECT_FALSE(start.stop);
+    EXPECT_TRUE(stop.stop);
+    EXPECT_EQ(start.command, stop.command) << "the start and the stop of one move";
+    const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    EXPECT_LE(ms(start.received - pressed), bound) << "the press waited for the hung camera";
+    EXPECT_LE(ms(stop.received - released), bound) << "the release waited for the hung camera";
+    // So the camera moved for as long as the button was held, give or take those bounds, and at
+    // least for the time it was held after the camera began to move.
+    const auto apart = stop.received - start.received;
+    EXPECT_GE(apart, kHeldOn) << "start and stop " << ms(apart) << " ms apart, the button held "
+                              << ms(released - pressed) << " ms";
+
+    // Once the first camera runs again its late yes lists the preset.
+    m_devsim->Signal(SIGCONT);
+    ASSERT_TRUE(WaitUntil([&] { return m_panel->PresetAnswers()->WatchedCount() == 0; }, 90000));
+    PTZ_PRESET stored{};
+    EXPECT_TRUE(m_store->GetPreset(MakeChannelKey(hung, 0), 2, &stored));
+    const std::string status = m_devsim->Execute("status hung");
+    EXPECT_NE(status.find("ch0.presets=2 "), std::string::npos) << status;
+
+    CRealPlayHandle::Instance()->StopWindow(0);
+    CRealPlayHandle::Instance()->StopWindow(1);
+    ASSERT_TRUE(m_shell->Settle(30000));
+    int moves = 0;
+    int presets = 0;
+    for (const CTestShell::Reply& r : m_shell->Replies()) {
+        moves += r.request.type == CMD_PTZ_MOVE ? 1 : 0;
+        presets += r.request.type == CMD_PTZ_ADD_PRESET ? 1 : 0;
+    }
+    EXPECT_EQ(moves, 2);
+    EXPECT_EQ(presets, 1);
+    EXPECT_EQ(m_shell->DroppedReplies(), 0);
+}
+
 }  // namespace
 
 #endif

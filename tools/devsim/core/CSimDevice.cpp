@@ -186,6 +186,7 @@ void CSimDevice::RecordPtz(const SimPtzCommand& command)
         m_ptzLog.erase(m_ptzLog.begin(), m_ptzLog.begin() + kPtzLogLimit / 2);
     }
     m_ptzLog.push_back(command);
+    m_ptzLog.back().received = std::chrono::steady_clock::now();
 }
 
 std::vector<SimPtzCommand> CSimDevice::PtzLog() const

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -42,6 +43,9 @@ struct SimPtzCommand {
     int value2 = 0;
     int value3 = 0;
     bool stop = false;
+    // When the device took the command (set by RecordPtz), for tests of when and how far apart
+    // a client's commands arrive.
+    std::chrono::steady_clock::time_point received{};
 };
 
 struct SimRecord {
