@@ -66,7 +66,14 @@ public slots:
     void slot_deleteChannel(QListWidgetItem* item);
     void slot_UpdateDevice(long lDevID);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Makes the device column as wide as its widest device or channel name needs, within
+    // bounds that keep the plan beside it usable.
+    void FitDeviceColumn();
+
     // A channel kept from the file whose type the page does not make: written back as read.
     struct KeptName {
         STORE_PLAN_CHANNEL channel;
