@@ -78,13 +78,14 @@ CStorePlanPage::CStorePlanPage(QWidget* parent) : QWidget(parent)
         w->hide();
     m_EditAlarmPacketTime->setValidator(new QIntValidator(5, 999, m_EditAlarmPacketTime));
     m_TreeDevice->setModel(CMyDeviceListModel::Instance());
-    // Devices come, go and are renamed, and logins name the channels: the column follows.
+    // Devices come, go and are renamed, and logins name the channels: the column follows, once
+    // for all the rows one change touched.
     QAbstractItemModel* devices = CMyDeviceListModel::Instance();
-    connect(devices, &QAbstractItemModel::rowsInserted, this, &CStorePlanPage::FitDeviceColumn);
-    connect(devices, &QAbstractItemModel::rowsRemoved, this, &CStorePlanPage::FitDeviceColumn);
-    connect(devices, &QAbstractItemModel::dataChanged, this, &CStorePlanPage::FitDeviceColumn);
-    connect(devices, &QAbstractItemModel::modelReset, this, &CStorePlanPage::FitDeviceColumn);
-    connect(devices, &QAbstractItemModel::layoutChanged, this, &CStorePlanPage::FitDeviceColumn);
+    connect(devices, &QAbstractItemModel::rowsInserted, this, &CStorePlanPage::ScheduleFit);
+    connect(devices, &QAbstractItemModel::rowsRemoved, this, &CStorePlanPage::ScheduleFit);
+    connect(devices, &QAbstractItemModel::dataChanged, this, &CStorePlanPage::ScheduleFit);
+    connect(devices, &QAbstractItemModel::modelReset, this, &CStorePlanPage::ScheduleFit);
+    connect(devices, &QAbstractItemModel::layoutChanged, this, &CStorePlanPage::ScheduleFit);
     m_cmbPlanPackettime->addItems({QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60")});
 
     m_treeEntry.reset();
@@ -109,8 +110,17 @@ void CStorePlanPage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
+void CStorePlanPage::ScheduleFit()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(this, &CStorePlanPage::FitDeviceColumn, Qt::QueuedConnection);
+}
+
 void CStorePlanPage::FitDeviceColumn()
 {
+    m_fitPending = false;
     const int rows = TreeRowsWidth(m_TreeDevice, m_TreeDevice->FilterModel()->sourceModel());
     const QMargins margins = m_search->layout()->contentsMargins();
     // The vertical scroll bar's room is kept also while it is not needed, so that opening a

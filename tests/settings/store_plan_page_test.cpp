@@ -316,6 +316,7 @@ TEST_F(StorePlanTest, TheDeviceColumnFollowsTheNamesItShows)
         DEVICE_INFO renamed = Device(name, 1, 4, "127.0.3.1");
         ASSERT_EQ(m_store->UpdateDevice(m_dvr, &renamed), 0);
         emit CDeviceEvents::Instance()->sig_UpdateDevice(m_dvr);
+        QCoreApplication::processEvents();  // the page fits its column once the change is through
         ASSERT_TRUE(testwait::SpinUntil(settled)) << name;
     };
     ASSERT_TRUE(testwait::SpinUntil(settled));
