@@ -251,6 +251,10 @@ void CDeviceAddPage::InitText()
 void CDeviceAddPage::SetPageMode(int mode)
 {
     m_nPageMode = mode;
+    // The form belongs to the list it was filled from: in another list it would show a device
+    // that list does not hold, and a Save still armed there would store it as that list's kind
+    // (the type list now offers only this list's types).
+    ClearForm();
     SetFormEnabled(false, false);
     SetButtonsVisible(mode);
     m_cmbDevType->clear();
@@ -265,6 +269,20 @@ void CDeviceAddPage::SetPageMode(int mode)
         ShowSearchResults(-1);
         SetSearching(m_pSearchTimer && m_pSearchTimer->isActive());
     }
+}
+
+void CDeviceAddPage::ClearForm()
+{
+    m_cmbLoginType->setCurrentIndex(DEVICE_LOGIN_IP);
+    labeldevip->setText(Tr("Dev.Device Domain/IP:"));
+    for (QLineEdit* edit : {m_devName, m_devIp, m_devPort, m_userName, m_passWord, m_macAdd})
+        edit->clear();
+    m_passWord->setPlaceholderText(QString());
+    m_defaultPasswordArmed = false;
+    m_btnReset->setEnabled(false);
+    m_lSelDevID = 0;
+    if (m_nOperate == DEV_OPERATE_ADD || m_nOperate == DEV_OPERATE_EDIT)
+        m_nOperate = DEV_OPERATE_NONE;
 }
 
 void CDeviceAddPage::SetButtonsVisible(int mode)

@@ -74,6 +74,8 @@ private:
     void InitText();
     void SetButtonsVisible(int mode);
     void SetFormEnabled(bool enable, bool editing);
+    // Empties the form and ends an add or edit that was not saved: Save is off, no row chosen.
+    void ClearForm();
     void ShowDevices();
     void ShowDeviceInfo(long deviceId);
     void SelectDeviceType(int type);

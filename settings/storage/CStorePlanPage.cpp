@@ -10,6 +10,8 @@
 #include "devices/tree/Tree_Item_Node.h"
 #include "settings/storage/CCameraItem.h"
 #include "settings/storage/CStorePlanTable.h"
+#include "settings/storage/TreeRowsWidth.h"
+#include "shell/widgets/CMyFilterProxyModel.h"
 #include "shell/widgets/CMyFilterTreeView.h"
 #include "shell/widgets/CPromptService.h"
 
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,10 +27,12 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -50,6 +55,12 @@ T* Named(QWidget* parent, const char* name)
     return w;
 }
 
+// The device column is at least as wide as leaves the week grid whole in the main window's
+// first size, and grows with the names of its devices and channels up to this much; there the
+// plan beside it scrolls, and a name longer still scrolls the tree sideways, never cut short.
+constexpr int kSearchMinWidth = 150;
+constexpr int kSearchMaxWidth = 320;
+
 bool SameEntry(const STORE_PLAN_CHANNEL& a, const STORE_PLAN_CHANNEL& b)
 {
     return a.deviceId == b.deviceId && a.channel == b.channel && a.channelType == b.channelType;
@@ -67,6 +78,14 @@ CStorePlanPage::CStorePlanPage(QWidget* parent) : QWidget(parent)
         w->hide();
     m_EditAlarmPacketTime->setValidator(new QIntValidator(5, 999, m_EditAlarmPacketTime));
     m_TreeDevice->setModel(CMyDeviceListModel::Instance());
+    // Devices come, go and are renamed, and logins name the channels: the column follows, once
+    // for all the rows one change touched.
+    QAbstractItemModel* devices = CMyDeviceListModel::Instance();
+    connect(devices, &QAbstractItemModel::rowsInserted, this, &CStorePlanPage::ScheduleFit);
+    connect(devices, &QAbstractItemModel::rowsRemoved, this, &CStorePlanPage::ScheduleFit);
+    connect(devices, &QAbstractItemModel::dataChanged, this, &CStorePlanPage::ScheduleFit);
+    connect(devices, &QAbstractItemModel::modelReset, this, &CStorePlanPage::ScheduleFit);
+    connect(devices, &QAbstractItemModel::layoutChanged, this, &CStorePlanPage::ScheduleFit);
     m_cmbPlanPackettime->addItems({QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60")});
 
     m_treeEntry.reset();
@@ -79,9 +98,48 @@ CStorePlanPage::CStorePlanPage(QWidget* parent) : QWidget(parent)
 
     LoadPlan();
     Retranslate();
+    FitDeviceColumn();
 }
 
 CStorePlanPage::~CStorePlanPage() = default;
+
+void CStorePlanPage::showEvent(QShowEvent* event)
+{
+    // Frames and scroll bars have their final sizes once the style has polished the page.
+    FitDeviceColumn();
+    QWidget::showEvent(event);
+}
+
+void CStorePlanPage::ScheduleFit()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(this, &CStorePlanPage::FitDeviceColumn, Qt::QueuedConnection);
+}
+
+void CStorePlanPage::FitDeviceColumn()
+{
+    m_fitPending = false;
+    const int rows = TreeRowsWidth(m_TreeDevice, m_TreeDevice->FilterModel()->sourceModel());
+    const QMargins margins = m_search->layout()->contentsMargins();
+    // The vertical scroll bar's room is kept also while it is not needed, so that opening a
+    // device never narrows its rows.
+    const int need = rows + 2 * m_TreeDevice->frameWidth() + m_TreeDevice->verticalScrollBar()->sizeHint().width() +
+                     margins.left() + margins.right();
+    m_search->setFixedWidth(std::clamp(need, kSearchMinWidth, kSearchMaxWidth));
+    // The one column spans the tree; where its widest row needs more than the column may
+    // grow to, it is as wide as that row and the tree scrolls sideways.
+    QHeaderView* header = m_TreeDevice->header();
+    if (need > kSearchMaxWidth) {
+        header->setStretchLastSection(false);
+        header->resizeSection(0, rows);
+    } else if (!header->stretchLastSection()) {
+        // A stretched column keeps the width it had before; it grows over the tree from narrow.
+        header->resizeSection(0, header->minimumSectionSize());
+        header->setStretchLastSection(true);
+    }
+}
 
 void CStorePlanPage::BuildForm()
 {
@@ -91,9 +149,7 @@ void CStorePlanPage::BuildForm()
     grid->setContentsMargins(0, 0, 0, 0);
 
     m_search = Named<QWidget>(this, "search");
-    // Narrow enough that the week grid beside it is shown whole in the window's first size.
-    m_search->setMinimumWidth(140);
-    m_search->setMaximumWidth(150);
+    m_search->setFixedWidth(kSearchMinWidth);  // then as its rows need (FitDeviceColumn)
     auto* searchLayout = new QVBoxLayout(m_search);
     m_TreeDevice = Named<CMyFilterTreeView>(m_search, "m_TreeDevice");
     m_addCamera = Named<QPushButton>(m_search, "addCamera");

@@ -66,7 +66,16 @@ public slots:
     void slot_deleteChannel(QListWidgetItem* item);
     void slot_UpdateDevice(long lDevID);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Makes the device column as wide as its widest device or channel name needs, within
+    // bounds that keep the plan beside it usable.
+    void FitDeviceColumn();
+    // FitDeviceColumn once the current change of the device tree is through.
+    void ScheduleFit();
+
     // A channel kept from the file whose type the page does not make: written back as read.
     struct KeptName {
         STORE_PLAN_CHANNEL channel;
@@ -102,6 +111,7 @@ private:
     QToolButton* m_btnCancel = nullptr;
     CStorePlanTable* m_table = nullptr;
 
+    bool m_fitPending = false;
     std::optional<TreeEntry> m_treeEntry;
     std::vector<STORE_PLAN_CHANNEL> m_channels;
     std::vector<KeptName> m_keptNames;

@@ -16,6 +16,8 @@
 #include "shell/widgets/CMessageDialog.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "shell/widgets/CToolBoxItem.h"
+#include "support/PersonInput.h"
 #include "support/TestWait.h"
 
 #include <QComboBox>
@@ -186,6 +188,90 @@ TEST_F(DeviceManagePageTest, AddEditAndDeleteAnIpDeviceWithTheTreesFollowing)
     EXPECT_EQ(tree->EncoderGroup(), nullptr);
     EXPECT_EQ(encoders.FindDeviceItem(added->ID, DEVICE_TYPE_DVR), nullptr);
     EXPECT_EQ(OperationLog(), QStringList({"Tip.Del device,Ip:127.0.0.9"}));
+}
+
+// Each section's form and Save belong to its own list: an encoder just added, or one left in
+// Modify, is neither shown in the decoder section nor saved from there as a decoder, and a
+// decoder added there is listed there only.
+TEST_F(DeviceManagePageTest, ASectionShowsAndSavesOnlyDevicesOfItsOwnList)
+{
+    using personinput::ClickOn;
+    using personinput::TypeInto;
+    m_page->resize(1000, 600);
+    m_page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    CMyToolBox* sections = m_page->ToolBox();
+    auto openSection = [&](int section) {
+        ClickOn(sections->Header(section));
+        ASSERT_EQ(m_editor->PageMode(), section);
+    };
+    auto fillForm = [&](const QString& name, const QString& address) {
+        ClickOn(m_editor->m_btnAdd);
+        TypeInto(m_editor->m_devName, name);
+        TypeInto(m_editor->m_devIp, address);
+        TypeInto(m_editor->m_devPort, "37777");
+        TypeInto(m_editor->m_passWord, "pw1");
+    };
+    auto clickRow = [&](int row) {
+        QTableWidget* table = m_editor->m_tableWidget;
+        const QPoint at = table->viewport()->mapTo(m_page.get(), table->visualItemRect(table->item(row, 0)).center());
+        QWidget* hit = m_page->childAt(at);
+        ASSERT_EQ(hit, table->viewport());
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(m_page.get(), at));
+    };
+    // What the form shows of a device: every text field.
+    auto form = [&] {
+        QStringList texts;
+        for (const QLineEdit* edit : {m_editor->m_devName, m_editor->m_devIp, m_editor->m_devPort, m_editor->m_macAdd,
+                                      m_editor->m_userName, m_editor->m_passWord})
+            texts << edit->text();
+        return texts.join(QLatin1Char('|')).toStdString();
+    };
+
+    fillForm("gate", "127.0.0.9");
+    ClickOn(m_editor->m_btnReset);
+    ASSERT_EQ(Rows(), "gate 127.0.0.9");
+    const int gate = m_store->GetDeviceByName("gate")->ID;
+    openSection(DEV_PAGE_DECODER);
+    EXPECT_EQ(Rows(), "");
+    EXPECT_EQ(form(), "|||||") << "the decoder section shows the encoder just added";
+    EXPECT_FALSE(m_editor->m_btnReset->isEnabled());
+
+    // An add or an edit begun in the encoder list and left unsaved is not saved from the
+    // decoder list, whose type list offers decoders only.
+    const std::function<void()> begun[] = {
+        [&] { fillForm("half", "127.0.0.11"); },
+        [&] {
+            clickRow(0);
+            ClickOn(m_editor->m_btnEdit);
+            TypeInto(m_editor->m_devName, "front gate");
+        },
+    };
+    for (size_t i = 0; i < std::size(begun); ++i) {
+        SCOPED_TRACE(i);
+        openSection(DEV_PAGE_ENCODER);
+        begun[i]();
+        ASSERT_TRUE(m_editor->m_btnReset->isEnabled());
+        openSection(DEV_PAGE_DECODER);
+        EXPECT_EQ(form(), "|||||");
+        EXPECT_FALSE(m_editor->m_btnReset->isEnabled());
+        ClickOn(m_editor->m_btnReset);
+        EXPECT_EQ(StoredRows(), "gate 127.0.0.9");
+        EXPECT_EQ(m_store->GetDevice(gate)->DevType, DEVICE_TYPE_DVR);
+        EXPECT_EQ(Rows(), "");
+    }
+
+    fillForm("wall", "127.0.0.10");
+    ClickOn(m_editor->m_btnReset);
+    EXPECT_EQ(Rows(), "wall 127.0.0.10");
+    const CDataManager::DevicePtr wall = m_store->GetDeviceByName("wall");
+    ASSERT_TRUE(wall);
+    EXPECT_EQ(wall->DevType, DEVICE_TYPE_DECODER);
+    EXPECT_NE(CMyDeviceListModel::Instance()->FindDeviceItem(wall->ID, DEVICE_TYPE_DECODER), nullptr);
+    EXPECT_EQ(CMyDeviceListModel::Instance()->FindDeviceItem(wall->ID, DEVICE_TYPE_DVR), nullptr);
+    openSection(DEV_PAGE_ENCODER);
+    EXPECT_EQ(Rows(), "gate 127.0.0.9");
+    EXPECT_EQ(form(), "|||||");
 }
 
 TEST_F(DeviceManagePageTest, SaveRefusesWhatCannotBeStored)

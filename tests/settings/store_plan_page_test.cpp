@@ -10,9 +10,12 @@
 #include "settings/storage/CStorePlanTable.h"
 #include "shell/widgets/CMyFilterTreeView.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "support/TestWait.h"
 
 #include <QListWidget>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -274,6 +277,68 @@ TEST_F(StorePlanTest, DuplicatesWarnAndRowsFollowTheirDevice)
     QTest::mouseClick(m_page->CancelButton(), Qt::LeftButton);
     EXPECT_EQ(m_page->CameraList()->count(), 0);
     EXPECT_TRUE(m_page->Channels().empty());
+}
+
+// The device column is as wide as its names need, within bounds: a renamed device widens it,
+// a name longer than the column may grow scrolls the tree sideways instead of being cut short,
+// and the column narrows again when the long name goes.
+TEST_F(StorePlanTest, TheDeviceColumnFollowsTheNamesItShows)
+{
+    Open();
+    CMyFilterTreeView* tree = m_page->DeviceTree();
+    QWidget* column = tree->parentWidget();
+    // Rows whose text the tree cuts short, one name each.
+    auto cutRows = [tree] {
+        std::string cut;
+        std::vector<QModelIndex> parents{QModelIndex()};
+        while (!parents.empty()) {
+            const QModelIndex parent = parents.back();
+            parents.pop_back();
+            for (int r = 0; r < tree->model()->rowCount(parent); ++r) {
+                const QModelIndex index = tree->model()->index(r, 0, parent);
+                if (tree->visualRect(index).width() < tree->sizeHintForIndex(index).width())
+                    cut += index.data().toString().toStdString() + ";";
+                parents.push_back(index);
+            }
+        }
+        return cut;
+    };
+    // Laid out anew after a change: the column at its new width, the tree's one column over
+    // the whole view or as wide as its widest row, and the scroll bar to match.
+    auto settled = [tree, column] {
+        const int section = tree->header()->sectionSize(0);
+        const int view = tree->viewport()->width();
+        return column->width() == column->minimumWidth() && section >= view &&
+               (section == view || !tree->header()->stretchLastSection()) &&
+               (section > view) == (tree->horizontalScrollBar()->maximum() > 0);
+    };
+    auto rename = [&](const std::string& name) {
+        DEVICE_INFO renamed = Device(name, 1, 4, "127.0.3.1");
+        ASSERT_EQ(m_store->UpdateDevice(m_dvr, &renamed), 0);
+        emit CDeviceEvents::Instance()->sig_UpdateDevice(m_dvr);
+        QCoreApplication::processEvents();  // the page fits its column once the change is through
+        ASSERT_TRUE(testwait::SpinUntil(settled)) << name;
+    };
+    ASSERT_TRUE(testwait::SpinUntil(settled));
+    EXPECT_EQ(cutRows(), "");
+    const int first = column->width();
+    EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0);
+
+    rename("DVR-Brennsdk-127.0.3.1");
+    EXPECT_EQ(cutRows(), "");
+    const int grown = column->width();
+    EXPECT_GT(grown, first);
+    EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << "the whole name shows without scrolling";
+
+    rename(std::string(60, 'W'));
+    EXPECT_EQ(cutRows(), "");
+    EXPECT_GT(column->width(), grown);
+    EXPECT_LT(column->width(), m_page->width() / 2) << "the plan keeps most of the page";
+    EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0) << "the longest name is scrolled to";
+
+    rename("gate");
+    EXPECT_EQ(cutRows(), "");
+    EXPECT_EQ(column->width(), first);
 }
 
 TEST_F(StorePlanTest, ClosingARowRemovesItsOwnEntryAndNotOneOfAnotherType)

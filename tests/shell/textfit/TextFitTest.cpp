@@ -22,11 +22,13 @@
 #include "shell/LoginDialog.h"
 #include "alarms/link/CAlarmSourceList.h"
 #include "shell/widgets/CElasticWnd.h"
+#include "shell/widgets/CMyFilterTreeView.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CPushButton.h"
 #include "shell/widgets/CScriptedPrompts.h"
 #include "shell/widgets/CToolBoxItem.h"
 #include "settings/business/CBusManagePage.h"
+#include "settings/storage/CStorePlanPage.h"
 #include "settings/tvwall/CGridPanel.h"
 #include "settings/tvwall/CGridPanelItem.h"
 #include "settings/tvwall/CMyLabel.h"
@@ -75,6 +77,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -178,6 +181,8 @@ private:
             CheckCombo(combo);
         else if (auto* group = qobject_cast<QGroupBox*>(w))
             CheckGroup(group);
+        else if (auto* tree = qobject_cast<QTreeView*>(w))
+            CheckTreeRows(tree);
         CheckShownWhole(w);
     }
 
@@ -353,6 +358,38 @@ private:
         }
     }
 
+    // The rows a tree shows, each in the room its column gives it ("Cha..." is cut short). Rows
+    // out of view and below closed rows are not drawn; a column wider than the view is scrolled.
+    void CheckTreeRows(QTreeView* tree)
+    {
+        const QAbstractItemModel* model = tree->model();
+        if (!model)
+            return;
+        const QRect view = tree->viewport()->rect();
+        std::vector<QModelIndex> parents{tree->rootIndex()};
+        while (!parents.empty()) {
+            const QModelIndex parent = parents.back();
+            parents.pop_back();
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                if (tree->isRowHidden(row, parent))
+                    continue;
+                for (int column = 0; column < model->columnCount(parent); ++column) {
+                    const QModelIndex index = model->index(row, column, parent);
+                    const QString text = index.data(Qt::DisplayRole).toString();
+                    const QRect room = tree->visualRect(index);
+                    if (tree->isColumnHidden(column) || text.isEmpty() || !room.intersects(view))
+                        continue;
+                    const int need = tree->sizeHintForIndex(index).width();
+                    if (need > room.width())
+                        Fault(tree, text, need, room.width());
+                }
+                const QModelIndex first = model->index(row, 0, parent);
+                if (tree->isExpanded(first))
+                    parents.push_back(first);
+            }
+        }
+    }
+
     void CheckGroup(QGroupBox* group)
     {
         const QString text = group->title();
@@ -382,7 +419,10 @@ TEST(TextFitChecker, NamesEachKindOfClippedText)
     combo->addItem(text);
     auto* table = new QTableWidget(1, 1, &window);
     table->setHorizontalHeaderLabels({text});
-    const std::vector<QWidget*> widgets = {label, push, tool, box, combo};
+    auto* tree = new QTreeWidget(&window);
+    tree->setHeaderHidden(true);
+    new QTreeWidgetItem(tree, {text});
+    const std::vector<QWidget*> widgets = {label, push, tool, box, combo, tree};
     int y = 0;
     for (QWidget* w : widgets) {
         w->setGeometry(0, y, 40, 24);
@@ -544,10 +584,13 @@ protected:
                                       .Channels(0)
                                       .Type(DEVICE_TYPE_DECODER));
         ASSERT_GT(decoderId, 0);
+        for (const TestDevice& more : moreDevices)
+            ASSERT_GT(AddTestDevice(more), 0) << more.name;
         ASSERT_EQ(store->SaveDeviceFile(), 0);
 
         CSdkManager::Adopt(std::make_unique<CSdkManager>(RunBin()));
         main = std::make_unique<CMainWidget>(nullptr);
+        firstSize = main->size();
         main->resize(kWidth, kHeight);
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
@@ -601,6 +644,10 @@ protected:
         }
     }
 
+    // Stored beside the two simulated devices before the main window reads the store.
+    std::vector<TestDevice> moreDevices;
+    // The size the program opens its main window with.
+    QSize firstSize;
     TestStore dir;
     devsim::CDeviceSimulator simulator;
     CScriptedPrompts prompts;
@@ -878,5 +925,52 @@ TEST_P(TextFitPages, EveryTextFitsItsWidget)
 
 INSTANTIATE_TEST_SUITE_P(Pages, TextFitPages, ::testing::ValuesIn(kPages),
                          [](const ::testing::TestParamInfo<PageCase>& info) { return info.param.name; });
+
+// Devices of 8 channels whose names are long, as a device found by a search or named by its
+// address has them.
+class TextFitLongNames : public TextFit {
+protected:
+    TextFitLongNames()
+    {
+        moreDevices = {TestDevice("DVR-Brennsdk-127.0.4.31", "127.0.4.31").Channels(8).Factory(3),
+                       TestDevice("127.0.4.132", "127.0.4.132").Channels(8)};
+    }
+};
+
+// The storage plan's device tree with every device opened: each device and channel reads
+// whole, in the main window's first size (which the plan does not widen: it scrolls beside the
+// tree) and at the smallest size the program is made for.
+TEST_F(TextFitLongNames, TheStoragePlanTreeShowsEveryNameWhole)
+{
+    main->resize(firstSize);
+    Settle();
+    OpenBusinessSection(main.get(), BUS_SECTION_STORAGE);
+    auto* plan = main->findChild<CStorePlanPage*>();
+    ASSERT_NE(plan, nullptr);
+    ASSERT_TRUE(plan->isVisible());
+    // Opened as a person opens every device: the encoder group chosen, then "*".
+    CMyFilterTreeView* tree = plan->DeviceTree();
+    const QModelIndex encoders = tree->model()->index(0, 0);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(encoders).center());
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    QTest::keyClick(tree, Qt::Key_Asterisk);
+    Settle();
+    ASSERT_EQ(tree->model()->rowCount(encoders), 3);
+    for (int row = 0; row < 3; ++row)
+        ASSERT_TRUE(tree->isExpanded(tree->model()->index(row, 0, encoders))) << row;
+
+    for (const QSize size : {firstSize, QSize(kWidth, kHeight)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        main->resize(size);
+        Settle();
+        EXPECT_EQ(main->width(), size.width());
+        EXPECT_LE(main->minimumSizeHint().width(), size.width());
+        FitChecker checker;
+        checker.CheckWindow(plan);
+        EXPECT_TRUE(checker.Faults().empty()) << checker.Listed();
+        EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << "every name shows without scrolling the tree";
+        SavePictures(QStringLiteral("StoragePlanLongNames"));
+    }
+}
 
 }  // namespace
