@@ -3,10 +3,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <memory>
+#include <thread>
 
-int main(int argc, char** argv)
+namespace {
+
+int RunTests(int argc, char** argv)
 {
     // Tests run headless; a caller may still pick another platform explicitly.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -39,4 +45,32 @@ int main(int argc, char** argv)
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// QThread::wait() returns once a thread's work has finished, while the system thread beneath it
+// may still be releasing its thread-local data; a process that ends in that moment shows the leak
+// checker of sanitizer builds a half-released thread record as leaked. So a test program ends only
+// once every other thread of it has really ended. Bounded: a thread that never ends is the
+// business of the test that made it, not a reason to hang here.
+void AwaitOtherThreadsEnded()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        const std::filesystem::directory_iterator tasks("/proc/self/task", error);
+        if (error || std::distance(tasks, std::filesystem::directory_iterator()) <= 1)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (qEnvironmentVariableIsSet("ORVANE_TEST_THREAD_REPORT"))
+        std::fprintf(stderr, "ORVANE_TEST_THREAD_REPORT: threads still running at the test program's end\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int result = RunTests(argc, argv);
+    AwaitOtherThreadsEnded();
+    return result;
 }
