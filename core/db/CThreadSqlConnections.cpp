@@ -225,6 +225,18 @@ void CThreadSqlConnections::ReleaseCallingThread()
     thread->entries.clear();
 }
 
+QStringList CThreadSqlConnections::CallingThreadConnections()
+{
+    QStringList names;
+    if (const ThreadConnections* thread = ThisThread()) {
+        for (const auto& [instance, entry] : thread->entries) {
+            (void)instance;
+            names.append(entry.name);
+        }
+    }
+    return names;
+}
+
 QString CThreadSqlConnections::QuoteIdentifier(const QString& name)
 {
     QString quoted = name;

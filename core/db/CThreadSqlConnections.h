@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,9 @@ public:
     // Closes and removes every connection the calling thread holds, of every instance: the last
     // step of a thread that used a database.
     static void ReleaseCallingThread();
+    // Names of the connections the calling thread holds, of every instance: what it still has to
+    // give back.
+    static QStringList CallingThreadConnections();
 
     // Quotes an SQL identifier: in double quotes, an inner double quote doubled.
     static QString QuoteIdentifier(const QString& name);

@@ -62,6 +62,7 @@ void CManualClock::SleepMs(int64_t ms)
     }
     const int64_t deadline = m_steadyMs + ms;
     ++m_sleepers;
+    ++m_sleepsBegun;
     m_changed.notify_all();
     m_changed.wait(lock, [&] { return m_steadyMs >= deadline || m_autoAdvance; });
     --m_sleepers;
@@ -102,10 +103,24 @@ bool CManualClock::WaitForSleepers(int n, int64_t realTimeoutMs) const
     return m_changed.wait_for(lock, std::chrono::milliseconds(realTimeoutMs), [&] { return m_sleepers >= n; });
 }
 
+int64_t CManualClock::SleepsBegun() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sleepsBegun;
+}
+
+bool CManualClock::WaitForSleepAfter(int64_t begun, int64_t realTimeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(realTimeoutMs),
+                              [&] { return m_sleepsBegun > begun && m_sleepers > 0; });
+}
+
 void CManualClock::WaitBegins()
 {
     std::lock_guard lock(m_mutex);
     ++m_sleepers;
+    ++m_sleepsBegun;
     m_changed.notify_all();
 }
 

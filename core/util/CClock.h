@@ -96,6 +96,13 @@ public:
     // Blocks (real time, at most `realTimeoutMs`) until at least `n` threads sleep on this
     // clock; true when they do. Lets a test step a loop: wait for its sleep, then Advance.
     bool WaitForSleepers(int n, int64_t realTimeoutMs = 5000) const;
+    // Sleeps and waits begun on this clock so far. Sleepers() still counts a sleeper that Advance
+    // has woken until that thread has run on; a test that must know a loop has looked at the new
+    // time and gone back to sleep waits for a sleep begun after its Advance instead.
+    int64_t SleepsBegun() const;
+    // Blocks (real time, at most `realTimeoutMs`) until more than `begun` sleeps have begun and a
+    // thread sleeps on this clock; true when so.
+    bool WaitForSleepAfter(int64_t begun, int64_t realTimeoutMs = 5000) const;
 
 protected:
     int64_t RealSliceMs() const override { return 1; }
@@ -110,6 +117,7 @@ private:
     int64_t m_utcMs;
     bool m_autoAdvance = false;
     int m_sleepers = 0;
+    int64_t m_sleepsBegun = 0;
 };
 
 // Installs a clock for the life of a scope, then restores the previous one.

@@ -4,7 +4,9 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -18,8 +20,10 @@
 #include "core/db/CStorageInfoThread.h"
 #include "core/thread/CMyThread.h"
 #include "core/thread/CThreadEnd.h"
+#include "core/util/CClock.h"
 #include "formats_test_util.h"
 #include "store_test_util.h"
+#include "tests/support/TestWait.h"
 
 namespace {
 
@@ -107,6 +111,12 @@ RECORD_FILE_INFO File(const QString& path)
 class ThreadEndTest : public ::testing::Test
 {
 protected:
+    // The log's purge thread, started by Open, opens a connection of its own at its first purge.
+    // On this clock no purge is due (it is not yet a day after 1970), so the purge thread holds
+    // still, and opens its connection only when a case moves the clock.
+    static constexpr int64_t kNoPurgeDueUtcMs = INT64_C(3600000);
+    static constexpr int64_t kTwoDaysMs = INT64_C(2) * 86400 * 1000;
+
     void SetUp() override
     {
         log.SetFileName(dir.Dir() + "/ProcessInfo.db");
@@ -118,6 +128,8 @@ protected:
         ASSERT_TRUE(index.CreateTable(CStorageInfoDb::KIND_MANUAL));
     }
 
+    CManualClock clock{kNoPurgeDueUtcMs};
+    CClockOverride useClock{clock};  // outlives the log, whose purge thread sleeps on it
     ScratchDir dir;
     CLogDatabase log;
     CStorageInfoDb index;
@@ -127,29 +139,41 @@ protected:
 
 TEST_F(ThreadEndTest, AThreadThatUsedADatabaseHoldsNoConnectionOnceItsOwnerWaited)
 {
-    // The notice list's log writer, the reply pump indexing a recording, and a thread using both.
+    // The notice list's log writer, the reply pump indexing a recording, and a thread using both;
+    // and a writer whose log's purge thread opens a connection of its own to the same file while
+    // the writer runs: that one stays, as its thread goes on.
     struct Case
     {
         const char* what;
         bool usesLog;
         bool usesIndex;
+        bool purgeMeanwhile;
     };
     const Case cases[] = {
-        {"log writer", true, false},
-        {"reply pump indexing a file", false, true},
-        {"both databases on one thread", true, true},
+        {"log writer", true, false, false},
+        {"reply pump indexing a file", false, true, false},
+        {"both databases on one thread", true, true, false},
+        {"log writer while the purge thread opens its own connection", true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QStringList before = Connections();
         ClosedGate gate;
         bool written = true;
-        QStringList whileRunning;
+        bool purged = true;
+        QStringList own;           // what the worker itself holds at the end of its work
+        QStringList whileRunning;  // every connection then
         std::function<void()> work = [&] {
             if (c.usesLog)
                 written = log.AddAlarm(Alarm()) && written;
             if (c.usesIndex)
                 written = index.InsertFile(File(dir.Dir() + "/a.dat")) && written;
+            if (c.purgeMeanwhile) {
+                const int purges = log.PurgeCount();
+                clock.Advance(kTwoDaysMs);
+                purged = testwait::PollUntil([&] { return log.PurgeCount() > purges; });
+            }
+            own = CThreadSqlConnections::CallingThreadConnections();
             whileRunning = Connections();
             TeardownGate::HoldThisThread();
         };
@@ -158,9 +182,19 @@ TEST_F(ThreadEndTest, AThreadThatUsedADatabaseHoldsNoConnectionOnceItsOwnerWaite
         thread.start();
         ASSERT_TRUE(thread.wait());
         EXPECT_TRUE(written);
-        EXPECT_EQ(whileRunning.size(), before.size() + (c.usesLog ? 1 : 0) + (c.usesIndex ? 1 : 0));
-        // Right after wait(): a program could now go on to its end.
-        EXPECT_EQ(Text(Connections()), Text(before));
+        ASSERT_TRUE(purged);
+        ASSERT_EQ(own.size(), (c.usesLog ? 1 : 0) + (c.usesIndex ? 1 : 0)) << Text(own);
+        // Other threads' connections opened meanwhile: the purge thread's, when it ran.
+        QStringList others = whileRunning;
+        for (const QString& name : before + own) {
+            EXPECT_TRUE(others.removeOne(name)) << name.toStdString() << " not in " << Text(whileRunning);
+        }
+        EXPECT_EQ(others.size(), c.purgeMeanwhile ? 1 : 0) << Text(others);
+        // Right after wait(): a program could now go on to its end. The worker's connections are
+        // gone, every other thread's are still there.
+        QStringList expected = before + others;
+        expected.sort();
+        EXPECT_EQ(Text(Connections()), Text(expected));
     }
     // Each thread's rows reached the files.
     EXPECT_TRUE(log.AddAlarm(Alarm()));
@@ -219,13 +253,26 @@ class StorageIndexEndTest : public StoreFixture
 TEST_F(StorageIndexEndTest, AProgramThatEndsWithoutItsTeardownClosesTheIndexBeforeQtSqlGoes)
 {
     // exit() from anywhere (a lost display ends the program so) skips the main window's
-    // teardown that releases the index.
+    // teardown that releases the index. Its recycle worker is in the middle of a recycle then,
+    // holding its connection: it must be let finish and give the connection back while Qt SQL is
+    // still there.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             CStorageInfoThread* index = CStorageInfoThread::Instance();
-            index->AddFile(File(OperatorDir() + "/a.dat"));
+            const QString folder = OperatorDir();
+            index->SetSettingsProvider([folder] { return CStorageInfoThread::Settings{folder, folder, 1}; });
+            std::atomic<bool> busy{false};
+            index->SetFreeSpaceCheck([&busy](const QString&, int) {
+                busy.store(true);
+                CMyThread::MSleep(testwait::kWaitMs);  // ends at once when the worker is asked to stop
+                return -2;                             // the disk is still short of space
+            });
+            // Its recording is gone: the worker's pass forgets the row, then looks at the space.
+            index->AddFile(File(folder + "/a.dat"));
             index->StartRecycle(false, false);
+            if (!testwait::PollUntil([&busy] { return busy.load(); }))
+                std::exit(2);
             QDir(m_root.path()).removeRecursively();  // no fixture teardown after exit()
             std::exit(0);
         },

@@ -257,9 +257,12 @@ TEST_F(BackupClientTest, AClientGoneWithABusyProgramWaitsPastTheProgramsOwnBound
             // The SIGTERM came and the program holds its end; the client keeps the time meanwhile.
             held = testwait::PollUntil([&] { return BackupProgramLog(root.path()).contains(QStringLiteral("the end waits")); });
             timed = clock.WaitForSleepers(1, testwait::kWaitMs);
+            const int64_t sleeps = clock.SleepsBegun();
             clock.Advance(c.advanceMs);
             if (c.openGate) {
-                ASSERT_TRUE(clock.WaitForSleepers(1, testwait::kWaitMs));
+                // Let go only once the client has seen the new time and gone on waiting; one that
+                // called the time up would kill the program before the gate opened.
+                ASSERT_TRUE(clock.WaitForSleepAfter(sleeps, testwait::kWaitMs)) << "the client waits on";
                 QFile file(gate);
                 file.open(QIODevice::WriteOnly);
             }
