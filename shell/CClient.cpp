@@ -10,14 +10,19 @@
 #include "shell/widgets/CPromptService.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcBackup, "orvane.shell.backup")
 
@@ -42,6 +47,63 @@ constexpr int kMaxAnswer = 256;
 constexpr int kMaxErrorOutput = 4096;
 // How often the destructor's wait looks whether the watchdog has called the time up.
 constexpr int kEndPollMs = 100;
+
+// Signals that a program gets from its own fault, not from whoever ends it.
+bool IsCrashSignal(int signalNumber)
+{
+    switch (signalNumber) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGABRT:
+    case SIGSYS:
+    case SIGTRAP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString SignalName(int signalNumber)
+{
+    const char* name = ::sigabbrev_np(signalNumber);
+    return name ? QStringLiteral("SIG") + QString::fromLatin1(name) : QString::number(signalNumber);
+}
+
+// How an ended backup program ended, for the log: by a signal named as people name it, or with
+// its exit code.
+QString EndedHow(int exitCode, QProcess::ExitStatus status)
+{
+    return status == QProcess::CrashExit ? QStringLiteral("by signal %1").arg(SignalName(exitCode))
+                                         : QStringLiteral("with exit code %1").arg(exitCode);
+}
+
+// A backup program that was killed, or crashed, had no chance to remove its socket file, and
+// the next one of a later run has another name: left, one more would gather in the runtime
+// folder at every such end. Called once the program has ended; the file goes only while it is a
+// socket that nothing serves, so a socket that a live program listens on stays.
+void RemoveLeftEndpoint(const QString& endpoint)
+{
+    if (endpoint.isEmpty())
+        return;
+    const QByteArray path = QFile::encodeName(endpoint);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISSOCK(st.st_mode))
+        return;
+    QLocalSocket probe;
+    probe.connectToServer(endpoint);
+    const bool served = probe.waitForConnected(CClient::kConnectWaitMs);
+    const bool refused = !served && probe.error() == QLocalSocket::ConnectionRefusedError;
+    probe.abort();
+    if (!refused)
+        return;
+    if (::unlink(path.constData()) == 0)
+        qCInfo(lcBackup).noquote() << "removed the socket the ended backup program left:" << endpoint;
+    else
+        qCWarning(lcBackup).noquote() << "the socket the ended backup program left stays:" << endpoint
+                                      << std::strerror(errno);
+}
 
 }  // namespace
 
@@ -79,6 +141,8 @@ CClient::~CClient()
         }
     }
     StopWatchdog();
+    if (m_process->state() == QProcess::NotRunning)
+        RemoveLeftEndpoint(m_endpoint);
 }
 
 bool CClient::IsRunning() const
@@ -160,7 +224,8 @@ void CClient::KillProcess()
     m_process = nullptr;
     process->disconnect(this);
     process->kill();
-    process->waitForFinished(kConnectWaitMs);
+    if (process->waitForFinished(kConnectWaitMs) || process->state() == QProcess::NotRunning)
+        RemoveLeftEndpoint(m_endpoint);
     process->deleteLater();
 }
 
@@ -330,10 +395,12 @@ void CClient::QuitAndWait()
         process->waitForFinished(kConnectWaitMs);
     }
     m_errorOutput += process->readAllStandardError();
-    qCInfo(lcBackup).noquote() << "the backup program ended"
-                               << (process->exitStatus() == QProcess::CrashExit ? QStringLiteral("by signal %1")
-                                                                                : QStringLiteral("with exit code %1"))
-                                      .arg(process->exitCode());
+    if (process->state() == QProcess::NotRunning) {
+        qCInfo(lcBackup).noquote() << "the backup program ended" << EndedHow(process->exitCode(), process->exitStatus());
+        RemoveLeftEndpoint(m_endpoint);
+    } else {
+        qCWarning(lcBackup) << "the backup program did not end even on a kill";
+    }
     delete process;
     CRuntimeState::Instance()->SetBackupState(BACKUP_STATE_STOPPED);
 }
@@ -361,33 +428,6 @@ QString CClient::LastOwnMessage() const
     }
     return QString();
 }
-
-namespace {
-
-// Signals that a program gets from its own fault, not from whoever ends it.
-bool IsCrashSignal(int signalNumber)
-{
-    switch (signalNumber) {
-    case SIGSEGV:
-    case SIGBUS:
-    case SIGILL:
-    case SIGFPE:
-    case SIGABRT:
-    case SIGSYS:
-    case SIGTRAP:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString SignalName(int signalNumber)
-{
-    const char* name = ::sigabbrev_np(signalNumber);
-    return name ? QStringLiteral("SIG") + QString::fromLatin1(name) : QString::number(signalNumber);
-}
-
-}  // namespace
 
 QString CClient::EndReason(int exitCode, QProcess::ExitStatus status, bool timedRecordingWasOn) const
 {
@@ -427,6 +467,7 @@ void CClient::slot_Finished(int exitCode, QProcess::ExitStatus status)
             m_process = nullptr;
         }
     }
+    RemoveLeftEndpoint(m_endpoint);
     emit sig_BackStatusChange();
     StopWatchdog();
     if (m_waitDialog)
@@ -435,8 +476,7 @@ void CClient::slot_Finished(int exitCode, QProcess::ExitStatus status)
         emit sig_EndedWhileQuitting();
         return;
     }
-    const QString how = status == QProcess::CrashExit ? QStringLiteral("by signal %1").arg(SignalName(exitCode))
-                                                      : QStringLiteral("with exit code %1").arg(exitCode);
+    const QString how = EndedHow(exitCode, status);
     if (!asked) {
         const QString message = LastOwnMessage();
         qCWarning(lcBackup).noquote() << QStringLiteral("the backup program stopped unexpectedly, %1; its last message: %2")

@@ -24,9 +24,11 @@ class QWidget;
 // backup state, and at close asks it to quit (by SIGTERM when its socket cannot be reached),
 // waits in a modal notice and kills it when it has not ended within a minute. A client that goes
 // while its backup program still runs ends it by SIGTERM and kills it only when it has not ended
-// well after the time the program gives its recordings. When the backup program ends on its own,
-// the warning says in words how it ended (a signal by its name, a crash, an exit code), its own
-// last message, and that timed recording is off until it is switched on again.
+// well after the time the program gives its recordings. A program that was killed or crashed
+// cannot remove its socket; the client removes it once the program has ended, unless something
+// serves it. When the backup program ends on its own, the warning says in words how it ended (a
+// signal by its name, a crash, an exit code), its own last message, and that timed recording is
+// off until it is switched on again.
 //
 // Threads: GUI thread, except the watchdog loop, which only reads the clock and the state and
 // hands the kill to the GUI thread (or, while the GUI thread waits in the destructor, tells it

@@ -9,8 +9,11 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QMutex>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "support/BackupProgramLog.h"
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -29,6 +33,39 @@ namespace {
 using testwait::SpinUntil;
 
 using testwait::Listening;
+
+// What the backup client logs while one stands, besides everything going where it went.
+class BackupClientLog {
+public:
+    BackupClientLog()
+    {
+        QMutexLocker lock(&s_mutex);
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&Take);
+    }
+    ~BackupClientLog() { qInstallMessageHandler(s_previous); }
+    BackupClientLog(const BackupClientLog&) = delete;
+    BackupClientLog& operator=(const BackupClientLog&) = delete;
+    QString Text() const
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    static void Take(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (context.category && std::strcmp(context.category, "orvane.shell.backup") == 0) {
+            QMutexLocker lock(&s_mutex);
+            s_lines << text;
+        }
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QMutex s_mutex;
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 class BackupClientTest : public ::testing::Test {
 protected:
@@ -159,6 +196,7 @@ TEST_F(BackupClientTest, AProgramIgnoringQuitIsKilledByTheWatchdogAfterAMinute)
 {
     qputenv("VAULTRY3_IGNORE_QUIT", "1");
     Start(true);
+    const QString endpoint = client.Endpoint();
     CManualClock clock;
     CClockOverride useClock(clock);
     bool killed = false;
@@ -176,6 +214,8 @@ TEST_F(BackupClientTest, AProgramIgnoringQuitIsKilledByTheWatchdogAfterAMinute)
     EXPECT_EQ(State(), BACKUP_STATE_STOPPED);
     EXPECT_FALSE(client.IsWatchdogRunning());
     EXPECT_EQ(Breakdowns(), 0);
+    // The kill left it no chance to remove its socket; the client did.
+    EXPECT_FALSE(QFileInfo::exists(endpoint)) << endpoint.toStdString();
 }
 
 TEST_F(BackupClientTest, AProgramOutOfReachIsEndedBySigtermInOrderNotKilled)
@@ -274,8 +314,8 @@ TEST_F(BackupClientTest, AClientGoneWithABusyProgramWaitsPastTheProgramsOwnBound
         EXPECT_TRUE(timed) << "the client's wait is kept on the clock";
         const QString log = BackupProgramLog(root.path());
         EXPECT_EQ(log.contains(QStringLiteral("backup program ended by SIGTERM")), c.endsInOrder) << log.toStdString();
-        if (!c.endsInOrder)
-            QFile::remove(endpoint);  // a killed program leaves its socket behind
+        // Removed by the program itself, or after the kill by the client.
+        EXPECT_FALSE(QFileInfo::exists(endpoint)) << endpoint.toStdString();
     }
 }
 
@@ -287,11 +327,49 @@ TEST_F(BackupClientTest, ACrashShowsTheBreakdownWarningAndAllowsANewStart)
     ASSERT_TRUE(SpinUntil([&] { return !client.IsRunning(); }));
     EXPECT_EQ(State(), BACKUP_STATE_STOPPED);
     EXPECT_EQ(Breakdowns(), 1);
+    EXPECT_FALSE(QFileInfo::exists(client.Endpoint())) << "the socket the crash left is removed";
     // The warning says why it ended.
     EXPECT_TRUE(prompts.Last(CScriptedPrompts::Kind::Message).text.contains(QStringLiteral("SIGKILL")))
         << prompts.Last(CScriptedPrompts::Kind::Message).text.toStdString();
     Start(true);
     EXPECT_EQ(State(), BACKUP_STATE_RUNNING);
+}
+
+// Only a socket nobody serves is the ended program's: one that a live program listens on at the
+// same place (started by hand with the endpoint, say) stays.
+TEST_F(BackupClientTest, ASocketThatALiveProgramServesStaysWhenTheBackupProgramCrashes)
+{
+    Start(true);
+    const QString endpoint = client.Endpoint();
+    ASSERT_TRUE(QFile::remove(endpoint));
+    QLocalServer other;
+    ASSERT_TRUE(other.listen(endpoint)) << other.errorString().toStdString();
+    ::kill(static_cast<pid_t>(client.ProcessId()), SIGKILL);
+    ASSERT_TRUE(SpinUntil([&] { return !client.IsRunning(); }));
+    EXPECT_TRUE(QFileInfo::exists(endpoint));
+    EXPECT_TRUE(Listening(endpoint));
+    EXPECT_EQ(Breakdowns(), 1);
+}
+
+// The end without a display (no notice, no event loop) tells its log how the backup program
+// ended as every other end does: a signal by its name.
+TEST_F(BackupClientTest, TheEndWithoutADisplayNamesTheSignalThatEndedTheBackupProgram)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    qputenv("ORVANE_DATA_ROOT", QFile::encodeName(root.path()));
+    Start(true);
+    // Out of reach: SIGTERM ends it in order, and it then ends by that signal.
+    ASSERT_TRUE(QFile::remove(client.Endpoint()));
+    BackupClientLog log;
+    client.QuitAndWait();
+    EXPECT_FALSE(client.IsRunning());
+    EXPECT_EQ(State(), BACKUP_STATE_STOPPED);
+    EXPECT_TRUE(BackupProgramLog(root.path()).contains(QStringLiteral("backup program ended by SIGTERM")))
+        << BackupProgramLog(root.path()).toStdString();
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("the backup program ended by signal SIGTERM"))) << log.Text().toStdString();
+    EXPECT_EQ(Breakdowns(), 0);
+    EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Dialog), 0) << "nothing shown or waited on in a notice";
 }
 
 TEST_F(BackupClientTest, AnswersAreReadLineByLine)

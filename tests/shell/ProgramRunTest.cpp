@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int kWaitMs = testwait::kLongWaitMs;
+constexpr int kWaitMs = testwait::kProgramWaitMs;
 
 // The process ids whose parent is `parent` and whose name is `name`.
 QList<pid_t> ChildrenNamed(qint64 parent, const QByteArray& name)

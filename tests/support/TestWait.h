@@ -33,6 +33,12 @@ constexpr int kSlowdown = 3;
 constexpr int kSlowdown = 1;
 #endif
 
+// A wait behind a whole program's start-up or end (its window built, its backup program started,
+// its devices' first streams, its recordings closed): a long wait, stretched as above, since the
+// sanitized programs do all of it at their pace. A test that waits through several of these in a
+// row still ends well inside its CTest time limit, which stays the guard against a hang.
+constexpr int kProgramWaitMs = kLongWaitMs * kSlowdown;
+
 // Runs the event loop until `done` or the deadline; whether `done` came. `done` is not asked
 // again once it held, so it may take what it waits for (a message off a queue, say). A short nap
 // between rounds leaves the processor to the threads that make `done` true.
