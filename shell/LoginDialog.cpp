@@ -2,6 +2,7 @@
 
 #include "core/cipher/CCipherKey.h"
 #include "core/cipher/CCipherKeyFile.h"
+#include "core/cipher/CPasswordCheck.h"
 #include "core/cipher/CRenewedKeyAccounts.h"
 #include "core/cipher/PasswordCipher.h"
 #include "core/formats/users/CUserInfoXml.h"
@@ -146,12 +147,21 @@ LoginDialog::LoginDialog(const QString& userDir, QWidget* parent)
     m_Autobtn->setChecked(remembered && ini.value(QStringLiteral("Login/AutoLogin")).toBool());
     if (m_SaveBtn->isChecked()) {
         // One remembered under a lost key is no password: the operator types it.
+        const QByteArray cipher = ini.value(QStringLiteral("Login/PW")).toString().toLatin1();
         QByteArray clear;
-        if (ReadStoredPassword(ini.value(QStringLiteral("Login/PW")).toString().toLatin1(), &clear)
-                == STORED_PASSWORD::Readable
-            && clear.size() < 256)
+        if (cipher.isEmpty()) {
+            m_remembered = Remembered::None;
+        } else if (ReadStoredPassword(cipher, &clear) == STORED_PASSWORD::Readable && clear.size() < 256) {
             m_PswEdit->setText(QString::fromUtf8(clear));
+            m_remembered = Remembered::Readable;
+        } else {
+            m_remembered = Remembered::Unreadable;
+        }
     }
+    // Automatic login ticked elsewhere (the settings page) needs the password remembered: the
+    // login typed now remembers it, as ticking it here does.
+    if (m_Autobtn->isChecked())
+        m_SaveBtn->setChecked(true);
 
     connect(m_OKBtn, &QToolButton::clicked, this, &LoginDialog::onOkClicked);
     connect(m_CancelBtn, &QToolButton::clicked, this, &LoginDialog::onCancelClicked);
@@ -192,7 +202,11 @@ int LoginDialog::ExecLogin()
             CPromptService::Instance().Message(this, QMessageBox::Warning, Tr("Tip.Files that could not be used"),
                                                CFileProblems::Text(problems), QMessageBox::Ok);
     }
-    if (m_Autobtn->isChecked()) {
+    if (m_Autobtn->isChecked() && m_remembered == Remembered::None) {
+        // Nothing to log in with: no password was typed, so none can be wrong.
+        qCWarning(lcLogin) << "automatic login is on but no password is remembered; asking the operator";
+        WarnText(Tr("Tip.Log in automatically is on, but no password is remembered. Type the password to log in: it is remembered for the next start."));
+    } else if (m_Autobtn->isChecked()) {
         if (TryLogin(false)) {
             accept();
             return 1;
@@ -256,17 +270,34 @@ bool LoginDialog::TryLogin(bool typed)
     }
     account.UserPassword[sizeof account.UserPassword - 1] = '\0';
     const QByteArray storedText(account.UserPassword);
-    QByteArray stored;
+    account.PasswordCheck[sizeof account.PasswordCheck - 1] = '\0';
+    const QByteArray check(account.PasswordCheck);
+    const QByteArray typedBytes = typedPassword.toUtf8();
+    // The account's check has proved the typed password already: a login derives it once.
+    bool proved = false;
     if (CRenewedKeyAccounts::Predates(m_userDir, name, storedText)) {
-        // Stored under the key this installation lost and renewed: nothing can tell this
-        // password right or wrong, so the first one the operator types becomes the account's.
-        // Never from a remembered login, which would set it unseen: the dialog asks.
+        // Stored under the key this installation lost and renewed: the enciphered password can
+        // no longer tell the typed one right or wrong, the check beside it still can. Only a
+        // password it proves the account's own is stored again; anything else would let the
+        // first person at the dialog take the account. Never from a remembered login, which
+        // was stored under the lost key too: the dialog asks.
         if (!typed)
             return false;
+        if (check.isEmpty()) {
+            RefuseLostKeyPassword(name, false);
+            return false;
+        }
+        if (!CPasswordCheck::Matches(check, name, typedBytes)) {
+            RefuseLostKeyPassword(name, true);
+            m_PswEdit->setFocus();
+            m_PswEdit->selectAll();
+            return false;
+        }
         if (!StoreRetypedPassword(account, userInfo, name, typedPassword))
             return false;
-        stored = typedPassword.toUtf8();
+        proved = true;
     } else {
+        QByteArray stored;
         switch (ReadStoredPassword(storedText, &stored)) {
         case STORED_PASSWORD::Readable:
             break;
@@ -283,14 +314,22 @@ bool LoginDialog::TryLogin(bool typed)
             RefuseUnreadablePassword(name);
             return false;
         }
+        if (QString::fromUtf8(stored) != typedPassword) {
+            // Nobody typed the empty field of a remembered login that did not read.
+            if (!typed && m_remembered == Remembered::Unreadable)
+                Warn("Tip.The remembered password cannot be read with this installation's password key. Type the password to log in.");
+            else
+                Warn("Tip.The password error!");
+            // The next try types over the wrong password.
+            m_PswEdit->setFocus();
+            m_PswEdit->selectAll();
+            return false;
+        }
     }
-    if (QString::fromUtf8(stored) != typedPassword) {
-        Warn("Tip.The password error!");
-        // The next try types over the wrong password.
-        m_PswEdit->setFocus();
-        m_PswEdit->selectAll();
-        return false;
-    }
+    // Every login proves the password: the account keeps a check of it, for the day its key is
+    // lost (an account from before checks were kept, or one whose check is stale, gets one now).
+    if (!proved && (check.isEmpty() || !CPasswordCheck::Matches(check, name, typedBytes)))
+        StorePasswordCheck(account, userInfo, name, typedBytes);
 
     CDataManager* store = CDataManager::Instance();
     if (!store->SetOperator(name, m_userDir)) {
@@ -322,17 +361,51 @@ bool LoginDialog::StoreRetypedPassword(CUserInfoXml& account, const QString& fil
         Warn("Tip.The password cannot be stored: it is too long.");
         return false;
     }
-    std::memcpy(account.UserPassword, cipher->constData(), static_cast<size_t>(cipher->size()) + 1);
+    std::memset(account.UserPassword, 0, sizeof account.UserPassword);
+    std::memcpy(account.UserPassword, cipher->constData(), static_cast<size_t>(cipher->size()));
     if (account.SaveFile(QFile::encodeName(file).constData()) != CUserInfoXml::USERINFO_OK) {
         qCWarning(lcLogin) << "the retyped password of" << name << "cannot be stored in" << file;
         WarnText(Tr("Tip.The password of %1 cannot be stored in %2: type it again at the next login.").arg(name, file));
         return true;
     }
     CRenewedKeyAccounts::Forget(m_userDir, name);
-    qCWarning(lcLogin) << "the stored password of" << name << "was enciphered under a lost key; the typed one is stored in its place";
-    WarnText(Tr("Tip.The stored password of %1 could not be read: it was enciphered under a password key that is lost. The password you typed is now the password of %1.")
+    qCWarning(lcLogin) << "the stored password of" << name
+                       << "was enciphered under a lost key; the typed one passed its check and is stored again";
+    WarnText(Tr("Tip.The stored password of %1 was enciphered under a password key that is lost. The password you typed passed the check kept of it and is now stored again under the new key.")
                  .arg(name));
     return true;
+}
+
+void LoginDialog::StorePasswordCheck(CUserInfoXml& account, const QString& file, const QString& name,
+                                     const QByteArray& password)
+{
+    const QByteArray check = CPasswordCheck::Make(name, password);
+    if (check.isEmpty() || check.size() >= static_cast<qsizetype>(sizeof account.PasswordCheck))
+        return;
+    std::memset(account.PasswordCheck, 0, sizeof account.PasswordCheck);
+    std::memcpy(account.PasswordCheck, check.constData(), static_cast<size_t>(check.size()));
+    // The login goes on without it: only a later loss of the key would miss it.
+    if (account.SaveFile(QFile::encodeName(file).constData()) != CUserInfoXml::USERINFO_OK)
+        qCWarning(lcLogin) << "the password check of" << name << "cannot be stored in" << file;
+}
+
+void LoginDialog::RefuseLostKeyPassword(const QString& name, bool wrong)
+{
+    qCWarning(lcLogin) << "login of" << name << "refused: its stored password was enciphered under a lost key and"
+                       << (wrong ? "the typed password does not pass its check" : "it keeps no check of it")
+                       << "; the account file is left as it is";
+    const bool admin = name == QLatin1String("admin");
+    if (wrong) {
+        WarnText(admin ? Tr("Tip.The password is wrong. The stored password of %1 was enciphered under a password key that is lost, so only the password %1 had can log in. If it is forgotten, restore the password key file %2 it was stored with.")
+                             .arg(name, CCipherKeyFile::Path(m_userDir))
+                       : Tr("Tip.The password is wrong. The stored password of %1 was enciphered under a password key that is lost, so only the password %1 had can log in. If it is forgotten, have an administrator set a new password for %1 in %2.")
+                             .arg(name, Tr("Tab.UserManage")));
+        return;
+    }
+    WarnText(admin ? Tr("Tip.The stored password of %1 was enciphered under a password key that is lost, and no check of it was kept that could prove a typed password its own, so %1 cannot log in. Restore the password key file %2 it was stored with.")
+                         .arg(name, CCipherKeyFile::Path(m_userDir))
+                   : Tr("Tip.The stored password of %1 was enciphered under a password key that is lost, and no check of it was kept that could prove a typed password its own, so %1 cannot log in. Have an administrator set a new password for %1 in %2.")
+                         .arg(name, Tr("Tab.UserManage")));
 }
 
 void LoginDialog::RefuseUnreadablePassword(const QString& name)

@@ -19,9 +19,11 @@ class QToolButton;
 //
 // An account file that is there but cannot be read, and a password key that cannot be read, are
 // named as such (the operator exists, the password may be right). A stored password enciphered
-// under the key this installation lost and renewed cannot be told right or wrong: the first one
-// the operator types (never a remembered one) is stored in its place. Any other stored password
-// that does not decipher refuses the login and leaves the account file as it is.
+// under the key this installation lost and renewed can no longer be read: a typed password (never
+// a remembered one) is stored again under the new key only when the account's password check
+// (CPasswordCheck, kept at every login and wherever the password is set) proves it the account's
+// own. Any other stored password that does not decipher, or does not pass, refuses the login and
+// leaves the account file as it is.
 class LoginDialog : public QDialog {
     Q_OBJECT
 public:
@@ -66,9 +68,15 @@ private:
     // True when the name and password match and the operator's data is loaded. `typed`: the
     // operator typed the password (not a remembered login).
     bool TryLogin(bool typed);
-    // The account's password was stored under a lost key: the typed one is stored instead.
-    // False when it cannot even be enciphered (the login is refused).
+    // The account's password was stored under a lost key and the typed one passed its check:
+    // it is stored again under the key in use. False when it cannot even be enciphered (the
+    // login is refused).
     bool StoreRetypedPassword(CUserInfoXml& account, const QString& file, const QString& name, const QString& password);
+    // A new check of the password just proved, written into the account file.
+    void StorePasswordCheck(CUserInfoXml& account, const QString& file, const QString& name, const QByteArray& password);
+    // Tells and logs why a password stored under a lost key is not taken: `wrong` when the
+    // typed one fails the account's check, otherwise the account keeps none.
+    void RefuseLostKeyPassword(const QString& name, bool wrong);
     // Tells and logs why a stored password that does not decipher refuses the login.
     void RefuseUnreadablePassword(const QString& name);
     void Warn(const char* key);
@@ -90,7 +98,11 @@ private:
     QToolButton* m_OKBtn = nullptr;
     QToolButton* m_CancelBtn = nullptr;
     bool m_dragging = false;
-    bool m_tellKeyLoss = false;  // this dialog renewed the lost key: the loss is told first
+    bool m_tellKeyLoss = false;
+    // The remembered password: none, put into the password field, or one that does not read
+    // under the installation's key.
+    enum class Remembered { None, Readable, Unreadable };
+    Remembered m_remembered = Remembered::None;  // this dialog renewed the lost key: the loss is told first
     QPoint m_windowPos;
     QPoint m_mousePos;
 };

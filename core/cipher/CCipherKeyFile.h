@@ -11,7 +11,9 @@
 // "Config.ini.broken" first, a new key is made, and the loss is reported (CFileProblems) so the
 // operator is asked to type the passwords again instead of being told they are wrong. The accounts
 // whose passwords were stored under the lost key are marked with the new key (CRenewedKeyAccounts):
-// only they take the password typed at their next login.
+// only they have a typed password stored again, and only one their password check proves. The
+// renewed file holds the program's own settings alone: what else QSettings made of a damaged file
+// is left to its copy.
 //
 // A file that is there but cannot be read (a folder in its place, no permission) is not a lost
 // key: the key may come back with the file, so nothing is made or written over; no key is set

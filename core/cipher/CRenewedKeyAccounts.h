@@ -7,11 +7,12 @@ class CBlowfish;
 class QSettings;
 
 // The operator accounts whose stored password dates from before the installation's password key
-// was renewed (CCipherKeyFile found the key lost and made a new one). Nothing can tell such a
-// password right or wrong any more, so the first login of each of them may set it to what its
-// operator types. Any other stored password that does not decipher (a key replaced under the
-// program, an account folder from another installation or from a backup taken under another
-// key, a damaged one) proves nothing of the kind, and its login is refused.
+// was renewed (CCipherKeyFile found the key lost and made a new one). Such a password can no longer
+// be read; the login of each of them stores a typed password again under the new key when the
+// account's password check (CPasswordCheck) proves it the account's own. Any other stored password
+// that does not decipher (a key replaced under the program, an account folder from another
+// installation or from a backup taken under another key, a damaged one) is no lost key's, and its
+// login is refused.
 //
 // The marks are written by the renewal alone, in the same write as the new key, into the key
 // file (User/Config.ini, private to the program's user), where they last across restarts until

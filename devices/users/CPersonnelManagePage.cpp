@@ -1,7 +1,7 @@
 #include "devices/users/CPersonnelManagePage.h"
 
+#include "core/cipher/CPasswordCheck.h"
 #include "core/cipher/CRenewedKeyAccounts.h"
-#include "core/cipher/PasswordCipher.h"
 #include "core/lang/CInitLanguage.h"
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
@@ -535,18 +535,15 @@ void CPersonnelManagePage::SaveNewOperator()
         Warn(Tr("Tip.Please input the password!"));
         return;
     }
-    const auto enciphered = EncryptText(password.toUtf8());
-    if (!enciphered || enciphered->size() >= static_cast<qsizetype>(sizeof(CUserInfoXml::UserPassword))) {
+    CUserInfoXml& record = m_pEditCard->UserInfo();
+    // Enciphered under the installation's key, with the check that proves it after a lost key.
+    if (!CPasswordCheck::SetPassword(record, name, password.toUtf8())) {
         Warn(Tr("Tip.Save user failed!"));
         return;
     }
-
-    CUserInfoXml& record = m_pEditCard->UserInfo();
-    std::memset(record.UserPassword, 0, sizeof record.UserPassword);
     std::memset(record.UserName, 0, sizeof record.UserName);
     std::memset(record.UserPhone, 0, sizeof record.UserPhone);
     std::memset(record.PicturePath, 0, sizeof record.PicturePath);
-    CopyFixedText(record.UserPassword, enciphered->constData());
     CopyFixedText(record.UserName, name.toUtf8().constData());
     CopyFixedText(record.UserPhone, phone.toUtf8().constData());
     CopyFixedText(record.PicturePath, m_strPicPath.toUtf8().constData());
@@ -590,14 +587,10 @@ void CPersonnelManagePage::SaveModifiedOperator()
         return;
     }
     CUserInfoXml& record = m_pEditCard->UserInfo();
-    if (!password.isEmpty()) {
-        const auto enciphered = EncryptText(password.toUtf8());
-        if (!enciphered || enciphered->size() >= static_cast<qsizetype>(sizeof record.UserPassword)) {
-            Warn(Tr("Tip.Save user failed!"));
-            return;
-        }
-        std::memset(record.UserPassword, 0, sizeof record.UserPassword);
-        CopyFixedText(record.UserPassword, enciphered->constData());
+    if (!password.isEmpty()
+        && !CPasswordCheck::SetPassword(record, OperatorFolders::FolderName(FieldText(record.UserName)), password.toUtf8())) {
+        Warn(Tr("Tip.Save user failed!"));
+        return;
     }
     std::memset(record.UserPhone, 0, sizeof record.UserPhone);
     std::memset(record.PicturePath, 0, sizeof record.PicturePath);

@@ -1,6 +1,8 @@
 #include "core/cipher/CBlowfish.h"
 #include "core/cipher/CCipherKey.h"
+#include "core/cipher/CPasswordCheck.h"
 #include "core/cipher/PasswordCipher.h"
+#include "core/formats/users/CUserInfoXml.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -296,4 +298,83 @@ TEST(CipherKeyTest, AMalformedKeyIsNeitherUsedNorReplaced)
     }
     EXPECT_TRUE(CCipherKey::LoadOrCreate(ini));
     CCipherKey::Clear();
+}
+
+// ---- the password check kept beside an account ----
+
+namespace {
+
+// A check as an earlier build wrote it, derived by another implementation of PBKDF2-HMAC-SHA256
+// (600000 iterations of "Wächter-7" over the salt 00..0F followed by "op").
+const QByteArray kKnownCheck("PBKDF2-SHA256$600000$000102030405060708090A0B0C0D0E0F$"
+                             "0BFC6611BD1D439B64C7BDDB1FC969984D0502E204496910868E7DD12265F8C6");
+// The same derivation with one iteration: a cheap check a file might claim.
+const QByteArray kOneIteration("PBKDF2-SHA256$1$000102030405060708090A0B0C0D0E0F$"
+                               "CF6ACAE98DD952A9D5C003B66AA4C9DD2CF10501157A31D9A31F3DEC0BF7D788");
+
+struct CheckCase {
+    const char* what;
+    QByteArray check;
+    const char* name;
+    const char* password;
+    bool passes;
+};
+
+QByteArray WithDigitChanged(QByteArray check, qsizetype at)
+{
+    check[at] = check[at] == 'A' ? 'B' : 'A';
+    return check;
+}
+
+}  // namespace
+
+TEST(PasswordCheckTest, OnlyTheAccountsOwnPasswordPassesItsCheck)
+{
+    const qsizetype salt = kKnownCheck.indexOf("$0001") + 1;
+    const qsizetype derived = kKnownCheck.lastIndexOf('$') + 1;
+    const CheckCase cases[] = {
+        {"as written", kKnownCheck, "op", "Wächter-7", true},
+        {"name typed in capitals", kKnownCheck, "OP", "Wächter-7", true},
+        {"another password", kKnownCheck, "op", "Wächter-8", false},
+        {"password in other case", kKnownCheck, "op", "wächter-7", false},
+        {"check of another account", kKnownCheck, "admin", "Wächter-7", false},
+        {"salt changed", WithDigitChanged(kKnownCheck, salt + 5), "op", "Wächter-7", false},
+        {"derived key changed", WithDigitChanged(kKnownCheck, derived + 7), "op", "Wächter-7", false},
+        {"another iteration count", QByteArray(kKnownCheck).replace("$600000$", "$600001$"), "op", "Wächter-7", false},
+        {"a cheap count", kOneIteration, "op", "Wächter-7", false},
+        {"a count that holds the login", QByteArray(kKnownCheck).replace("$600000$", "$999999999$"), "op", "Wächter-7", false},
+        {"another scheme", QByteArray(kKnownCheck).replace("PBKDF2-SHA256", "PBKDF2-SHA1"), "op", "Wächter-7", false},
+        {"salt cut short", QByteArray(kKnownCheck).remove(salt, 2), "op", "Wächter-7", false},
+        {"not hexadecimal", QByteArray(kKnownCheck).replace(derived, 1, "G"), "op", "Wächter-7", false},
+        {"a field more", kKnownCheck + "$00", "op", "Wächter-7", false},
+        {"empty", QByteArray(), "op", "", false},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CPasswordCheck::Matches(c.check, QString::fromUtf8(c.name), QByteArray(c.password)), c.passes);
+    }
+}
+
+TEST(PasswordCheckTest, EachCheckHasItsOwnSaltAndSettingAPasswordKeepsBoth)
+{
+    const QByteArray first = CPasswordCheck::Make(QStringLiteral("op"), "Wächter-7");
+    const QByteArray second = CPasswordCheck::Make(QStringLiteral("op"), "Wächter-7");
+    EXPECT_NE(first, second) << "a fresh salt each time";
+    EXPECT_TRUE(first.startsWith("PBKDF2-SHA256$" + QByteArray::number(CPasswordCheck::kIterations) + '$'));
+    EXPECT_TRUE(CPasswordCheck::Matches(second, QStringLiteral("op"), "Wächter-7"));
+
+    ASSERT_TRUE(CCipherKey::Set(Hex("0123456789ABCDEF")));
+    CUserInfoXml account;
+    ASSERT_TRUE(CPasswordCheck::SetPassword(account, QStringLiteral("op"), "Wächter-7"));
+    EXPECT_EQ(DecryptText(QByteArray(account.UserPassword)), QByteArray("Wächter-7"));
+    EXPECT_TRUE(CPasswordCheck::Matches(QByteArray(account.PasswordCheck), QStringLiteral("op"), "Wächter-7"));
+
+    // A password too long to store leaves the account as it was.
+    const CUserInfoXml before = account;
+    EXPECT_FALSE(CPasswordCheck::SetPassword(account, QStringLiteral("op"), QByteArray(200, 'x')));
+    EXPECT_STREQ(account.UserPassword, before.UserPassword);
+    EXPECT_STREQ(account.PasswordCheck, before.PasswordCheck);
+    CCipherKey::Clear();
+    EXPECT_FALSE(CPasswordCheck::SetPassword(account, QStringLiteral("op"), "Wächter-7")) << "no key, nothing set";
+    EXPECT_STREQ(account.UserPassword, before.UserPassword);
 }

@@ -74,6 +74,39 @@ TEST(UserInfoXml, RoundTripKeepsEveryField)
     EXPECT_EQ(back.Devices()[0].DeviceType, 2);
 }
 
+TEST(UserInfoXml, APasswordCheckIsAnAddedAttributeThatOlderFilesReadAsNone)
+{
+    ScratchDir dir;
+    CUserInfoXml info;
+    XmlCopyText(info.UserName, "op");
+    XmlCopyText(info.UserPassword, "0A1B2C3D4E5F6071");
+    info.UserPower = 3;
+
+    // Without a check the file is as it always was.
+    const std::string plain = dir.Path("plain.xml");
+    ASSERT_EQ(info.SaveFile(plain.c_str()), 0);
+    EXPECT_FALSE(ScratchDir::Read(plain).contains("PasswordCheck"));
+
+    XmlCopyText(info.PasswordCheck, "PBKDF2-SHA256$600000$00$11");
+    const std::string checked = dir.Path("checked.xml");
+    ASSERT_EQ(info.SaveFile(checked.c_str()), 0);
+    const QByteArray text = ScratchDir::Read(checked);
+    EXPECT_LT(text.indexOf("UserPower="), text.indexOf("PasswordCheck=\"PBKDF2-SHA256$600000$00$11\""))
+        << "added after the attributes every reader knows";
+    CUserInfoXml back;
+    ASSERT_EQ(back.LoadFile(checked.c_str()), 0);
+    EXPECT_STREQ(back.PasswordCheck, info.PasswordCheck);
+    EXPECT_STREQ(back.UserPassword, info.UserPassword);
+    EXPECT_EQ(back.UserPower, 3);
+    CUserInfoXml copy;
+    copy.CopyFrom(&back);
+    EXPECT_STREQ(copy.PasswordCheck, info.PasswordCheck);
+
+    // A file without one clears the check of what was loaded before.
+    ASSERT_EQ(back.LoadFile(plain.c_str()), 0);
+    EXPECT_STREQ(back.PasswordCheck, "");
+}
+
 TEST(UserInfoXml, MissingAttributesStopWithTheirCodes)
 {
     ScratchDir dir;

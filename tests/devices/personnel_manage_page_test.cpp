@@ -4,6 +4,7 @@
 // inside User, and the new operator's login seeing only what was given.
 #include "DevicesFixture.h"
 
+#include "core/cipher/CPasswordCheck.h"
 #include "core/cipher/CRenewedKeyAccounts.h"
 #include "core/cipher/PasswordCipher.h"
 #include "core/formats/users/CUserListXml.h"
@@ -161,6 +162,8 @@ TEST_F(PersonnelPageTest, AddingBobWritesHisFolderFilesListAndCard)
     EXPECT_EQ(saved.UserPower, 0x82);
     EXPECT_EQ(DecryptText(QByteArray(saved.UserPassword)).value_or("?"), "s3cret");
     EXPECT_FALSE(QByteArray(saved.UserPassword).contains("s3cret"));
+    // With the check that proves the password after a lost key.
+    EXPECT_TRUE(CPasswordCheck::Matches(QByteArray(saved.PasswordCheck), "bob", "s3cret"));
     EXPECT_EQ(Addresses(UserDir("bob/data.xml")), QStringList{"10.0.0.cam1"});
 
     CUserListXml list;
@@ -245,7 +248,17 @@ TEST_F(PersonnelPageTest, ModifyKeepsHiddenRightsAndNeverShowsThePassword)
     Click("m_btnOk");
     ASSERT_EQ(saved.LoadFile(file.constData()), 0);
     EXPECT_EQ(DecryptText(QByteArray(saved.UserPassword)).value_or("?"), "fresh");
+    EXPECT_TRUE(CPasswordCheck::Matches(QByteArray(saved.PasswordCheck), "carol", "fresh"));
     EXPECT_EQ(Addresses(UserDir("carol/data.xml")), QStringList{"10.0.0.cam2"});
+
+    // A change that sets no password keeps the check of the one it keeps.
+    const QByteArray check(saved.PasswordCheck);
+    Click("m_btnEdit");
+    QTest::mouseClick(Find<QToolButton>("m_btnEmap"), Qt::LeftButton);
+    Click("m_btnOk");
+    ASSERT_EQ(saved.LoadFile(file.constData()), 0);
+    EXPECT_EQ(QByteArray(saved.PasswordCheck), check);
+    EXPECT_EQ(DecryptText(QByteArray(saved.UserPassword)).value_or("?"), "fresh");
 }
 
 TEST_F(PersonnelPageTest, APasswordSetForAnAccountMarkedAtAKeyRenewalEndsItsMarkAndOtherChangesKeepIt)

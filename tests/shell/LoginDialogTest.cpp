@@ -1,5 +1,6 @@
 #include "core/cipher/CCipherKey.h"
 #include "core/cipher/CCipherKeyFile.h"
+#include "core/cipher/CPasswordCheck.h"
 #include "core/cipher/PasswordCipher.h"
 #include "core/formats/users/CUserInfoXml.h"
 #include "core/lang/CIniReader.h"
@@ -67,7 +68,8 @@ protected:
         QDir(userDir).mkpath(name);
         CUserInfoXml account;
         CopyFixedText(account.UserName, name.toUtf8().constData());
-        CopyFixedText(account.UserPassword, EncryptText(password.toUtf8())->constData());
+        // As the operator page stores it: enciphered, with its check.
+        ASSERT_TRUE(CPasswordCheck::SetPassword(account, name, password.toUtf8()));
         account.UserPower = 0;
         ASSERT_EQ(account.SaveFile(QFile::encodeName(userDir + QLatin1Char('/') + name + QStringLiteral("/userinfo.xml")).constData()), 0);
     }
@@ -348,7 +350,7 @@ TEST_F(LoginDialogTest, AutoLoginLogsInUnseenAndAStalePasswordShowsTheDialog)
     EXPECT_EQ(cancelled.ExecLogin(), 0);
 }
 
-TEST_F(LoginDialogTest, APasswordStoredBeforeTheKeyWasRenewedIsTakenAsTypedAndNeverFromTheRememberedLogin)
+TEST_F(LoginDialogTest, APasswordStoredBeforeTheKeyWasRenewedIsStoredAgainWhenTypedAndNeverFromTheRememberedLogin)
 {
     // The account and the remembered login were stored under a key that one start found lost
     // and renewed; the program starts again before anyone logged in.
@@ -374,7 +376,8 @@ TEST_F(LoginDialogTest, APasswordStoredBeforeTheKeyWasRenewedIsTakenAsTypedAndNe
     });
     EXPECT_EQ(dialog.ExecLogin(), 1);
     EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Dialog), 1) << "the remembered login sets no password";
-    EXPECT_TRUE(LastWarning().contains(QStringLiteral("of admin could not be read"))) << LastWarning().toStdString();
+    EXPECT_TRUE(LastWarning().contains(QStringLiteral("of admin was enciphered under a password key that is lost. The password you typed passed")))
+        << LastWarning().toStdString();
     EXPECT_FALSE(LastWarning().contains(QStringLiteral("password error")));
 
     // Stored again under the new key: the password is checked as before.
@@ -400,7 +403,7 @@ TEST_F(LoginDialogTest, AKeyTheDialogItselfFindsLostIsToldBeforeAnyPasswordIsTyp
         auto& login = static_cast<LoginDialog&>(d);
         login.UserCombo()->setEditText(QStringLiteral("admin"));
         login.PasswordEdit()->setFocus();
-        QTest::keyClicks(login.PasswordEdit(), QStringLiteral("Typed3"));
+        QTest::keyClicks(login.PasswordEdit(), QStringLiteral("Secret1"));
         QTest::mouseClick(login.OkButton(), Qt::LeftButton);
     });
     EXPECT_EQ(dialog.ExecLogin(), 1);
@@ -409,7 +412,8 @@ TEST_F(LoginDialogTest, AKeyTheDialogItselfFindsLostIsToldBeforeAnyPasswordIsTyp
     EXPECT_EQ(shown[0].title, QStringLiteral("Tip.Files that could not be used"));
     EXPECT_TRUE(shown[0].text.contains(Ini())) << shown[0].text.toStdString();
     EXPECT_EQ(shown[1].kind, CScriptedPrompts::Kind::Dialog);
-    EXPECT_TRUE(shown[2].text.contains(QStringLiteral("of admin could not be read"))) << shown[2].text.toStdString();
+    EXPECT_TRUE(shown[2].text.contains(QStringLiteral("of admin was enciphered under a password key that is lost. The password you typed passed")))
+        << shown[2].text.toStdString();
 }
 
 TEST_F(LoginDialogTest, ARememberedLoginOfAnAccountStoredUnderAnotherKeyIsRefusedWithItsCauseAndTheDialogAsks)

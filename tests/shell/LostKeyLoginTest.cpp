@@ -1,10 +1,12 @@
 // The login of an account whose stored password does not decipher under the installation's
 // password key, through the program's own start-up (key, language, login dialog typed into and
 // clicked as a person does): only an account stored before a lost key was renewed, at that start
-// or one after it, takes the password typed at its first login. Every other one is refused with
-// the cause named and its account file left as it was.
+// or one after it, has a typed password stored again, and only one that passes the password check
+// kept beside the account. Every other one is refused with the cause and its remedy named and its
+// account file left as it was.
 
 #include "core/cipher/CCipherKey.h"
+#include "core/cipher/CPasswordCheck.h"
 #include "core/cipher/PasswordCipher.h"
 #include "core/formats/users/CUserInfoXml.h"
 #include "core/lang/CInitLanguage.h"
@@ -21,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,8 +32,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <ostream>
+#include <sstream>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -100,14 +108,18 @@ protected:
         ini.sync();
     }
 
-    // The account's folder as an installation with that key writes it.
-    void Stage(const Account& account, const QString& password, const char* key) const
+    // The account's folder as an installation with that key writes it, with the check of its
+    // password (`withCheck`) or as one written before checks were kept.
+    void Stage(const Account& account, const QString& password, const char* key, bool withCheck = true) const
     {
         ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("User/%1").arg(QLatin1String(account.name)))));
         ASSERT_TRUE(CCipherKey::Set(Key(key)));
         CUserInfoXml info;
         CopyFixedText(info.UserName, account.name);
-        CopyFixedText(info.UserPassword, EncryptText(password.toUtf8())->constData());
+        if (withCheck)
+            ASSERT_TRUE(CPasswordCheck::SetPassword(info, QLatin1String(account.name), password.toUtf8()));
+        else
+            CopyFixedText(info.UserPassword, EncryptText(password.toUtf8())->constData());
         info.UserID = account.type == 1 ? 1 : 2;
         info.UserType = account.type;
         info.UserPower = account.rights;
@@ -157,12 +169,22 @@ protected:
         return shown;
     }
 
+    CUserInfoXml LoadAccount(const char* name) const
+    {
+        CUserInfoXml info;
+        EXPECT_EQ(info.LoadFile(QFile::encodeName(AccountFile(name)).constData()), 0);
+        return info;
+    }
+    void SaveAccount(const char* name, CUserInfoXml& info) const
+    {
+        ASSERT_EQ(info.SaveFile(QFile::encodeName(AccountFile(name)).constData()), 0);
+    }
+
     // What the account file's password deciphers to under the key in use now; empty when it
     // does not.
     QString StoredPassword(const char* name) const
     {
-        CUserInfoXml info;
-        EXPECT_EQ(info.LoadFile(QFile::encodeName(AccountFile(name)).constData()), 0);
+        CUserInfoXml info = LoadAccount(name);
         QByteArray clear;
         if (ReadStoredPassword(QByteArray(info.UserPassword), &clear) != STORED_PASSWORD::Readable)
             return QString();
@@ -187,32 +209,95 @@ protected:
             .arg(QLatin1String(name), file, English("Tab.UserManage"));
     }
 
+    // The refusal of a typed password for an account stored under the lost key: `wrong` when it
+    // fails the account's check, otherwise the account has none.
+    QString LostKeyRefusal(const char* name, bool wrong) const
+    {
+        const bool admin = QLatin1String(name) == QLatin1String("admin");
+        const QString file = QDir::cleanPath(KeyFile());
+        if (wrong) {
+            return admin ? English("Tip.The password is wrong. The stored password of %1 was enciphered under a password key that is lost, so only the password %1 had can log in. If it is forgotten, restore the password key file %2 it was stored with.")
+                               .arg(QLatin1String(name), file)
+                         : English("Tip.The password is wrong. The stored password of %1 was enciphered under a password key that is lost, so only the password %1 had can log in. If it is forgotten, have an administrator set a new password for %1 in %2.")
+                               .arg(QLatin1String(name), English("Tab.UserManage"));
+        }
+        return admin ? English("Tip.The stored password of %1 was enciphered under a password key that is lost, and no check of it was kept that could prove a typed password its own, so %1 cannot log in. Restore the password key file %2 it was stored with.")
+                           .arg(QLatin1String(name), file)
+                     : English("Tip.The stored password of %1 was enciphered under a password key that is lost, and no check of it was kept that could prove a typed password its own, so %1 cannot log in. Have an administrator set a new password for %1 in %2.")
+                           .arg(QLatin1String(name), English("Tab.UserManage"));
+    }
+    static QString Taken(const char* name)
+    {
+        return English("Tip.The stored password of %1 was enciphered under a password key that is lost. The password you typed passed the check kept of it and is now stored again under the new key.")
+            .arg(QLatin1String(name));
+    }
+
     QTemporaryDir dir;
     CScriptedPrompts prompts;
 };
 
-// ---- key x account x typed password ----
+// ---- key x account x password check x typed password ----
 
 enum class KeyAtStart { RemovedAtThisStart, ReplacedByAnotherValidKey, Unchanged };
+// The check the account file holds: its own; none (written before checks were kept); the other
+// account's, copied in; its own with another salt put in.
+enum class Check { Own, None, OtherAccounts, OtherSalt };
+// What is typed: the account's password, another one, the password of the other account.
+enum class Typed { ItsPassword, AnotherPassword, OtherAccountsPassword };
 
 struct LoginCase {
     KeyAtStart key;
     const Account* account;
-    bool typesItsPassword;
+    Check check;
+    Typed typed;
 };
+
+std::string LoginCaseText(const LoginCase& c);
+std::ostream& operator<<(std::ostream& out, const LoginCase& c)
+{
+    return out << LoginCaseText(c);
+}
 
 class LostKeyLoginTable : public LostKeyLogin, public ::testing::WithParamInterface<LoginCase> {};
 
-TEST_P(LostKeyLoginTable, OnlyAnAccountStoredBeforeTheRenewalTakesTheTypedPassword)
+TEST_P(LostKeyLoginTable, OnlyAPasswordProvedByItsAccountsCheckIsStoredAgainAfterALostKey)
 {
     const LoginCase c = GetParam();
     const Account& account = *c.account;
-    const QString typed = c.typesItsPassword ? QString::fromLatin1(account.password) : QStringLiteral("Someone-Else9");
+    const Account& other = &account == &kAdmin ? kOperator : kAdmin;
+    switch (c.check) {
+    case Check::Own:
+        break;
+    case Check::None:
+        Stage(account, QLatin1String(account.password), kInstallationKey, false);
+        break;
+    case Check::OtherAccounts: {
+        CUserInfoXml info = LoadAccount(account.name);
+        std::memcpy(info.PasswordCheck, LoadAccount(other.name).PasswordCheck, sizeof info.PasswordCheck);
+        SaveAccount(account.name, info);
+        break;
+    }
+    case Check::OtherSalt: {
+        // Another salt of the same length, as another check of the password has.
+        CUserInfoXml info = LoadAccount(account.name);
+        const QList<QByteArray> own = QByteArray(info.PasswordCheck).split('$');
+        const QList<QByteArray> another = CPasswordCheck::Make(QLatin1String(account.name), account.password).split('$');
+        ASSERT_EQ(own.size(), 4);
+        ASSERT_EQ(another.size(), 4);
+        CopyFixedText(info.PasswordCheck, (own[0] + '$' + own[1] + '$' + another[2] + '$' + own[3]).constData());
+        SaveAccount(account.name, info);
+        break;
+    }
+    }
+    const QString typed = c.typed == Typed::ItsPassword         ? QString::fromLatin1(account.password)
+                          : c.typed == Typed::OtherAccountsPassword ? QString::fromLatin1(other.password)
+                                                                    : QStringLiteral("Someone-Else9");
     if (c.key == KeyAtStart::RemovedAtThisStart)
         RemoveKeyFromFile();
     else if (c.key == KeyAtStart::ReplacedByAnotherValidKey)
         SetKeyInFile(kOtherKey);
     const QByteArray before = ReadAll(AccountFile(account.name));
+    const CUserInfoXml accountBefore = LoadAccount(account.name);
 
     const bool loggedIn = Start(QLatin1String(account.name), typed);
 
@@ -221,41 +306,56 @@ TEST_P(LostKeyLoginTable, OnlyAnAccountStoredBeforeTheRenewalTakesTheTypedPasswo
     EXPECT_FALSE(all.contains(QStringLiteral("Tip."))) << "a raw text key: " << all.toStdString();
     const qsizetype dialogAt = shown.indexOf(QStringLiteral("<dialog>"));
     ASSERT_GE(dialogAt, 0) << all.toStdString();
-    const QStringList atLogin = shown.mid(dialogAt + 1);
+    const QString atLogin = shown.mid(dialogAt + 1).join(QLatin1Char('|'));
     CDataManager* store = CDataManager::Instance();
+    const bool proved = c.check == Check::Own && c.typed == Typed::ItsPassword;
     switch (c.key) {
     case KeyAtStart::RemovedAtThisStart: {
-        // The loss is told before the login; the first login sets the password, whatever it is.
+        // The loss is told before the login.
         const QString loss = English("Tip.Its password key is lost, so the passwords stored under it cannot be read any more. A new key was made: type your password to log in and it is stored again, and type the devices' passwords again in device management.");
         ASSERT_TRUE(shown.mid(0, dialogAt).join(QLatin1Char('\n')).contains(loss)) << all.toStdString();
-        EXPECT_TRUE(loggedIn) << all.toStdString();
+        EXPECT_EQ(loggedIn, proved) << all.toStdString();
+        if (!proved) {
+            EXPECT_EQ(atLogin.toStdString(), Message(LostKeyRefusal(account.name, c.check != Check::None)));
+            EXPECT_TRUE(ReadAll(AccountFile(account.name)) == before) << "the account file is left as it was";
+            break;
+        }
+        EXPECT_EQ(atLogin.toStdString(), Message(Taken(account.name)));
         EXPECT_EQ(StoredPassword(account.name), typed) << "the file holds the typed password under the new key";
-        ASSERT_EQ(atLogin.size(), 1) << all.toStdString();
-        EXPECT_TRUE(atLogin[0].endsWith(English("Tip.The stored password of %1 could not be read: it was enciphered under a password key that is lost. The password you typed is now the password of %1.")
-                                            .arg(QLatin1String(account.name))))
-            << atLogin[0].toStdString();
-        CUserInfoXml info;
-        ASSERT_EQ(info.LoadFile(QFile::encodeName(AccountFile(account.name)).constData()), 0);
-        EXPECT_EQ(info.UserType, account.type) << "only the password changed";
-        EXPECT_EQ(info.UserPower, account.rights);
+        const CUserInfoXml after = LoadAccount(account.name);
+        EXPECT_STREQ(after.PasswordCheck, accountBefore.PasswordCheck) << "the check that proved it stays";
+        EXPECT_EQ(after.UserType, account.type) << "only the password changed";
+        EXPECT_EQ(after.UserPower, account.rights);
         break;
     }
     case KeyAtStart::ReplacedByAnotherValidKey:
+        // No key was lost here: a check proves nothing of the key the password was stored under.
         EXPECT_FALSE(loggedIn);
-        EXPECT_EQ(atLogin.join(QLatin1Char('|')).toStdString(), Message(Refusal(account.name)));
-        EXPECT_TRUE(ReadAll(AccountFile(account.name)) == before) << "the account file is left as it was";
-        EXPECT_TRUE(store->GetCurrentUserName().isEmpty()) << "nothing of the operator loaded";
-        break;
-    case KeyAtStart::Unchanged:
-        EXPECT_EQ(loggedIn, c.typesItsPassword) << all.toStdString();
-        EXPECT_EQ(atLogin.join(QLatin1Char('|')).toStdString(),
-                  c.typesItsPassword ? std::string() : Message(English("Tip.The password error!")));
+        EXPECT_EQ(atLogin.toStdString(), Message(Refusal(account.name)));
         EXPECT_TRUE(ReadAll(AccountFile(account.name)) == before) << "the account file is left as it was";
         break;
+    case KeyAtStart::Unchanged: {
+        const bool right = c.typed == Typed::ItsPassword;
+        EXPECT_EQ(loggedIn, right) << all.toStdString();
+        EXPECT_EQ(atLogin.toStdString(), right ? std::string() : Message(English("Tip.The password error!")));
+        if (!right || c.check == Check::Own) {
+            EXPECT_TRUE(ReadAll(AccountFile(account.name)) == before) << "the account file is left as it was";
+            break;
+        }
+        // The login keeps a check of the password it proved, and changes nothing else.
+        CUserInfoXml after = LoadAccount(account.name);
+        EXPECT_TRUE(CPasswordCheck::Matches(QByteArray(after.PasswordCheck), QLatin1String(account.name), typed.toUtf8()));
+        std::memset(after.PasswordCheck, 0, sizeof after.PasswordCheck);
+        SaveAccount(account.name, after);
+        EXPECT_TRUE(ReadAll(AccountFile(account.name)) == before) << "nothing but the check was added";
+        break;
+    }
     }
     if (loggedIn) {
         EXPECT_EQ(store->GetCurrentUserName(), QLatin1String(account.name));
         EXPECT_EQ(store->IsAdmin(), account.type == 1);
+    } else {
+        EXPECT_TRUE(store->GetCurrentUserName().isEmpty()) << "nothing of the operator loaded";
     }
     if (c.key != KeyAtStart::RemovedAtThisStart) {
         EXPECT_FALSE(all.contains(QStringLiteral("could not be used"))) << "no loss told: " << all.toStdString();
@@ -265,52 +365,75 @@ TEST_P(LostKeyLoginTable, OnlyAnAccountStoredBeforeTheRenewalTakesTheTypedPasswo
 std::vector<LoginCase> LoginCases()
 {
     std::vector<LoginCase> cases;
-    for (KeyAtStart key : {KeyAtStart::RemovedAtThisStart, KeyAtStart::ReplacedByAnotherValidKey, KeyAtStart::Unchanged})
-        for (const Account* account : {&kAdmin, &kOperator})
-            for (bool right : {true, false})
-                cases.push_back({key, account, right});
+    for (const Account* account : {&kAdmin, &kOperator}) {
+        for (auto [check, typed] : {std::pair{Check::Own, Typed::ItsPassword}, std::pair{Check::Own, Typed::AnotherPassword},
+                                    std::pair{Check::None, Typed::ItsPassword},
+                                    std::pair{Check::OtherAccounts, Typed::OtherAccountsPassword},
+                                    std::pair{Check::OtherAccounts, Typed::ItsPassword},
+                                    std::pair{Check::OtherSalt, Typed::ItsPassword}})
+            cases.push_back({KeyAtStart::RemovedAtThisStart, account, check, typed});
+        for (Typed typed : {Typed::ItsPassword, Typed::AnotherPassword})
+            cases.push_back({KeyAtStart::ReplacedByAnotherValidKey, account, Check::Own, typed});
+        for (Check check : {Check::Own, Check::None})
+            for (Typed typed : {Typed::ItsPassword, Typed::AnotherPassword})
+                cases.push_back({KeyAtStart::Unchanged, account, check, typed});
+    }
     return cases;
+}
+
+std::string LoginCaseText(const LoginCase& c)
+{
+    static const char* const kKey[] = {"KeyRemovedAtThisStart", "KeyReplaced", "KeyUnchanged"};
+    static const char* const kCheck[] = {"OwnCheck", "NoCheck", "OtherAccountsCheck", "OtherSaltCheck"};
+    static const char* const kTyped[] = {"ItsPassword", "AnotherPassword", "OtherAccountsPassword"};
+    return std::string(kKey[static_cast<int>(c.key)]) + "_" + c.account->name + "_" + kCheck[static_cast<int>(c.check)]
+           + "_" + kTyped[static_cast<int>(c.typed)];
 }
 
 std::string LoginCaseName(const ::testing::TestParamInfo<LoginCase>& info)
 {
-    static const char* const kKey[] = {"KeyRemovedAtThisStart", "KeyReplaced", "KeyUnchanged"};
-    return std::string(kKey[static_cast<int>(info.param.key)]) + "_" + info.param.account->name + "_"
-           + (info.param.typesItsPassword ? "ItsPassword" : "AnotherPassword");
+    return LoginCaseText(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyAccountTyped, LostKeyLoginTable, ::testing::ValuesIn(LoginCases()), LoginCaseName);
 
 // ---- the mark a renewal leaves ----
 
-TEST_F(LostKeyLogin, ARestartBeforeTheFirstLoginKeepsTheMarkAndTheFirstLoginEndsIt)
+TEST_F(LostKeyLogin, ARestartBeforeTheFirstLoginKeepsTheMarkAndTheProvedLoginEndsIt)
 {
     RemoveKeyFromFile();
     // The renewal's start ends at the login unanswered.
     StartUnanswered();
     const QByteArray renewedKey = QSettings(KeyFile(), QSettings::IniFormat).value(QLatin1String(CCipherKey::kSettingKey)).toByteArray();
 
-    // The next start finds the renewed key; the operator's first login there sets the password.
-    ASSERT_TRUE(Start(QStringLiteral("op"), QStringLiteral("Chosen-3")));
+    // The next start finds the renewed key: a password of someone's choosing takes nothing.
+    const QByteArray untouched = ReadAll(AccountFile("op"));
+    EXPECT_FALSE(Start(QStringLiteral("op"), QStringLiteral("Chosen-3")));
+    EXPECT_EQ(Shown().last().toStdString(), Message(LostKeyRefusal("op", true)));
+    EXPECT_TRUE(ReadAll(AccountFile("op")) == untouched);
+    // The operator's own is stored again.
+    ASSERT_TRUE(Start(QStringLiteral("op"), QLatin1String(kOperator.password)));
     EXPECT_FALSE(Shown().join(QLatin1Char('\n')).contains(QStringLiteral("could not be used"))) << "no second loss";
-    EXPECT_EQ(StoredPassword("op"), QStringLiteral("Chosen-3"));
+    EXPECT_EQ(StoredPassword("op"), QLatin1String(kOperator.password));
     EXPECT_EQ(QSettings(KeyFile(), QSettings::IniFormat).value(QLatin1String(CCipherKey::kSettingKey)).toByteArray(), renewedKey);
 
-    // Set once: from then on the password is checked, the old one and another one are wrong.
-    for (const char* wrong : {kOperator.password, "Someone-Else9"}) {
+    // Stored once: from then on it reads, and another password is simply wrong.
+    for (const char* wrong : {"Chosen-3", "Someone-Else9"}) {
         SCOPED_TRACE(wrong);
         const QByteArray before = ReadAll(AccountFile("op"));
         EXPECT_FALSE(Start(QStringLiteral("op"), QLatin1String(wrong)));
         EXPECT_EQ(Shown().last().toStdString(), Message(English("Tip.The password error!")));
         EXPECT_TRUE(ReadAll(AccountFile("op")) == before);
     }
-    EXPECT_TRUE(Start(QStringLiteral("op"), QStringLiteral("Chosen-3")));
+    EXPECT_TRUE(Start(QStringLiteral("op"), QLatin1String(kOperator.password)));
 
-    // The administrator, not logged in yet, still takes the password typed first.
-    EXPECT_TRUE(Start(QStringLiteral("admin"), QStringLiteral("Admin-New4")));
-    EXPECT_EQ(StoredPassword("admin"), QStringLiteral("Admin-New4"));
+    // The administrator, not logged in yet, still has its own password stored again, and only
+    // that one.
+    EXPECT_FALSE(Start(QStringLiteral("admin"), QStringLiteral("Admin-New4")));
+    EXPECT_TRUE(Start(QStringLiteral("admin"), QLatin1String(kAdmin.password)));
+    EXPECT_EQ(StoredPassword("admin"), QLatin1String(kAdmin.password));
     EXPECT_FALSE(QSettings(KeyFile(), QSettings::IniFormat).childGroups().contains(QStringLiteral("KeyRenewal")))
-        << "no mark is left once every account has set its password";
+        << "no mark is left once every account has its password stored again";
 }
 
 // What happened to the account or the key between the renewal and the login.
@@ -374,5 +497,87 @@ INSTANTIATE_TEST_SUITE_P(Changes, AfterTheRenewal,
                                            std::tuple{Since::DigitChanged, false},
                                            std::tuple{Since::FolderFromAnotherInstallation, false}),
                          SinceName);
+
+// ---- a key file replaced by other bytes ----
+
+// Random bytes; lines of text that no program wrote (odd sections, escapes, keys nested under the
+// program's groups); the program's own settings with foreign ones and a broken line, its key gone.
+enum class Garbage { RandomBytes, ForeignLines, OwnAmongForeign };
+
+std::ostream& operator<<(std::ostream& out, Garbage garbage)
+{
+    static const char* const kNames[] = {"RandomBytes", "ForeignLines", "OwnAmongForeign"};
+    return out << kNames[static_cast<int>(garbage)];
+}
+
+class GarbageKeyFile : public LostKeyLogin, public ::testing::WithParamInterface<Garbage> {};
+
+TEST_P(GarbageKeyFile, TheRenewedFileHoldsTheProgramsOwnSettingsOnlyAndItsCopyTheGarbage)
+{
+    QByteArray garbage;
+    switch (GetParam()) {
+    case Garbage::RandomBytes: {
+        QRandomGenerator generator(45);
+        garbage.resize(4096);
+        for (char& c : garbage)
+            c = static_cast<char>(generator.bounded(256));
+        break;
+    }
+    case Garbage::ForeignLines:
+        garbage = QByteArray("[\xC3\xA9t\xC3\xA9 %41 \\x]\nk\x01y=\xFF\xFE\n=lonely\nfree=standing\n"
+                             "[Security]\nCipherKey=not a key\nLogin/User=nested\n\\Basic\\Language=back\n"
+                             "[General]\nfoo=bar\n[Login]\nUser/Deeper=1\n%25Odd=1\nno line of an ini\n");
+        break;
+    case Garbage::OwnAmongForeign:
+        garbage = QByteArray("[Basic]\nLanguage=English\nTitle=Gate house\n[Login]\nUser=op\nRemeberPW=true\n"
+                             "[Elsewhere]\nSetting=1\n[KeyRenewal]\nKeyCheck=0011\nthis line was cut sho");
+        break;
+    }
+    QFile file(KeyFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(garbage) == garbage.size());
+    file.close();
+
+    StartUnanswered();
+
+    EXPECT_TRUE(ReadAll(KeyFile() + QStringLiteral(".broken")) == garbage) << "the file as found is kept aside whole";
+    // Read as text, line by line: only the program's sections and plain keys.
+    const QStringList own = {"Basic", "Login", "Security", "DeviceSearch", "DDNS", "KeyRenewal"};
+    static const QRegularExpression kSection(QStringLiteral("^\\[([A-Za-z]+)\\]$"));
+    static const QRegularExpression kEntry(QStringLiteral("^[A-Za-z0-9_]+(\\\\[a-z0-9]+)?="));
+    const QString renewed = QString::fromUtf8(ReadAll(KeyFile()));
+    for (const QString& line : renewed.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch section = kSection.match(line);
+        if (section.hasMatch())
+            EXPECT_TRUE(own.contains(section.captured(1))) << line.toStdString();
+        else
+            EXPECT_TRUE(kEntry.match(line).hasMatch()) << line.toStdString();
+    }
+    const QSettings settings(KeyFile(), QSettings::IniFormat);
+    QStringList expected = {QLatin1String(CCipherKey::kSettingKey), QStringLiteral("KeyRenewal/KeyCheck"),
+                            QStringLiteral("KeyRenewal/Accounts/admin"), QStringLiteral("KeyRenewal/Accounts/op")};
+    if (GetParam() == Garbage::OwnAmongForeign) {
+        // What the program keeps there stays, as it was read.
+        expected << QStringLiteral("Basic/Language") << QStringLiteral("Basic/Title") << QStringLiteral("Login/User")
+                 << QStringLiteral("Login/RemeberPW");
+        EXPECT_EQ(settings.value(QStringLiteral("Basic/Title")).toString(), QStringLiteral("Gate house"));
+    }
+    QStringList keys = settings.allKeys();
+    keys.sort();
+    expected.sort();
+    EXPECT_EQ(keys.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+
+    // The renewed file serves: the operator's own password is stored again under its key.
+    ASSERT_TRUE(Start(QStringLiteral("op"), QLatin1String(kOperator.password))) << Shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(StoredPassword("op"), QLatin1String(kOperator.password));
+}
+
+std::string GarbageName(const ::testing::TestParamInfo<Garbage>& info)
+{
+    return (std::ostringstream() << info.param).str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Garbage, GarbageKeyFile,
+                         ::testing::Values(Garbage::RandomBytes, Garbage::ForeignLines, Garbage::OwnAmongForeign),
+                         GarbageName);
 
 }  // namespace

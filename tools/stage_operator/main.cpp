@@ -4,6 +4,7 @@
 // read from files, never from the command line.
 
 #include "core/cipher/CCipherKey.h"
+#include "core/cipher/CPasswordCheck.h"
 #include "core/cipher/PasswordCipher.h"
 #include "core/formats/users/CUserInfoXml.h"
 #include "core/store/CDataManager.h"
@@ -188,10 +189,10 @@ int main(int argc, char** argv)
 
     CUserInfoXml account;
     CopyFixedText(account.UserName, name.toUtf8().constData());
-    const std::optional<QByteArray> cipher = EncryptText(password.toUtf8());
-    if (!cipher)
+    // With the check that lets the account log in again after a lost key, as the operator page
+    // stores a password.
+    if (!CPasswordCheck::SetPassword(account, name, password.toUtf8()))
         return Fail(QStringLiteral("cannot encipher the password"));
-    CopyFixedText(account.UserPassword, cipher->constData());
     account.UserID = 1;
     account.UserType = name == QLatin1String("admin") ? 1 : 0;
     account.UserPower = rights;
@@ -208,7 +209,7 @@ int main(int argc, char** argv)
         program.setValue(QStringLiteral("Login/User"), name);
         program.setValue(QStringLiteral("Login/RemeberPW"), true);
         program.setValue(QStringLiteral("Login/AutoLogin"), true);
-        program.setValue(QStringLiteral("Login/PW"), QString::fromLatin1(*cipher));
+        program.setValue(QStringLiteral("Login/PW"), QString::fromLatin1(account.UserPassword));
     }
     program.sync();
     QTextStream(stdout) << "staged operator " << name << " with " << devices.size() + generate << " devices in "

@@ -14,6 +14,7 @@ CUserInfoXml::CUserInfoXml()
     , UserPhone{}
     , UserType(0)
     , UserPower(0)
+    , PasswordCheck{}
 {
 }
 
@@ -50,6 +51,9 @@ int CUserInfoXml::ReadDocument(const tinyxml2::XMLDocument& doc)
     XmlCopyText(PicturePath, picture);
     XmlCopyText(UserPhone, phone);
     XmlCopyText(UserPassword, password);
+    // Optional: files written before checks were kept have none.
+    const char* check = XmlReadText(root, "PasswordCheck");
+    XmlCopyText(PasswordCheck, check != nullptr ? check : "");
 
     for (const tinyxml2::XMLElement* de = root->FirstChildElement("UserDevice"); de != nullptr;
          de = de->NextSiblingElement("UserDevice")) {
@@ -83,6 +87,8 @@ int CUserInfoXml::SaveFile(const char* path)
     XmlWriteUInt(root, "UserID", UserID);
     XmlWriteInt(root, "UserType", UserType);
     XmlWriteInt(root, "UserPower", UserPower);
+    if (PasswordCheck[0] != '\0')
+        root->SetAttribute("PasswordCheck", XmlFieldText(PasswordCheck).c_str());
     for (const USER_DEVICE_INFO& device : m_devices) {
         tinyxml2::XMLElement* de = doc.NewElement("UserDevice");
         root->InsertEndChild(de);
@@ -182,6 +188,7 @@ int CUserInfoXml::CopyFrom(const CUserInfoXml* other)
     std::memcpy(UserPassword, other->UserPassword, sizeof UserPassword);
     std::memcpy(PicturePath, other->PicturePath, sizeof PicturePath);
     std::memcpy(UserPhone, other->UserPhone, sizeof UserPhone);
+    std::memcpy(PasswordCheck, other->PasswordCheck, sizeof PasswordCheck);
     m_devices = other->m_devices;
     m_cursor = m_devices.size();
     return 0;

@@ -12,7 +12,10 @@
 // them: it cuts an over-long text between two characters).
 //
 // The password is kept and written as the enciphered hexadecimal text it was given; this class
-// never deciphers it. No lock: used from the GUI thread.
+// never deciphers it. Beside it, attribute PasswordCheck holds a check of the password that does
+// not depend on the installation's password key (CPasswordCheck); it is written only when there is
+// one, and a file without it reads as an account without a check. No lock: used from the GUI
+// thread.
 class CUserInfoXml
 {
 public:
@@ -60,6 +63,7 @@ public:
     char UserPhone[128];
     int32_t UserType;  // 0 normal user, 1 system manager
     int32_t UserPower; // USER_RIGHT bits
+    char PasswordCheck[256]; // CPasswordCheck text; empty when the account has none
 
 private:
     int ReadDocument(const tinyxml2::XMLDocument& doc);
