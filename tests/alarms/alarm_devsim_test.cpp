@@ -19,6 +19,7 @@
 #include "shell/widgets/CScriptedPrompts.h"
 #include "tests/support/SimulatedDvr.h"
 #include "tests/support/TestStore.h"
+#include "tests/support/DeviceLogin.h"
 #include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CSimDevice.h"
@@ -125,9 +126,7 @@ TEST_F(AlarmDevsimTest, AMotionAlarmWithALinkagePopsUpItsChannelCallsThePresetAn
     EXPECT_EQ(ticker->parentWidget(), m_main->StatusBar());
     EXPECT_FALSE(video->isVisible());
     EXPECT_FALSE(notices->isVisible());
-    CDataManager* store = CDataManager::Instance();
-    CRealPlayHandle::Instance()->LoginDevice(m_device);
-    ASSERT_TRUE(testwait::SpinUntil([&] { return store->GetDevice(m_device)->LoginHandle != 0; }, kWaitMs));
+    ASSERT_TRUE(testlogin::LogIn(m_device));
     QSignalSpy linkEvents(CRealPlayHandle::Instance(), &CRealPlayHandle::sig_AlarmLinkEvent);
 
     ASSERT_TRUE(m_simulator.RaiseAlarm("dvr-alarm", devsim::kSimAlarmMotion, kAlarmChannel, true));

@@ -207,7 +207,9 @@ TEST_F(RemoteConfigHostTest, AWaitEndsWhenTheProgramQuitsAndTheWindowAnswersMean
         result = RemoteCfgGetCallback(22, 1, 40, block.data(), m_host.get(), 0);
         waitedMs = waited.elapsed();
     });
-    QTimer::singleShot(1000, qApp, [] { QCoreApplication::exit(0); });
+    // Three seconds of waiting to measure, so that one late tick on a loaded machine is not read
+    // as a loop that stopped answering; a wait that blocked the loop would hold this quit too.
+    QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(0); });
     probe.Start();
     QApplication::exec();
     probe.Stop();

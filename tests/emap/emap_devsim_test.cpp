@@ -29,6 +29,7 @@
 #include "shell/widgets/CScriptedPrompts.h"
 #include "tests/support/SimulatedDvr.h"
 #include "tests/support/TestStore.h"
+#include "tests/support/DeviceLogin.h"
 #include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
@@ -138,9 +139,7 @@ TEST_F(EmapEndToEnd, AlarmBlinksTheCameraOnTheMapWindowAndADoubleClickOpensItsVi
     ASSERT_NE(camera, nullptr);
 
     // The device must be logged in for its alarms to come.
-    CRealPlayHandle::Instance()->LoginDevice(id);
-    ASSERT_TRUE(testwait::SpinUntil(
-        [&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }, kWaitMs));
+    ASSERT_TRUE(testlogin::LogIn(id));
     ASSERT_TRUE(simulator.RaiseAlarm(kCamera, devsim::kSimAlarmMotion, 1, true));
     ASSERT_TRUE(testwait::SpinUntil([&] { return camera->IsBlinking(); }, kWaitMs));
     EXPECT_TRUE(window->isVisible()) << "the pop-up setting shows the map window";
@@ -234,9 +233,7 @@ TEST_F(EmapEndToEnd, TheMapWindowAnAlarmPopsUpNeverHidesTheAlarmVideoWindow)
     ASSERT_NE(video, nullptr);
     TopRecorder top{map, video};
 
-    CRealPlayHandle::Instance()->LoginDevice(id);
-    ASSERT_TRUE(testwait::SpinUntil(
-        [&] { return CDataManager::Instance()->GetDeviceState(id) == DEVICE_STATE_LOGGED_IN; }, kWaitMs));
+    ASSERT_TRUE(testlogin::LogIn(id));
     ASSERT_TRUE(simulator.RaiseAlarm(kCamera, devsim::kSimAlarmMotion, 1, true));
     ASSERT_TRUE(testwait::SpinUntil([&] { return map->isVisible() && video->isVisible(); }, kWaitMs));
     // Whatever else the alarm still had queued has run.

@@ -11,6 +11,7 @@
 #include "liveview/tour/CProjectCommandHandler.h"
 #include "liveview/tour/CTourPlanList.h"
 #include "liveview/tour/CTourPlanListItem.h"
+#include "tests/support/DeviceLogin.h"
 
 #include <QTest>
 #include <QToolButton>
@@ -75,8 +76,7 @@ protected:
 TEST_F(TourDevsimTest, TwoTasksStartedFromThePlanPanelCycleDevsimChannelsThroughTheWindows)
 {
     const int id = AddSimDevice("dvr1", 4);
-    CRealPlayHandle::Instance()->LoginDevice(id);
-    ASSERT_TRUE(WaitUntil([&] { return State(id) == DEVICE_STATE_LOGGED_IN; }));
+    ASSERT_TRUE(testlogin::LogIn(id));
     AddTask("front", {{0, 1}, {2}}, id);
     AddTask("back", {{3}}, id);
 

@@ -26,6 +26,7 @@
 #include "playback/search/SearchTree.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CToolBoxItem.h"
+#include "tests/support/DeviceLogin.h"
 #include "tests/support/TestWait.h"
 #include "tools/devsim/core/CEncodedMediaSource.h"
 #include "tools/devsim/media/CTestPattern.h"
@@ -98,7 +99,7 @@ protected:
             MakePage();
             ASSERT_NO_FATAL_FAILURE(LogInFromTree(m_device));
         } else {
-            CRealPlayHandle::Instance()->LoginDevice(m_device);
+            ASSERT_TRUE(testlogin::LogIn(m_device));
         }
         ASSERT_TRUE(WaitUntil([&] { return m_store->GetDeviceState(m_device) == DEVICE_STATE_LOGGED_IN; }));
         m_dlg = std::make_unique<CPlayBackDlg>();

@@ -84,8 +84,7 @@ TEST_P(DownloadFamilyTest, ARowReadsCompletedOnlyWhenItsFileHoldsAllTheDeviceSen
     if (family != "korvanet") {
         name = "dvr2";
         device = AddSimDevice(name, 4, "admin", family);
-        CRealPlayHandle::Instance()->LoginDevice(device);
-        ASSERT_TRUE(WaitUntil([&] { return m_store->GetDeviceState(device) == DEVICE_STATE_LOGGED_IN; }));
+        ASSERT_TRUE(testlogin::LogIn(device));
         m_dlg->RefreshDeviceLogins();
     }
     PreparePictures({1});

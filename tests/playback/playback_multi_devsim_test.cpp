@@ -56,8 +56,7 @@ TEST_P(MultiPlayOrderTest, EveryTickedChannelPlaysInItsWindowInOrder)
     int other = 0;
     if (c.otherDevice) {
         other = AddSimDevice("dvr2", 4);
-        CRealPlayHandle::Instance()->LoginDevice(other);
-        ASSERT_TRUE(WaitUntil([&] { return m_store->GetDeviceState(other) == DEVICE_STATE_LOGGED_IN; }));
+        ASSERT_TRUE(testlogin::LogIn(other));
         m_dlg->RefreshDeviceLogins();
         ASSERT_TRUE(m_search->HasDevice(other));
     }

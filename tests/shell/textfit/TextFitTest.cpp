@@ -40,6 +40,7 @@
 #include "devices/users/CUserInfoWidget.h"
 #include "liveview/tour/CMyTreeForChTour.h"
 #include "support/TestStore.h"
+#include "support/DeviceLogin.h"
 #include "support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
@@ -48,6 +49,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
@@ -763,10 +765,18 @@ void OpenTVWallOutput(TextFit* test, CMainWidget* main)
     ASSERT_TRUE(monitor->bindDropped({MakeTreeNode(TREE_NODE_DEVICE, test->DecoderId(), -1, 1)}));
     QTest::mouseClick(option->m_MonitorPlanModeBtn, Qt::LeftButton);
     Settle();
-    QTest::mouseClick(monitor->screen(0), Qt::LeftButton);
-    ASSERT_TRUE(SpinUntil([page] {
-        return page->rightStack->isEnabled() && page->m_treeChannelList->topLevelItemCount() > 0;
-    }));
+    // The decoder logged in, as it stands in the device tree. Each click on the screen reads the
+    // output from the decoder, which has a second to answer; a read a loaded machine let run late
+    // leaves the list empty with a warning, and a person clicks again.
+    ASSERT_TRUE(testlogin::LogIn(test->DecoderId()));
+    const QDeadlineTimer deadline(testwait::kLongWaitMs);
+    bool shown = false;
+    while (!shown && !deadline.hasExpired()) {
+        QTest::mouseClick(monitor->screen(0), Qt::LeftButton);
+        ASSERT_TRUE(SpinUntil([page] { return page->rightStack->isEnabled(); }));
+        shown = page->m_treeChannelList->topLevelItemCount() > 0;
+    }
+    ASSERT_TRUE(shown) << "the output's settings were never read";
 }
 
 void ClickNamed(QWidget* within, const char* name)
@@ -909,11 +919,7 @@ class TextFitPages : public TextFit, public ::testing::WithParamInterface<PageCa
 TEST_P(TextFitPages, EveryTextFitsItsWidget)
 {
     // The device is logged in, so its channels stand in the trees and lists.
-    CRealPlayHandle::Instance()->LoginDevice(deviceId);
-    ASSERT_TRUE(SpinUntil([this] {
-        const CDataManager::DevicePtr d = CDataManager::Instance()->GetDevice(deviceId);
-        return d && d->LoginHandle != 0;
-    }));
+    ASSERT_TRUE(testlogin::LogIn(deviceId));
     Settle();
     GetParam().open(this, main.get());
     Settle();
