@@ -27,9 +27,9 @@
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/CMainWidget.h"
 #include "shell/widgets/CScriptedPrompts.h"
+#include "tests/support/DeviceLogin.h"
 #include "tests/support/SimulatedDvr.h"
 #include "tests/support/TestStore.h"
-#include "tests/support/DeviceLogin.h"
 #include "tests/support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 

@@ -39,8 +39,8 @@
 #include "devices/users/CPersonnelManagePage.h"
 #include "devices/users/CUserInfoWidget.h"
 #include "liveview/tour/CMyTreeForChTour.h"
-#include "support/TestStore.h"
 #include "support/DeviceLogin.h"
+#include "support/TestStore.h"
 #include "support/TestWait.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
