@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -22,6 +24,28 @@ using testing_playapi::PictureCollector;
 using testing_playapi::StreamSpec;
 
 constexpr int kBuffer = 7680000;
+
+// These tests feed a whole stream at once and check what every frame decoded to. On the real
+// clock a loaded machine can leave a queued frame waiting past the live lag limit, and the port
+// rightly skips ahead to stay live, dropping the very frames a test is about. Time stands still
+// here unless a paced port waits, so no frame is ever late (skipping ahead is the live tests').
+class StillClock final : public playapi::PlayClock {
+public:
+    TimePoint Now() override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_now;
+    }
+    void WaitUntil(std::condition_variable&, std::unique_lock<std::mutex>&, TimePoint deadline) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_now = std::max(m_now, deadline);
+    }
+
+private:
+    std::mutex m_mutex;
+    TimePoint m_now{};
+};
 
 class StreamPortTest : public ::testing::Test {
 protected:
@@ -43,6 +67,7 @@ protected:
         }
     }
 
+    StillClock clock;
     PictureCollector collector;
 };
 
@@ -61,7 +86,7 @@ TEST_P(StreamCodecTest, RandomChunksGiveExactlyTheEncodedPictures)
     const auto reference = testing_playapi::ReferenceDecode(spec, pictures);
     ASSERT_EQ(reference.size(), 30U);
 
-    playapi::PlayPort port(1);
+    playapi::PlayPort port(1, clock);
     Open(port);
     ASSERT_TRUE(port.StartPlay());
     FeedInRandomChunks(port, testing_playapi::FrameStream(spec, pictures), 42);
@@ -106,7 +131,7 @@ TEST_F(StreamPortTest, LentPlanesCarryThePicturesAndSnapshotsAndColourStillWork)
         const auto reference = testing_playapi::ReferenceDecode(spec, pictures);
         ASSERT_EQ(reference.size(), 20U);
 
-        playapi::PlayPort port(4);
+        playapi::PlayPort port(4, clock);
         EXPECT_FALSE(port.SetPlanesCallback(&PictureCollector::OnPlanes, &collector)) << "nothing open";
         Open(port);
         ASSERT_TRUE(port.SetPlanesCallback(&PictureCollector::OnPlanes, &collector));
@@ -177,7 +202,7 @@ TEST_F(StreamPortTest, CorruptFramesAreCountedAndDecodingResumesAtTheNextKeyFram
     const std::vector<EncodedPicture> tail = testing_playapi::EncodePictures(spec, 10);
     const auto tailReference = testing_playapi::ReferenceDecode(spec, tail);
 
-    playapi::PlayPort port(2);
+    playapi::PlayPort port(2, clock);
     Open(port);
     ASSERT_TRUE(port.StartPlay());
     FeedInRandomChunks(port, testing_playapi::FrameStream(spec, pictures), 5);
@@ -201,7 +226,7 @@ TEST_F(StreamPortTest, UnknownCodecIsReportedOnceAndNeverDecoded)
     StreamSpec spec;
     const std::vector<EncodedPicture> pictures = testing_playapi::EncodePictures(spec, 20);
     spec.codec = 0x33;  // not a codec we know
-    playapi::PlayPort port(3);
+    playapi::PlayPort port(3, clock);
     Open(port);
     ASSERT_TRUE(port.StartPlay());
     const std::vector<uint8_t> bytes = testing_playapi::FrameStream(spec, pictures);
@@ -240,7 +265,7 @@ TEST_F(StreamPortTest, ProtectedStreamNeedsTheRightPassword)
                           {"s3cret", 0, 20}};
     for (const Case& c : cases) {
         collector.Clear();
-        playapi::PlayPort port(4);
+        playapi::PlayPort port(4, clock);
         Open(port);
         PlayApi_DecodeParam param{};
         std::strncpy(param.password, c.password, sizeof param.password - 1);
@@ -266,7 +291,7 @@ TEST_F(StreamPortTest, PasswordCallbackSurvivesCloseAndReopen)
     const std::vector<EncodedPicture> plain = testing_playapi::EncodePictures(spec, 10);
     spec.codec = framing::kVideoCodecH264 | framing::kVideoCodecProtectedFlag;
     const std::vector<uint8_t> bytes = testing_playapi::FrameStream(spec, Protect(plain, "pw"));
-    playapi::PlayPort port(5);
+    playapi::PlayPort port(5, clock);
     ASSERT_TRUE(port.SetPasswordCallback(&PictureCollector::OnError, &collector));
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(port.OpenStream(kBuffer, PLAYAPI_STREAM_REALTIME, nullptr, nullptr, nullptr, 0));
@@ -320,7 +345,7 @@ TEST_F(StreamPortTest, SourceBufferIsBoundedAndItsQueriesTellTheTruth)
 
 TEST_F(StreamPortTest, StateRulesOfTheStreamCalls)
 {
-    playapi::PlayPort port(7);
+    playapi::PlayPort port(7, clock);
     const uint8_t byte = 0;
     EXPECT_FALSE(port.InputData(&byte, 1)) << "no stream open";
     EXPECT_FALSE(port.StartPlay());
@@ -345,7 +370,7 @@ TEST_F(StreamPortTest, StateRulesOfTheStreamCalls)
 
 TEST_F(StreamPortTest, ColourAndVolumeStayWithinRangeAndResetOnClose)
 {
-    playapi::PlayPort port(8);
+    playapi::PlayPort port(8, clock);
     int b = 0, c = 0, s = 0, h = 0;
     EXPECT_FALSE(port.SetColor(64, 64, 64, 64)) << "closed";
     ASSERT_TRUE(port.OpenStream(kBuffer, PLAYAPI_STREAM_REALTIME, nullptr, nullptr, nullptr, 0));
@@ -369,7 +394,7 @@ TEST_F(StreamPortTest, ColourAppliesToDeliveredPictures)
     const StreamSpec spec;
     const auto pictures = testing_playapi::EncodePictures(spec, 10);
     const auto reference = testing_playapi::ReferenceDecode(spec, pictures);
-    playapi::PlayPort port(9);
+    playapi::PlayPort port(9, clock);
     Open(port);
     ASSERT_TRUE(port.SetColor(64, 64, 0, 64));  // no colour at all
     ASSERT_TRUE(port.StartPlay());
