@@ -1,6 +1,7 @@
 // Real-time stream ports stay live: a consumer slower than the stream costs dropped frames, never
 // a growing delay, and a full buffer drops whole frames instead of cutting one in two.
 #include "PictureCollector.h"
+#include "StillClock.h"
 #include "TestStreamEncoder.h"
 
 #include "platform/playapi/PlayPort.h"
@@ -203,7 +204,8 @@ TEST(LivePortTest, AFullBufferDropsWholeFramesWhenHeaderAndPayloadComeApart)
         << "the test stream must overflow the smallest buffer";
 
     PictureCollector collector;
-    playapi::PlayPort port(12);
+    testing_playapi::StillClock clock;  // what is kept is decided by the buffer, not by lateness
+    playapi::PlayPort port(12, clock);
     ASSERT_TRUE(port.OpenStream(PLAYAPI_MIN_SOURCE_BUFFER, PLAYAPI_STREAM_REALTIME, &PictureCollector::OnPicture,
                                 &collector, nullptr, 0));
     // Not playing yet, so the buffer overflows.

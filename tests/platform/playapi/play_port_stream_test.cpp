@@ -1,5 +1,6 @@
 // Stream ports: framed H.264/H.265 in, YUV 4:2:0 pictures out through the decode callback.
 #include "PictureCollector.h"
+#include "StillClock.h"
 #include "TestStreamEncoder.h"
 
 #include "platform/playapi/PasswordTag.h"
@@ -11,9 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <string>
 
@@ -21,31 +20,10 @@ namespace {
 
 using testing_playapi::EncodedPicture;
 using testing_playapi::PictureCollector;
+using testing_playapi::StillClock;
 using testing_playapi::StreamSpec;
 
 constexpr int kBuffer = 7680000;
-
-// These tests feed a whole stream at once and check what every frame decoded to. On the real
-// clock a loaded machine can leave a queued frame waiting past the live lag limit, and the port
-// rightly skips ahead to stay live, dropping the very frames a test is about. Time stands still
-// here unless a paced port waits, so no frame is ever late (skipping ahead is the live tests').
-class StillClock final : public playapi::PlayClock {
-public:
-    TimePoint Now() override
-    {
-        std::lock_guard lock(m_mutex);
-        return m_now;
-    }
-    void WaitUntil(std::condition_variable&, std::unique_lock<std::mutex>&, TimePoint deadline) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_now = std::max(m_now, deadline);
-    }
-
-private:
-    std::mutex m_mutex;
-    TimePoint m_now{};
-};
 
 class StreamPortTest : public ::testing::Test {
 protected:
@@ -67,7 +45,7 @@ protected:
         }
     }
 
-    StillClock clock;
+    StillClock clock;  // no frame is ever late: every one fed is decoded
     PictureCollector collector;
 };
 
