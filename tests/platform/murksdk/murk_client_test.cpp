@@ -30,6 +30,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long the client waits for each answer of the camera. No test here measures it; it only has
+// to outlast a simulator slowed by a loaded machine (2 s was not always enough for a sanitizer
+// build among many tests), so a fault still ends in a refused call, just later.
+constexpr uint32_t kAnswerWaitMs = 10000;
+
 const devsim::RtspLoopShape kShape{176, 144, 128, 160, 96, 96, 25};
 
 // Collects what a stream delivers and rebuilds its frames.
@@ -129,7 +134,7 @@ protected:
         std::string error;
         ASSERT_TRUE(m_server->Start(0, error)) << error;
         ASSERT_NE(Murk_Init(), 0);
-        Murk_SetConnectTime(2000, 1);
+        Murk_SetConnectTime(kAnswerWaitMs, 1);
         Murk_SetReconnect(20, 1);
         Murk_SetKeepAlive(0);
     }
@@ -454,7 +459,7 @@ TEST(MurkKeepAlive, SessionTheCameraForgotIsOpenedAgainThoughVideoStillFlows)
 {
     ForgetfulCamera camera;
     ASSERT_NE(Murk_Init(), 0);
-    Murk_SetConnectTime(2000, 1);
+    Murk_SetConnectTime(kAnswerWaitMs, 1);
     Murk_SetReconnect(20, 1);
     Murk_SetKeepAlive(30);
     MURK_DEVICE_INFO info{};
