@@ -165,7 +165,6 @@ TEST(PlaySdkBinding, RegistryLoadsThePlayLibraryAndAStreamDecodesThroughIt)
 
     const testing_playapi::StreamSpec spec;
     const auto pictures = testing_playapi::EncodePictures(spec, 15);
-    const auto bytes = testing_playapi::FrameStream(spec, pictures);
     PictureCollector collector;
     const int port = 3;
     ASSERT_TRUE(sdk->OpenStreamEx(port, 7680000, 0, &PictureCollector::OnPicture, 1, &collector));
@@ -174,8 +173,14 @@ TEST(PlaySdkBinding, RegistryLoadsThePlayLibraryAndAStreamDecodesThroughIt)
     std::strcpy(param.password, "1234");
     param.roi = 1;
     EXPECT_TRUE(sdk->SetParam(port, PLAYAPI_PARAM_DECODE, &param));
-    ASSERT_TRUE(sdk->InputData(port, reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size())));
-    ASSERT_TRUE(collector.WaitForPictures(15));
+    // A live port skips ahead when its queue falls half a second behind, which a loaded machine
+    // can make of a whole stream fed at once: one frame at a time, each decoded before the next,
+    // is never behind, so every picture must come through.
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const auto bytes = testing_playapi::FramePicture(spec, pictures[i]);
+        ASSERT_TRUE(sdk->InputData(port, reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size())));
+        ASSERT_TRUE(collector.WaitForPictures(i + 1)) << "picture " << i;
+    }
     EXPECT_TRUE(sdk->StopPlay(port));
     EXPECT_TRUE(sdk->CloseStream(port));
     const auto delivered = collector.Pictures();
