@@ -1,6 +1,7 @@
 // Recording a stream and playing the file back: same pictures, positions, seeks, pauses, steps,
 // speeds and the end callback. A simulated clock paces playback, so nothing waits for real time.
 #include "PictureCollector.h"
+#include "StillClock.h"
 #include "TestStreamEncoder.h"
 
 #include "platform/playapi/PlayPort.h"
@@ -9,43 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 namespace {
 
 using testing_playapi::EncodedPicture;
 using testing_playapi::PictureCollector;
 using testing_playapi::StreamSpec;
-
-class ManualClock final : public playapi::PlayClock {
-public:
-    TimePoint Now() override
-    {
-        std::lock_guard lock(m_mutex);
-        return m_now;
-    }
-    void WaitUntil(std::condition_variable&, std::unique_lock<std::mutex>&, TimePoint deadline) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_waits.push_back(deadline - m_now);
-        m_now = deadline;
-    }
-    std::vector<Duration> Waits()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_waits;
-    }
-    void ClearWaits()
-    {
-        std::lock_guard lock(m_mutex);
-        m_waits.clear();
-    }
-
-private:
-    std::mutex m_mutex;
-    TimePoint m_now{};
-    std::vector<Duration> m_waits;
-};
 
 class FilePortTest : public ::testing::Test {
 protected:
@@ -101,7 +70,7 @@ protected:
     std::string path;
     std::vector<EncodedPicture> pictures;
     std::vector<std::vector<uint8_t>> reference;
-    ManualClock clock;
+    testing_playapi::StillClock clock;
     PictureCollector collector;
 };
 
