@@ -7,7 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,16 +51,10 @@ public:
         const char* run = std::getenv("ORVANE_RUN_DIR");
         const std::string program = std::string(run ? run : ".") + "/bin/devsim";
         int out[2];
-        if (::pipe(out) != 0) {
+        if (::pipe2(out, O_CLOEXEC) != 0) {
             error = "no pipe";
             return false;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, out[1]);
         std::vector<std::string> args{program};
         if (defaultPorts == DefaultPorts::Leave)
             args.push_back("--no-default-discovery");
@@ -69,15 +63,36 @@ public:
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        const int spawned = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (spawned != 0) {
+        // devsim gets a process group of its own. The kernel continues (SIGHUP, then SIGCONT) the
+        // stopped members of a process group once the group loses its last link to a parent in
+        // another group of the session; in the test's group, a devsim stopped as a hung device
+        // thus ran again when, mid-test, a job shell that had started the test runner ended. In
+        // its own group, the test itself is that link for as long as it runs. A Ctrl-C meant for
+        // the test no longer reaches devsim there, so devsim dies with the thread that started it
+        // (a test's own thread), however the test ends.
+        const pid_t parent = ::getpid();
+        const pid_t child = ::fork();
+        if (child < 0) {
             ::close(out[0]);
-            m_pid = -1;
+            ::close(out[1]);
             error = "cannot start " + program;
             return false;
         }
+        if (child == 0) {
+            // Only async-signal-safe calls between fork and exec: the test has threads.
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(127);
+            const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(out[1], STDOUT_FILENO) < 0)
+                ::_exit(127);
+            ::execve(program.c_str(), argv.data(), environ);
+            ::_exit(127);
+        }
+        m_pid = child;
+        ::setpgid(child, child);  // also here: the parent may signal the group before the child ran
+        ::close(out[1]);
         std::string text;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline && text.find("\ndiscovery ") == std::string::npos) {
