@@ -91,7 +91,7 @@ public:
             ::_exit(127);
         }
         m_pid = child;
-        ::setpgid(child, child);  // also here: the parent may signal the group before the child ran
+        ::setpgid(child, child);  // on both sides, so the group is set whichever runs first
         ::close(out[1]);
         std::string text;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
