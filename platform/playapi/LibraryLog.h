@@ -3,16 +3,12 @@
 // them reach the console.
 #pragma once
 
+#include "platform/playapi/codeclog/CodecLog.h"
+
 #include <QLoggingCategory>
 
 namespace playapi {
 
 Q_DECLARE_LOGGING_CATEGORY(lcPlayApi)
-Q_DECLARE_LOGGING_CATEGORY(lcCodec)
-
-// Takes libavcodec's messages over (process-wide; the first decoder calls it, later calls do
-// nothing). Messages libavcodec's level would drop are dropped; errors become warnings, warnings
-// info, the rest debug. Given back to libavcodec's own printer when the library is unloaded.
-void TakeOverCodecLog();
 
 }  // namespace playapi

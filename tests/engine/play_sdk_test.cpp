@@ -149,7 +149,10 @@ TEST(PlaySdkBinding, RegistryLoadsThePlayLibraryAndAStreamDecodesThroughIt)
     }
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath("SDK"));
-    ASSERT_TRUE(QFile::copy(source, dir.path() + "/SDK/libplayapi.so"));
+    // The play library comes with the small library holding its codec printer.
+    for (const char* name : {"libplayapi.so", "libplayapi_codeclog.so"}) {
+        ASSERT_TRUE(QFile::copy(RunDir() + "/bin/SDK/" + name, dir.path() + "/SDK/" + name)) << name;
+    }
     QFile list(dir.path() + "/SDK/SDKInfo.xml");
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     list.write(R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -86,8 +86,12 @@ protected:
     }
     void Play(uint16_t port, const char* password)
     {
+        // The login's first answer waits for the camera to encode its stream, which on a busy
+        // machine takes longer than the short connect time the stream's drops are timed with.
+        Murk_SetConnectTime(testwait::kWaitMs, 1);
         LOGIN_RESULT_INFO info{};
         m_login = m_adapter.LoginDevice("127.0.0.1", port, "admin", password, &info);
+        Murk_SetConnectTime(1000, 1);
         ASSERT_NE(m_login, 0);
         m_real = m_adapter.StartRealPlay(m_login, 0, 0, &Frames::OnData, &m_frames);
         ASSERT_NE(m_real, 0);

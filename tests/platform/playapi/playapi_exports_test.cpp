@@ -10,8 +10,18 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/log.h>
+#include <libavutil/version.h>
+}
+
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -174,6 +184,78 @@ TEST_F(PlayApiLibraryTest, MicrophoneCaptureOpensOnlyWithAValidFormat)
         EXPECT_TRUE(PLAYAPI_FN(PlayApi_CloseAudioRecord)());
     }
     EXPECT_FALSE(PLAYAPI_FN(PlayApi_CloseAudioRecord)()) << "nothing open";
+}
+
+// libavutil stays in the process when the library goes (this program links it, as the program and
+// the device simulator do) and calls the printer the library gave it without a lock: a message it
+// is writing while the library is unloaded must still end whole, and reach the log.
+namespace held {
+std::promise<void>* inside = nullptr;
+std::shared_future<void> resume;
+std::atomic<bool> first{true};
+std::mutex linesMutex;
+std::vector<std::string> lines;
+
+const char* ItemName(void*)
+{
+    if (first.exchange(false)) {
+        inside->set_value();
+        resume.wait();
+    }
+    return "held";
+}
+
+void KeepCodecLines(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    if (context.category != nullptr && std::string(context.category) == "orvane.playapi.codec") {
+        std::lock_guard lock(linesMutex);
+        lines.push_back(text.toStdString());
+    }
+}
+}  // namespace held
+
+TEST_F(PlayApiLibraryTest, ACodecMessageBeingWrittenWhenTheLibraryIsUnloadedEndsWholeInTheLog)
+{
+    // The library takes libavcodec's messages over with its first decoder.
+    const StreamSpec spec{160, 120, 25, 5, framing::kVideoCodecH264};
+    const auto bytes = testing_playapi::FrameStream(spec, testing_playapi::EncodePictures(spec, 2));
+    const int port = 14;
+    ASSERT_TRUE(PLAYAPI_FN(PlayApi_OpenStreamEx)(port, 7680000, 0, &PictureCollector::OnPicture, 1, &collector));
+    ASSERT_TRUE(PLAYAPI_FN(PlayApi_StartPlay)(port, 0));
+    ASSERT_TRUE(PLAYAPI_FN(PlayApi_InputData)(port, reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<int32_t>(bytes.size())));
+    ASSERT_TRUE(collector.WaitForPictures(1));
+    EXPECT_TRUE(PLAYAPI_FN(PlayApi_StopPlay)(port));
+    EXPECT_TRUE(PLAYAPI_FN(PlayApi_CloseStream)(port));
+
+    std::promise<void> inside;
+    std::promise<void> resume;
+    held::inside = &inside;
+    held::resume = resume.get_future().share();
+    held::first = true;
+    AVClass heldClass{};
+    heldClass.class_name = "held";
+    heldClass.item_name = &held::ItemName;
+    heldClass.version = LIBAVUTIL_VERSION_INT;
+    struct {
+        const AVClass* avClass;
+    } context{&heldClass};
+    const QtMessageHandler previous = qInstallMessageHandler(&held::KeepCodecLines);
+    const int level = av_log_get_level();
+    av_log_set_level(AV_LOG_ERROR);
+
+    // The message stops inside the printer, naming its context, until the library is gone.
+    std::thread writer([&context] { av_log(&context, AV_LOG_ERROR, "a message in flight\n"); });
+    inside.get_future().wait();
+    library.Close();
+    resume.set_value();
+    writer.join();
+
+    av_log_set_level(level);
+    qInstallMessageHandler(previous);
+    std::lock_guard lock(held::linesMutex);
+    ASSERT_EQ(held::lines.size(), 1U);
+    EXPECT_NE(held::lines[0].find("a message in flight"), std::string::npos) << held::lines[0];
 }
 
 }  // namespace
