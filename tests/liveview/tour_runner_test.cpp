@@ -48,14 +48,15 @@ protected:
     {
     }
 
+    // Every module is a recorder: the engine's own modules have threads that sleep on the
+    // clock, and the stepping test must know that the one sleeper it waits for is the tour's.
     CTestShell::Options Options()
     {
         CTestShell::Options o;
         o.modules = [this](int id, CProcessBase* router) -> std::unique_ptr<CProcessBase> {
-            if (id != MODULE_REALPLAY)
-                return nullptr;
             auto m = std::make_unique<CFakeModule>(router, id);
-            m_live = m.get();
+            if (id == MODULE_REALPLAY)
+                m_live = m.get();
             return m;
         };
         return o;
@@ -235,13 +236,18 @@ TEST_F(TourRunnerTest, TheThreadRunsOnePassPerSecondOfTheProcessClock)
     auto task = MakeTask({{{1, 0, 3}, {1, 1, 2}}});
     CProcessMonitorProject& runner = m_handler.Runner();
     runner.SetTask(task.get(), false);
+    ASSERT_EQ(m_clock.Sleepers(), 0);  // the tour's thread will be the only one on the clock
+    const int64_t before = m_clock.SleepsBegun();
     runner.Start();
+    // A pass is counted before its thread goes to sleep, and an Advance made before that sleep
+    // begins is lost to it: wait for the sleep that follows the pass (one per pass).
     auto waitPass = [&](int passes) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (runner.PassCount() < passes && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
         EXPECT_GE(runner.PassCount(), passes);
-        EXPECT_TRUE(m_clock.WaitForSleepers(1, 30000));  // asleep again on the manual clock
+        EXPECT_TRUE(m_clock.WaitForSleepAfter(before + passes - 1, 30000));
+        EXPECT_EQ(m_clock.Sleepers(), 1);
     };
     waitPass(1);
     EXPECT_EQ(Shows(0), "1:0");
