@@ -50,6 +50,18 @@ void CMyThread::MSleep(int64_t ms)
     CClock::Current().WaitFor(self->m_stopCv, lock, ms, [self] { return self->m_stop || self->m_destroying; });
 }
 
+void CMyThread::MSleepUntil(int64_t deadline)
+{
+    CClock& clock = CClock::Current();
+    CMyThread* self = t_current;
+    if (!self) {
+        clock.SleepMs(deadline - clock.SteadyMs());
+        return;
+    }
+    std::unique_lock lock(self->m_stopMutex);
+    clock.WaitUntil(self->m_stopCv, lock, deadline, [self] { return self->m_stop || self->m_destroying; });
+}
+
 bool CMyThread::IsStopRequested()
 {
     CMyThread* self = t_current;

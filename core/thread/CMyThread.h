@@ -34,6 +34,9 @@ public:
     // Sleeps the calling thread for `ms` of the process clock (CClock). On a CMyThread whose
     // stop was requested it returns at once.
     static void MSleep(int64_t ms);
+    // Sleeps until the process clock's SteadyMs() reaches `deadline`; at once when it already
+    // has, or on a CMyThread whose stop was requested.
+    static void MSleepUntil(int64_t deadline);
     // True on a CMyThread whose stop was requested; false on any other thread.
     static bool IsStopRequested();
 

@@ -38,7 +38,15 @@ public:
     template <class Pred>
     bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int64_t ms, Pred pred)
     {
-        const int64_t deadline = SteadyMs() + std::max<int64_t>(ms, 0);
+        return WaitUntil(cv, lock, SteadyMs() + std::max<int64_t>(ms, 0), pred);
+    }
+
+    // As WaitFor, up to a deadline on SteadyMs(). A loop that decided from one reading of the
+    // clock sleeps until a time computed from that reading: a move of the clock between the
+    // reading and the wait then ends the wait at once instead of being slept through.
+    template <class Pred>
+    bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int64_t deadline, Pred pred)
+    {
         WaitBegins();
         bool done = pred();
         while (!done) {

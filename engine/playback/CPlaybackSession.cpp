@@ -509,18 +509,20 @@ int CPlaybackSession::PositionLoop(void* user)
     auto* self = static_cast<CPlaybackSession*>(user);
     while (!self->m_stopThread && !CMyThread::IsStopRequested()) {
         bool reported = false;
-        self->PositionPass(&reported);
+        // The idle sleep counts from the reading the pass acted on: a second that begins while
+        // the pass runs is then seen at the next pass instead of being slept through.
+        const int64_t now = NowMs();
+        self->PositionPass(now, &reported);
         if (!reported)
-            CMyThread::MSleep(kPositionIdleMs);
+            CMyThread::MSleepUntil(now + kPositionIdleMs);
     }
     return 0;
 }
 
-void CPlaybackSession::PositionPass(bool* reported)
+void CPlaybackSession::PositionPass(int64_t now, bool* reported)
 {
     if (m_handle == 0 || !m_listener)
         return;
-    const int64_t now = NowMs();
     if (now - m_lastReportMs < 1000)
         return;
     if (m_progressArmed && now - m_lastProgressMs >= kStallMs) {

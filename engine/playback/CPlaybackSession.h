@@ -87,7 +87,7 @@ private:
     // The device said its data has ended and the window has shown all of it.
     bool PlayedOut() const;
     static int PositionLoop(void* user);
-    void PositionPass(bool* reported);
+    void PositionPass(int64_t now, bool* reported);
     // The fields every start sets; null (and nothing but the download flag set) when the device
     // is not in the store.
     CDataManager::DevicePtr BeginStart(bool download, int32_t kind, int deviceId, int channel, int taskId);
