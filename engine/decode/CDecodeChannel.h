@@ -11,7 +11,8 @@
 // held while a frame is handed to NewPlayer, whose calls only queue or copy. Lock order: the
 // real-play module's session mutex, then this mutex, then NewPlayer's registry, then a window.
 // The open flag, library index and pause flag are written by the one module thread using the
-// channel.
+// channel. A playback window's channel passes between the playback module (device playback) and
+// the GUI thread (local files) only once the one using it has closed what it opened.
 //
 // Play-library operations fail (false, 0 or 0.0) without a call when no library is loaded under
 // the channel's index.
@@ -59,14 +60,18 @@ public:
     // ---- Play library (implemented by the software channel) ----------------------------------
 
     // Chooses the play library for the adapter `factory` and opens a stream on the port; mode 0
-    // asks the library to pace pictures itself, live and playback pass 1. True when already open.
+    // asks the library to pace pictures itself, live and playback pass 1. True when a stream is
+    // already open; false, changing nothing, when a file is open.
     virtual bool OpenStream(int factory, int mode) = 0;
     // True when nothing is open; else closes the stream.
     virtual bool CloseStream() = 0;
     // Opens a local recording (UTF-8 path); its file name starts with the factory number of the
     // adapter that recorded it ("3_..."), which chooses the play library. `reserved` is unused.
+    // False, changing nothing, while a stream or file is open on the port: whoever opened it
+    // closes it first.
     virtual bool OpenFile(int reserved, const QString& path) = 0;
-    // Closes the file; the channel counts as closed whatever the library said.
+    // Closes the file; the channel counts as closed whatever the library said. False, changing
+    // nothing, when a stream is open.
     virtual bool CloseFile() = 0;
     // Starts decoding and tells the windows to play.
     virtual bool Play() = 0;
@@ -121,6 +126,7 @@ protected:
     static void DropKey(RENDER_KEY* key);
 
     bool m_open = false;
+    bool m_fileOpen = false;  // what is open is a file (else a stream)
     int m_playSdkIndex = 0;
     const int m_port;
     std::map<QWidget*, RENDER_KEY*> m_mainWindows;

@@ -70,6 +70,10 @@ void CDecodeSoftChannel::UseLibrary(int index)
 bool CDecodeSoftChannel::OpenStream(int factory, int mode)
 {
     const int index = CPlaySdks::IndexFor(factory);
+    // A file on the port belongs to someone else (a local recording played in the window): a
+    // stream opened over it would share the port with it, and its close would end that file.
+    if (m_open && m_fileOpen)
+        return false;
     UseLibrary(index == -1 ? factory : index);
     if (m_open)
         return true;
@@ -96,11 +100,18 @@ bool CDecodeSoftChannel::CloseStream()
     if (!sdk->CloseStream(m_port))
         return false;
     m_open = false;
+    m_fileOpen = false;
     return true;
 }
 
 bool CDecodeSoftChannel::OpenFile(int /*reserved*/, const QString& path)
 {
+    // The port still holds a stream or file that its owner has yet to close: the library would
+    // refuse the file, and the owner's close must still find the port open, on its own library.
+    if (m_open) {
+        ORVANE_LOG(LOG_WARNING, "port %d is still open, file not opened: %s", m_port, path.toUtf8().constData());
+        return false;
+    }
     const int factory = FactoryOfFileName(path);
     const int index = CPlaySdks::IndexFor(factory);
     UseLibrary(index == -1 ? factory : index);
@@ -114,6 +125,7 @@ bool CDecodeSoftChannel::OpenFile(int /*reserved*/, const QString& path)
     }
     PlayApi_DecodeCallback callback = m_playSdkIndex == kSelfDrawingLibrary ? nullptr : &CDecodeSoftChannel::FrameCallback;
     m_open = sdk->OpenFileEx(m_port, local, &CDecodeSoftChannel::FileRefCallback, callback, this);
+    m_fileOpen = m_open;
     if (m_open && callback != nullptr && g_lentPlanesWanted.load())
         sdk->SetDecodePlanesCallback(m_port, &CDecodeSoftChannel::PlanesCallback, this);
     return m_open;
@@ -121,9 +133,14 @@ bool CDecodeSoftChannel::OpenFile(int /*reserved*/, const QString& path)
 
 bool CDecodeSoftChannel::CloseFile()
 {
+    // A stream is closed by the one who opened it, with CloseStream: taken for closed here it
+    // would never be.
+    if (m_open && !m_fileOpen)
+        return false;
     CPlaySdk* sdk = Sdk();
     const bool result = sdk != nullptr && sdk->CloseFile(m_port);
     m_open = false;
+    m_fileOpen = false;
     return result;
 }
 

@@ -227,6 +227,7 @@ bool CPlayBackHandle::StopPlayByFileLocked(int taskId, bool final, int nextFile,
     m.Set(Word::SecondWindow, job->partnerWindow >= 0 ? job->partnerWindow : -1);
     m.Set(Word::FollowTask, followTaskId);
     m.Set(Word::FollowFlag, followFlag);
+    CountStopSent(job->window);
     SendCommand(m);
 
     CPlayWndInfo* second = Record(job->partnerWindow);
@@ -462,6 +463,7 @@ bool CPlayBackHandle::StopPlayByTimeLocked(int taskId, int followTaskId, int fol
     m.Set(Word::SecondWindow, job->partnerWindow >= 0 ? job->partnerWindow : -1);
     m.Set(Word::FollowTask, followTaskId);
     m.Set(Word::FollowFlag, followFlag);
+    CountStopSent(job->window);
     SendCommand(m);
     if (CPlayWndInfo* second = Record(job->partnerWindow))
         second->Reset();
@@ -482,6 +484,7 @@ void CPlayBackHandle::StopWindowLocked(int window, int keepTaskId)
     CPlayWndInfo* record = Record(window);
     if (!record)
         return;
+    DropWaitingFile(window, keepTaskId);
     const PLAY_WND_STATE s = record->Get();
     if (s.state == WND_STATE_PLAYBACK) {
         if (s.playbackMode == PLAYBACK_BY_TIME)
@@ -661,6 +664,12 @@ bool CPlayBackHandle::OpenLocalFileLocked(FILE_PLAY_TASK job, bool newJob)
     CPlayWndInfo* second = job.partnerWindow != job.window ? Record(job.partnerWindow) : nullptr;
     if (second)
         StopWindowLocked(job.partnerWindow, job.taskId);
+    // A device playback's stop is carried out by the engine later, and until then its stream
+    // holds the channel: the file opens once the engine has answered every such stop.
+    if (m_stopsInFlight[static_cast<size_t>(job.window)] > 0) {
+        m_waitingFile[static_cast<size_t>(job.window)] = WaitingFile{job.taskId, second ? job.partnerWindow : -1};
+        return true;
+    }
 
     ILocalPlayChannel* channel = CLocalPlayChannels::Get(kPlaybackPortBase + job.window);
     const RECORD_FILE_INFO& file = job.files[static_cast<size_t>(job.fileIndex)];
@@ -705,6 +714,59 @@ bool CPlayBackHandle::OpenLocalFileLocked(FILE_PLAY_TASK job, bool newJob)
     if (second)
         emit sig_SpeedInfo(second->GetIndex(), kNormalSpeed);
     return true;
+}
+
+void CPlayBackHandle::CountStopSent(int window)
+{
+    if (window >= 0 && window < kWindows)
+        ++m_stopsInFlight[static_cast<size_t>(window)];
+}
+
+void CPlayBackHandle::OnPortStopAnswered(int window)
+{
+    std::lock_guard lock(m_mutex);
+    if (window < 0 || window >= kWindows)
+        return;
+    int& inFlight = m_stopsInFlight[static_cast<size_t>(window)];
+    if (inFlight > 0)
+        --inFlight;
+    const int taskId = m_waitingFile[static_cast<size_t>(window)].taskId;
+    if (inFlight > 0 || taskId == 0)
+        return;
+    // The decode channels are driven on the handle's own thread.
+    QPointer<CPlayBackHandle> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, window, taskId] {
+            if (self)
+                self->OpenWaitingFile(window, taskId);
+        },
+        Qt::QueuedConnection);
+}
+
+void CPlayBackHandle::OpenWaitingFile(int window, int taskId)
+{
+    std::lock_guard lock(m_mutex);
+    WaitingFile& waiting = m_waitingFile[static_cast<size_t>(window)];
+    // Given something else meanwhile, or another stop went out since.
+    if (waiting.taskId != taskId || m_stopsInFlight[static_cast<size_t>(window)] > 0)
+        return;
+    waiting = WaitingFile{};
+    if (auto job = Tasks()->GetFilePlayTask(taskId))
+        OpenLocalFileLocked(*job, false);
+}
+
+void CPlayBackHandle::DropWaitingFile(int window, int keepTaskId)
+{
+    for (WaitingFile& waiting : m_waitingFile) {
+        if (waiting.taskId == 0 || waiting.taskId == keepTaskId)
+            continue;
+        const size_t own = static_cast<size_t>(&waiting - m_waitingFile.data());
+        if (static_cast<int>(own) != window && waiting.partnerWindow != window)
+            continue;
+        Tasks()->DelFilePlayTask(waiting.taskId);
+        waiting = WaitingFile{};
+    }
 }
 
 void CPlayBackHandle::FileEndCallback(int32_t port, void* user)
@@ -969,6 +1031,7 @@ void CPlayBackHandle::OnStopResult(const PROCESS_MSG& request, const PROCESS_MSG
         const int second = request.Get(Word::SecondWindow);
         if (second >= 0 && second < kWindows)
             emit sig_ResetWndBtnStatus(second);
+        OnPortStopAnswered(request.Get(Word::Window));
         if (kind == PLAYBACK_BY_TIME) {
             Tasks()->DelTimePlayTask(taskId);
             dropped = true;

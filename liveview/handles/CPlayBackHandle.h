@@ -89,6 +89,10 @@ public:
     // ---- Local files --------------------------------------------------------------------------
     // Plays the job's current file on the window's decode channel. A new job gets a task id
     // and is stored; false when the window has no record or the channel refuses the file.
+    // While the engine has yet to answer a stop of a device playback that decodes on that
+    // channel (the window's own, stopped here, or one stopped just before), the file waits for
+    // the answer and opens then (true now, the window idle meanwhile); whatever else the
+    // window is given first takes its place.
     bool OpenLocalFile(FILE_PLAY_TASK job, bool newJob);
     // The window's current picture into `fileName` (UTF-8); false when it does not fit 255
     // bytes in the local code page, the window has no record or no channel.
@@ -146,6 +150,10 @@ private:
     bool StopPlayByTimeLocked(int taskId, int followTaskId, int followFlag);
     void StopWindowLocked(int window, int keepTaskId);
     bool OpenLocalFileLocked(FILE_PLAY_TASK job, bool newJob);
+    void CountStopSent(int window);
+    void OnPortStopAnswered(int window);
+    void OpenWaitingFile(int window, int taskId);
+    void DropWaitingFile(int window, int keepTaskId);
     bool StartDownload(int kind, int taskId, const QString& fileName);
     void ResetPair(int window);
     void DropDownloadFile(int taskId, bool failed);
@@ -155,4 +163,13 @@ private:
     std::vector<int> m_multiTasks;  // task ids of the last multi play's spans
     std::map<int, DownloadTarget> m_downloads;  // task id -> target this handle asked for
     std::array<FileEndToken, kWindows> m_fileEnd{};
+    // Per decode channel of a playback window: device playback stops on it that the engine has
+    // not answered yet (its stream stays open until then), and the local job whose file waits
+    // for them to end.
+    struct WaitingFile {
+        int taskId = 0;
+        int partnerWindow = -1;
+    };
+    std::array<int, kWindows> m_stopsInFlight{};
+    std::array<WaitingFile, kWindows> m_waitingFile{};
 };

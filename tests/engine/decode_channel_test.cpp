@@ -1,6 +1,6 @@
 // Decode channels and their pool: ports, windows and keys, the frame fan-out to main and
 // secondary windows, the choice of play library, the decode-password notice and its debounce,
-// sound ports; end to end with the real play library.
+// sound ports, an open refused on a busy port; end to end with the real play library.
 #include "FakeVideoRender.h"
 #include "TestPlaySdks.h"
 #include "TestStreamEncoder.h"
@@ -15,6 +15,8 @@
 #include "tests/support/TestWait.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -284,6 +286,53 @@ TEST_F(RealPlayLibraryTest, DecodedPicturesReachTheWindowsRendererAndStopRemoves
     EXPECT_FALSE(channel->HasWindow(&m_main));
     QCoreApplication::processEvents();
     EXPECT_EQ(NewPlayer::Instance()->WindowCount(), 0);
+    EXPECT_TRUE(channel->CloseStream());
+}
+
+TEST_F(RealPlayLibraryTest, AnOpenRefusedOnABusyPortLeavesWhatIsOpenToItsOwnerToClose)
+{
+    // A local recording of the adapter of library 2, and one of an adapter without a library.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    testing_playapi::StreamSpec spec;
+    const auto bytes = testing_playapi::FrameStream(spec, testing_playapi::EncodePictures(spec, 10));
+    auto write = [&](const char* name) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        return path;
+    };
+    const QString clip = write("2_clip.dav");
+    const QString foreign = write("5_clip.dav");
+    m_pool->CreateChannels(80);
+    CDecodeChannel* channel = m_pool->GetChannel(65);  // playback window 1
+
+    // A device playback streams on the port; a file played into the window meanwhile is refused
+    // (by the channel or the library) and leaves the stream as it was.
+    ASSERT_TRUE(channel->OpenStream(2, 0));
+    channel->AddWindow(&m_main);
+    ASSERT_TRUE(channel->Play());
+    for (const QString& path : {clip, foreign}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(channel->OpenFile(0, path));
+        EXPECT_TRUE(channel->IsOpen());
+        EXPECT_EQ(channel->PlaySdkIndex(), 2);
+    }
+    EXPECT_FALSE(channel->CloseFile()) << "a file's close ended the stream";
+    EXPECT_TRUE(channel->IsOpen());
+
+    // The playback's own stop really closes it: the port takes the file, then a stream again.
+    EXPECT_TRUE(channel->Stop());
+    EXPECT_TRUE(channel->CloseStream());
+    EXPECT_FALSE(channel->IsOpen());
+    ASSERT_TRUE(channel->OpenFile(0, clip)) << "the port is still held";
+    EXPECT_FALSE(channel->OpenStream(2, 0)) << "a stream over the file";
+    EXPECT_FALSE(channel->CloseStream());
+    EXPECT_TRUE(channel->IsOpen());
+    EXPECT_TRUE(channel->CloseFile());
+    EXPECT_FALSE(channel->IsOpen());
+    EXPECT_TRUE(channel->OpenStream(2, 0)) << "the port is still held";
     EXPECT_TRUE(channel->CloseStream());
 }
 

@@ -1,5 +1,6 @@
 // The playback handle against recorded commands and stand-in decode channels: the speed
-// ladder, pause and seek, multi play, failed download starts and local jobs of several files.
+// ladder, pause and seek, multi play, failed download starts, local jobs of several files and
+// the hand-over of a window's channel from a device playback to a local file.
 
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
@@ -20,6 +21,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -149,6 +151,28 @@ protected:
             job.files.push_back(f);
         }
         return job;
+    }
+
+    // A device playback of one record file in `window`.
+    static FILE_PLAY_TASK DeviceJob(int window)
+    {
+        FILE_PLAY_TASK job;
+        job.deviceId = 3;
+        job.channel = 2;
+        job.window = window;
+        job.files.push_back(RECORD_FILE_INFO{});
+        return job;
+    }
+    // The engine's answer to the n-th stop sent, as the reply pump hands it on.
+    void AnswerStop(size_t n)
+    {
+        const auto stops = Sent(CMD_PB_STOP);
+        ASSERT_LT(n, stops.size());
+        PROCESS_MSG reply = stops[n];
+        reply.kind = MSG_KIND_REPLY;
+        reply.result = 0;
+        std::thread pump([&] { Handle()->OnResult(stops[n], reply); });
+        pump.join();
     }
 
     std::vector<PROCESS_MSG> sent;
@@ -297,6 +321,100 @@ TEST_F(PlaybackHandleTest, LocalJobOfThreeFilesChainsInTheSameWindowsOnTheGuiThr
     channel.EndFile();
     QCoreApplication::processEvents();
     EXPECT_EQ(channel.opened.size(), 3u);
+}
+
+TEST_F(PlaybackHandleTest, ALocalFileOpensOnlyOnceTheEngineEndedEveryDevicePlaybackOnItsChannel)
+{
+    // The device playbacks a window had when its local file was asked for, and how many stops
+    // of them the engine has yet to answer then.
+    struct Case {
+        const char* name;
+        std::function<void(CPlayBackHandle*)> before;
+        size_t stops;
+    };
+    const Case table[] = {
+        {"one playing", [](CPlayBackHandle* h) { auto job = DeviceJob(1); h->StartPlayByFile(&job); }, 1},
+        {"one stopped just before",
+         [](CPlayBackHandle* h) {
+             auto job = DeviceJob(1);
+             h->StartPlayByFile(&job);
+             h->StopWindow(1);
+         },
+         1},
+        {"one stopped, the next playing",
+         [](CPlayBackHandle* h) {
+             auto first = DeviceJob(1);
+             h->StartPlayByFile(&first);
+             TIME_PLAY_TASK second;
+             second.deviceId = 3;
+             second.channel = 3;
+             second.window = 1;
+             h->StartPlayByTime(&second, true);
+         },
+         2},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        CFakeLocalChannel& channel = *source.channels[1];
+        channel.opened.clear();
+        sent.clear();
+        c.before(Handle());
+        ASSERT_TRUE(Handle()->OpenLocalFile(LocalJob(1, -1, 2), true));
+        ASSERT_EQ(Sent(CMD_PB_STOP).size(), c.stops);
+        for (size_t n = 0; n < c.stops; ++n) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(channel.opened.empty()) << "opened while the engine still streams on the channel";
+            EXPECT_EQ(Sent(CMD_PB_STOP)[n].Get(MsgWord<48>{}), 1);
+            ASSERT_NO_FATAL_FAILURE(AnswerStop(n));
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(channel.opened.size(), 1u);
+        EXPECT_EQ(channel.opened[0], "/rec/3_file0.dat");
+        EXPECT_EQ(Wnd(1)->GetState(), WND_STATE_LOCAL_FILE);
+        // Its next file follows on the same channel at once.
+        channel.EndFile();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(channel.opened.size(), 2u);
+        EXPECT_EQ(Wnd(1)->GetState(), WND_STATE_LOCAL_FILE);
+        Handle()->StopWindow(1);
+    }
+}
+
+TEST_F(PlaybackHandleTest, ALocalFileWaitingForItsChannelGivesWayToWhatTheWindowIsGivenNext)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CPlayBackHandle*)> next;
+        int state;  // of window 1 in the end
+    };
+    const Case table[] = {
+        {"a device playback", [](CPlayBackHandle* h) { auto job = DeviceJob(1); h->StartPlayByFile(&job); },
+         WND_STATE_PLAYBACK},
+        {"a stop of all windows", [](CPlayBackHandle* h) { h->StopAll(); }, WND_STATE_IDLE},
+        {"a local file in its second window", [](CPlayBackHandle* h) { h->OpenLocalFile(LocalJob(0, 1, 1), true); },
+         WND_STATE_LOCAL_FILE},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        for (auto& channel : source.channels)
+            channel->opened.clear();
+        sent.clear();
+        auto device = DeviceJob(1);
+        Handle()->StartPlayByFile(&device);
+        ASSERT_TRUE(Handle()->OpenLocalFile(LocalJob(1, -1, 1), true));
+        const int waiting = CRuntimeState::Instance()->NewRequestId() - 1;  // the local job's id
+        c.next(Handle());
+        for (size_t n = 0; n < Sent(CMD_PB_STOP).size(); ++n)
+            ASSERT_NO_FATAL_FAILURE(AnswerStop(n));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(source.channels[1]->opened.empty()) << "the waiting file opened over what came after it";
+        EXPECT_FALSE(CTaskParamManager::Instance()->GetFilePlayTask(waiting)) << "its job stays behind";
+        EXPECT_EQ(Wnd(1)->GetState(), c.state);
+        Handle()->StopAll();
+        for (size_t n = 0; n < Sent(CMD_PB_STOP).size(); ++n)
+            ASSERT_NO_FATAL_FAILURE(AnswerStop(n));
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(PlaybackHandleTest, FailedDownloadStartShowsFailedAndRemovesOnlyItsOwnFile)
