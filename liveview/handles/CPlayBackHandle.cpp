@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -521,6 +522,30 @@ void CPlayBackHandle::StopAll()
     m_multiTasks.clear();
 }
 
+int CPlayBackHandle::WindowPlayingChannel(int deviceId, int channel, int window, int partner) const
+{
+    std::lock_guard lock(m_mutex);
+    // The playbacks a start into these windows stops before it goes out.
+    std::vector<int> stopped;
+    for (int w : {window, partner}) {
+        if (const CPlayWndInfo* record = Record(w)) {
+            const PLAY_WND_STATE s = record->Get();
+            if (s.state == WND_STATE_PLAYBACK)
+                stopped.push_back(s.playbackTaskId);
+        }
+    }
+    for (int w = 0; w < kWindows; ++w) {
+        const CPlayWndInfo* record = Record(w);
+        if (!record || w == window || w == partner)
+            continue;
+        const PLAY_WND_STATE s = record->Get();
+        if (s.state == WND_STATE_PLAYBACK && s.deviceId == deviceId && s.channel == channel &&
+            std::find(stopped.begin(), stopped.end(), s.playbackTaskId) == stopped.end())
+            return w;
+    }
+    return -1;
+}
+
 bool CPlayBackHandle::IsMultiPlay() const
 {
     std::lock_guard lock(m_mutex);
@@ -676,6 +701,7 @@ bool CPlayBackHandle::OpenLocalFileLocked(FILE_PLAY_TASK job, bool newJob)
     const QString path = QString::fromUtf8(file.filePath, static_cast<qsizetype>(strnlen(file.filePath, sizeof file.filePath)));
     if (!channel || !channel->OpenFile(path)) {
         Tasks()->DelFilePlayTask(job.taskId);
+        RefuseLocalFile(job, path);
         return false;
     }
     QWidget* main = job.windowHandle ? WidgetOf(job.windowHandle) : record->GetWndHandle();
@@ -688,6 +714,7 @@ bool CPlayBackHandle::OpenLocalFileLocked(FILE_PLAY_TASK job, bool newJob)
     if (!channel->Play()) {
         channel->CloseFile();
         Tasks()->DelFilePlayTask(job.taskId);
+        RefuseLocalFile(job, path);
         return false;
     }
     ApplyLocalSvac(job.window, channel, secondary == nullptr);
@@ -767,6 +794,17 @@ void CPlayBackHandle::DropWaitingFile(int window, int keepTaskId)
         Tasks()->DelFilePlayTask(waiting.taskId);
         waiting = WaitingFile{};
     }
+}
+
+// Whichever way the file came (a record page, the window's own file button, the next file of a
+// list), the operator learns which file did not play and the windows look idle again.
+void CPlayBackHandle::RefuseLocalFile(const FILE_PLAY_TASK& job, const QString& path)
+{
+    emit sig_ResetWndBtnStatus(job.window);
+    if (job.partnerWindow >= 0 && job.partnerWindow != job.window)
+        emit sig_ResetWndBtnStatus(job.partnerWindow);
+    const char* key = QFileInfo::exists(path) ? "Tip.The file cannot be played: %1" : "Tip.The file does not exist: %1";
+    emit sig_PlayRefused(job.window, Tr(key).arg(QDir::toNativeSeparators(path)));
 }
 
 void CPlayBackHandle::FileEndCallback(int32_t port, void* user)
@@ -979,14 +1017,16 @@ void CPlayBackHandle::OnStartResult(const PROCESS_MSG& request, const PROCESS_MS
 
     std::lock_guard lock(m_mutex);
     int window = -1;
+    int deviceId = 0;
+    int channel = 0;
     if (kind == PLAYBACK_BY_FILE) {
         if (auto job = Tasks()->GetFilePlayTask(taskId))
-            window = job->window;
+            std::tie(window, deviceId, channel) = std::tuple(job->window, job->deviceId, job->channel);
         else
             return;
     } else {
         if (auto job = Tasks()->GetTimePlayTask(taskId))
-            window = job->window;
+            std::tie(window, deviceId, channel) = std::tuple(job->window, job->deviceId, job->channel);
         else
             return;
     }
@@ -1007,15 +1047,33 @@ void CPlayBackHandle::OnStartResult(const PROCESS_MSG& request, const PROCESS_MS
         return;
     }
     const PLAY_WND_STATE s = record->Get();
-    if (s.playbackTaskId == taskId) {
-        if (s.partner && s.partner->Get().playbackTaskId == taskId)
+    const bool shown = s.playbackTaskId == taskId;
+    int partner = -1;
+    if (shown) {
+        if (s.partner && s.partner->Get().playbackTaskId == taskId) {
+            partner = s.partner->GetIndex();
             s.partner->Reset();
+        }
         record->Reset();
     }
     if (kind == PLAYBACK_BY_FILE)
         Tasks()->DelFilePlayTask(taskId);
     else
         Tasks()->DelTimePlayTask(taskId);
+    // A refused start is no playback: the windows it took look idle again, and the operator
+    // hears why, rather than watching a window that never shows a picture.
+    if (shown) {
+        emit sig_ResetWndBtnStatus(window);
+        if (partner >= 0)
+            emit sig_ResetWndBtnStatus(partner);
+    }
+    QString text;
+    const int other = reply.result == -10 ? WindowPlayingChannel(deviceId, channel, -1, -1) : -1;
+    if (other >= 0)
+        text = Tr("Tip.This channel already plays in playback window %1!").arg(other + 1);
+    else
+        text = Tr("Tip.The playback did not start: %1").arg(GetErrorMessage(&reply));
+    emit sig_PlayRefused(window, text);
 }
 
 void CPlayBackHandle::OnStopResult(const PROCESS_MSG& request, const PROCESS_MSG& reply)

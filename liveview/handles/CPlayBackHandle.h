@@ -85,6 +85,10 @@ public:
     // True while a window still plays a span of the last multi play: it ends with its
     // playbacks (stopped, played out or failed to start), not only through StopAll.
     bool IsMultiPlay() const;
+    // The playback window (0-3) that plays the device channel from the device, leaving out the
+    // windows whose playback a start into `window` (and `partner`) would stop first; -1 when
+    // none. The engine runs one session per device channel and refuses a second one.
+    int WindowPlayingChannel(int deviceId, int channel, int window, int partner) const;
 
     // ---- Local files --------------------------------------------------------------------------
     // Plays the job's current file on the window's decode channel. A new job gets a task id
@@ -126,6 +130,9 @@ signals:
     // A window began to play (the device confirmed the start, or a local file opened) at the
     // speed it now records; a stop clears the window's speed, so each start shows it anew.
     void sig_SpeedInfo(int window, int speed);
+    // A play that never started (the engine refused it, or the local file could not be opened),
+    // in words for the operator; the window is idle again and its buttons reset.
+    void sig_PlayRefused(int window, const QString& text);
 
 private:
     bool ChangeSpeed(int window, bool faster);
@@ -156,6 +163,7 @@ private:
     void DropWaitingFile(int window, int keepTaskId);
     bool StartDownload(int kind, int taskId, const QString& fileName);
     void ResetPair(int window);
+    void RefuseLocalFile(const FILE_PLAY_TASK& job, const QString& path);
     void DropDownloadFile(int taskId, bool failed);
 
     mutable std::recursive_mutex m_mutex;

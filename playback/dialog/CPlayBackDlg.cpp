@@ -106,6 +106,9 @@ CPlayBackDlg::CPlayBackDlg(QWidget* parent) : QDialog(parent)
             Qt::DirectConnection);
     connect(handle, &CPlayBackHandle::sig_WindowMessage, this, &CPlayBackDlg::sig_SetWndMessage, Qt::DirectConnection);
     connect(handle, &CPlayBackHandle::sig_SpeedInfo, this, &CPlayBackDlg::sig_SetSpeedInfo, Qt::DirectConnection);
+    // Queued: the handle says it while it holds its lock, and a prompt waits for the operator.
+    connect(handle, &CPlayBackHandle::sig_PlayRefused, this,
+            [this](int, const QString& text) { slot_Messagebox(PbTr("System.Prompt"), text); }, Qt::QueuedConnection);
 
     connect(m_toolBox, qOverload<int>(&CMyToolBox::currentItemChanged), this, &CPlayBackDlg::slot_switPage);
     connect(m_panelux, &CPanelux::sig_OnWndBtnClick, this, &CPlayBackDlg::slot_BtnClicked);

@@ -335,10 +335,11 @@ void CLocalRecordSearchWidget::slot_btnPlay(int row)
             break;
         }
     }
-    if (picture)
+    if (picture) {
         OpenPictures(row);
-    else
-        PlayRecordings(row);
+    } else if (!PlayRecordings(row)) {
+        return;  // the page stays where the operator chose: nothing plays
+    }
     emit sig_PlayeMode(0);
 }
 
@@ -356,18 +357,18 @@ void CLocalRecordSearchWidget::OpenPictures(int row)
     }
 }
 
-void CLocalRecordSearchWidget::PlayRecordings(int row)
+bool CLocalRecordSearchWidget::PlayRecordings(int row)
 {
     CPlayBackHandle* handle = CPlayBackHandle::Instance();
     if (handle->IsMultiPlay()) {
         PbWarn(this, "System.Prompt", "Tip.Multi playing now,please first close multi play!");
-        return;
+        return false;
     }
     CRuntimeState* hub = CRuntimeState::Instance();
     CPlayWndInfo* active = hub->GetPlaybackWnd(m_activeWnd);
     if (!active) {
         PbWarn(this, "System.Prompt", "Tip.Please select one Window!");
-        return;
+        return false;
     }
     FILE_PLAY_TASK task;
     task.window = m_activeWnd;
@@ -380,24 +381,35 @@ void CLocalRecordSearchWidget::PlayRecordings(int row)
             task.partnerWindowHandle = static_cast<int32_t>(CIdRegistry::Instance().RegisterWindow(second->GetWndHandle()));
         }
     }
+    QStringList unplayable;  // what the operator chose and cannot be played, one line each
     for (int r : ResultRows::Chosen(m_resultTable, row, false)) {
         const auto entry = ResultRows::Entry(m_resultTable, r, ResultRows::OWNER_LOCAL);
         if (!entry)
             continue;
         const auto device = CDataManager::Instance()->GetDevice(entry->deviceId);
         const QString path = QString::fromUtf8(entry->filePath, static_cast<qsizetype>(strnlen(entry->filePath, sizeof entry->filePath)));
-        if (!device || !IsOpenable(path))
+        if (!device)
             continue;
+        if (!IsOpenable(path)) {
+            const char* key = QFileInfo::exists(path) ? "Tip.The file cannot be played: %1" : "Tip.The file does not exist: %1";
+            unplayable << PbTr(key).arg(QDir::toNativeSeparators(path));
+            continue;
+        }
         task.deviceId = entry->deviceId;
         task.channel = entry->channel;
         task.decoderValue = device->DevFac;
         task.files.push_back(*entry);
     }
+    if (!unplayable.isEmpty())
+        PbWarnText(this, "System.Prompt", unplayable.join(u'\n'));
     if (task.files.empty()) {
-        PbWarn(this, "System.Prompt", "Tip.Please select one record!");
-        return;
+        if (unplayable.isEmpty())
+            PbWarn(this, "System.Prompt", "Tip.Please select one record!");
+        else if (active->GetState() == WND_STATE_IDLE && m_playbackDlg)
+            m_playbackDlg->ResetWndBtnStatus(m_activeWnd);  // its bar shows no play that never began
+        return false;
     }
-    handle->OpenLocalFile(task, true);
+    return handle->OpenLocalFile(task, true);
 }
 
 // ---- Position --------------------------------------------------------------------------------

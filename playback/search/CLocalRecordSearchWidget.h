@@ -89,7 +89,8 @@ private:
     void FillTree();
     bool BuildCondition(RECORD_QUERY_PARAM* condition);
     void OpenPictures(int row);
-    void PlayRecordings(int row);
+    // True when a file went to the window (the handle says so itself when it cannot open it).
+    bool PlayRecordings(int row);
     void ForgetIfSelected(QTreeWidgetItem* item);
 
     QPointer<QTableWidget> m_resultTable;

@@ -152,7 +152,9 @@ TEST_F(LocalSearchTest, PlaysOnlyFilesInsideTheStorageFolders)
 
     Table()->item(1, 0)->setCheckState(Qt::Checked);
     m_local->slot_btnPlay(-1);
-    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, PbTr("Tip.Please select one record!"));
+    // Refused, and said so by name: a file outside those folders is not played.
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text,
+              PbTr("Tip.The file cannot be played: %1").arg(QDir::toNativeSeparators(outside)));
     EXPECT_TRUE(m_channels.channels[1].opened.empty());
 
     Table()->item(0, 0)->setCheckState(Qt::Checked);
@@ -175,7 +177,6 @@ TEST_F(LocalSearchTest, PlaysOnlyFilesInsideTheStorageFolders)
     m_local->slot_btnPlay(0);
     EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, PbTr("Tip.Multi playing now,please first close multi play!"));
     EXPECT_EQ(m_channels.channels[1].opened.size(), 2u);
-    (void)outside;
 }
 
 }  // namespace

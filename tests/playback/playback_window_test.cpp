@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -266,6 +267,70 @@ TEST_F(PlaybackWindowTest, ASeekWhoseRestartFailedShowsThePlaybackStopped)
         const auto stops = SentOf(CMD_PB_STOP);
         ASSERT_EQ(stops.size(), 1u) << "the stopped session is not closed";
         EXPECT_EQ(stops[0].Get(MsgPlayback::TaskId), task);
+    }
+}
+
+// A start the engine refuses (the reply to 403 is not 0) is no playback: the operator reads why,
+// the window is idle and its bar shows no speed. A channel refused because another window plays
+// it names that window.
+TEST_F(PlaybackWindowTest, AStartTheEngineRefusedIsSaidAndItsWindowIsIdle)
+{
+    struct Case {
+        const char* name;
+        bool byTime;
+        bool playsInWindow1;  // the channel plays in playback window 1 meanwhile
+        int result;
+        QString text;
+    };
+    const Case cases[] = {
+        {"second session of a channel", false, true, -10, PbTr("Tip.This channel already plays in playback window %1!").arg(1)},
+        {"channel held elsewhere", false, false, -10,
+         PbTr("Tip.The playback did not start: %1").arg(PbTr("Tip.The channel is opened!"))},
+        {"failed start by time", true, false, -1, PbTr("Tip.The playback did not start: %1").arg(PbTr("Tip.Unknown error!"))},
+    };
+    QWidget* frame = nullptr;
+    for (QWidget* p = static_cast<QWidget*>(m_dlg->Panelux()->GetHWND(2)); p && !frame; p = p->parentWidget())
+        if (p->objectName() == QLatin1String("CVideoWidget"))
+            frame = p;
+    ASSERT_NE(frame, nullptr);
+    auto* speed = frame->findChild<QLabel*>(QStringLiteral("speedLabel"));
+    ASSERT_NE(speed, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPlayBackHandle::Instance()->StopAll();
+        m_prompts.ClearPrompts();
+        if (c.playsInWindow1)
+            PlayByFile(0);
+        int task = 0;
+        if (c.byTime) {
+            TIME_PLAY_TASK job;
+            job.deviceId = m_device;
+            job.channel = 2;
+            job.window = 2;
+            ASSERT_TRUE(CPlayBackHandle::Instance()->StartPlayByTime(&job, true));
+            task = job.taskId;
+        } else {
+            task = PlayByFile(2);
+        }
+        m_dlg->Panelux()->SetSpeedInfo(2, CPlayBackHandle::kNormalSpeed);  // the bar of a window that plays
+        ASSERT_EQ(speed->text(), QStringLiteral("1X"));
+        const auto starts = SentOf(CMD_PB_START);
+        ASSERT_FALSE(starts.empty());
+        const PROCESS_MSG start = starts.back();
+        ASSERT_EQ(start.Get(MsgPlayback::TaskId), task);
+        Take();
+        m_dlg->OnPlaybackMessage(start, Reply(start, c.result));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 1);
+        EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, c.text);
+        EXPECT_EQ(Wnd(2)->GetState(), WND_STATE_IDLE);
+        EXPECT_EQ(speed->text(), QString()) << "the bar still shows the play";
+        EXPECT_FALSE(CTaskParamManager::Instance()->GetFilePlayTask(task).has_value());
+        EXPECT_FALSE(CTaskParamManager::Instance()->GetTimePlayTask(task).has_value());
+        EXPECT_TRUE(Sent().empty()) << "a refused start needs no stop";
+        if (c.playsInWindow1) {
+            EXPECT_EQ(Wnd(0)->GetState(), WND_STATE_PLAYBACK) << "the other window's playback was touched";
+        }
     }
 }
 

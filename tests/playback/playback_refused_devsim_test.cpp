@@ -1,0 +1,163 @@
+// Plays that cannot begin, through the playback window against devsim: a device channel that
+// already plays in another window, a local recording whose file went away after the search, and
+// one the play library will not open. Each is said in words, names what it is about, and leaves
+// the window it was meant for idle, with the record page still in front.
+#include "PlaybackDevsimFixture.h"
+
+#if defined(ORVANE_ENGINE_E2E)
+
+#include "playback/dialog/PlaybackText.h"
+#include "playback/search/COpratingCell.h"
+
+#include <QDir>
+#include <QRadioButton>
+
+namespace {
+
+enum class Refusal { ChannelPlaysElsewhere, LocalFileMissing, LocalFileRefused };
+
+struct RefusalCase {
+    const char* name;
+    Refusal refusal;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayRefusedDevsimTest : public PlaybackDevsimTest, public ::testing::WithParamInterface<RefusalCase> {
+protected:
+    static constexpr int kChannel = 2;
+
+    // Clicks a row's Play link of a record page's table.
+    void ClickPlayLink(QTableWidget* table, int row)
+    {
+        auto* cell = qobject_cast<COpratingCell*>(table->cellWidget(row, 2));
+        ASSERT_NE(cell, nullptr) << "row " << row << " has no links";
+        QTest::mouseClick(cell->PlayButton(), Qt::LeftButton);
+    }
+
+    // A manual recording of the channel in the program's own index, as the live page leaves
+    // one; its file holds `bytes`.
+    QString IndexRecording(const QString& name, const QByteArray& bytes)
+    {
+        QDir().mkpath(RecordFolder());
+        const QString path = QDir(RecordFolder()).absoluteFilePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        RECORD_FILE_INFO entry{};
+        entry.deviceId = m_device;
+        entry.recordType = 4;  // manual
+        entry.channel = kChannel;
+        const std::time_t now = QDateTime::currentSecsSinceEpoch();
+        entry.beginTime = static_cast<int32_t>(now - 120);
+        entry.endTime = static_cast<int32_t>(now - 60);
+        entry.fileSize = static_cast<int32_t>(bytes.size() / 1024);
+        const QByteArray utf8 = path.toUtf8();
+        std::memcpy(entry.filePath, utf8.constData(), static_cast<size_t>(utf8.size()));
+        const auto device = m_store->GetDevice(m_device);
+        std::memcpy(entry.deviceAddress, device->Adress, strnlen(device->Adress, sizeof device->Adress));
+        EXPECT_TRUE(CStorageInfoThread::Instance()->AddFile(entry));
+        return path;
+    }
+
+    // The local record page: the channel ticked, manual recordings of today, Query; one row.
+    void SearchLocalRecordings()
+    {
+        OpenSection(PLAYBACK_PAGE_LOCAL);
+        ASSERT_EQ(m_dlg->CellWidget(), m_dlg->LocalResultFrame());
+        CLocalRecordSearchWidget* local = m_dlg->LocalSearch();
+        QTreeWidget* tree = local->DeviceTree();
+        ASSERT_GT(tree->topLevelItemCount(), 0);
+        QTreeWidgetItem* deviceItem = tree->topLevelItem(0);
+        tree->expandItem(deviceItem);
+        ASSERT_NO_FATAL_FAILURE(ClickTickBox(tree, tree->indexFromItem(deviceItem->child(kChannel))));
+        ASSERT_EQ(local->SelectedChannel(), deviceItem->child(kChannel));
+        QTest::mouseClick(local->ManualButton(), Qt::LeftButton);
+        ASSERT_TRUE(local->ManualButton()->isChecked());
+        local->DateEdit()->setDate(QDate::currentDate());
+        local->TimeBegin()->setTime(QTime(0, 0));
+        local->TimeEnd()->setTime(QTime(23, 59, 59));
+        QTest::mouseClick(local->SearchButton(), Qt::LeftButton);
+        ASSERT_EQ(LocalTable()->rowCount(), 1) << "the search does not find the recording";
+    }
+};
+
+TEST_P(PlayRefusedDevsimTest, IsSaidInWordsAndLeavesTheWindowIdle)
+{
+    const RefusalCase& c = GetParam();
+    int target = 1;
+    int playingTask = 0;
+    QString expected;
+    PreparePictures({kChannel});
+
+    if (c.refusal == Refusal::ChannelPlaysElsewhere) {
+        // The channel plays in window 1 (index 0), started from the device record page.
+        TickChannel(kChannel);
+        ASSERT_NO_FATAL_FAILURE(SearchYesterday());
+        ASSERT_GE(Table()->rowCount(), 3);
+        ASSERT_NO_FATAL_FAILURE(ClickPlayLink(Table(), 1));
+        ASSERT_EQ(m_dlg->CellWidget(), m_dlg->Panelux());
+        ASSERT_GE(WaitShownFrame(0, kChannel), 0) << "the first play shows nothing";
+        playingTask = Wnd(0).playbackTaskId;
+        // Window 2 is chosen, and another record of the same channel is played there.
+        ASSERT_NO_FATAL_FAILURE(ActivateCell(target));
+        OpenSection(PLAYBACK_PAGE_DEVICE);
+        ASSERT_EQ(m_dlg->CellWidget(), m_dlg->ResultFrame());
+        ASSERT_NO_FATAL_FAILURE(ClickPlayLink(Table(), 2));
+        expected = PbTr("Tip.This channel already plays in playback window %1!").arg(1);
+    } else {
+        target = 2;
+        ASSERT_NO_FATAL_FAILURE(ActivateCell(target));
+        const bool missing = c.refusal == Refusal::LocalFileMissing;
+        // The second is a recording of a device family this station has no play library for.
+        const QString path = IndexRecording(missing ? QStringLiteral("00_dvr1_3_20261217_101010.h264")
+                                                    : QStringLiteral("77_dvr1_3_20261217_101010.h264"),
+                                            QByteArray(64 * 1024, '\x5a'));
+        ASSERT_NO_FATAL_FAILURE(SearchLocalRecordings());
+        if (missing) {
+            ASSERT_TRUE(QFile::remove(path));  // gone between the search and the play
+        }
+        ASSERT_NO_FATAL_FAILURE(ClickPlayLink(LocalTable(), 0));
+        expected = PbTr(missing ? "Tip.The file does not exist: %1" : "Tip.The file cannot be played: %1")
+                       .arg(QDir::toNativeSeparators(path));
+    }
+
+    // Every command answered and every report shown.
+    ASSERT_TRUE(WaitUntil([] { return CRuntimeState::Instance()->PendingRequestCount() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return m_prompts.Count(CScriptedPrompts::Kind::Message) > 0; }))
+        << "nothing was said";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 1);
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, expected);
+
+    // The window never began: idle, and its bar shows no speed, position or play.
+    EXPECT_EQ(Wnd(target).state, WND_STATE_IDLE);
+    EXPECT_EQ(SpeedText(target), QString()) << "the window's bar shows a play that never began";
+    EXPECT_EQ(CellChild<QSlider>(target, "positionSlider")->value(), 0);
+    EXPECT_FALSE(CellChild<QToolButton>(target, "playButton")->isChecked());
+    EXPECT_FALSE(CTaskParamManager::Instance()->GetFilePlayTask(Wnd(target).playbackTaskId).has_value());
+    // The record page stays in front, for the operator to choose again.
+    EXPECT_NE(m_dlg->CellWidget(), m_dlg->Panelux()) << "the player came to the front as after a good play";
+
+    if (c.refusal == Refusal::ChannelPlaysElsewhere) {
+        // The first play goes on, and the device was never asked for a second session.
+        EXPECT_EQ(Wnd(0).state, WND_STATE_PLAYBACK);
+        EXPECT_EQ(Wnd(0).playbackTaskId, playingTask);
+        int sessions = 0;
+        for (const auto& e : Log())
+            sessions += e.control == -1 && e.channel == kChannel ? 1 : 0;
+        EXPECT_EQ(sessions, 1);
+        const int64_t before = WaitShownFrame(0, kChannel);
+        EXPECT_TRUE(WaitUntil([&] { return ShownFrame(0, kChannel) > before; })) << "window 1 stands still";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plays, PlayRefusedDevsimTest,
+                         ::testing::Values(RefusalCase{"ChannelPlaysInAnotherWindow", Refusal::ChannelPlaysElsewhere},
+                                           RefusalCase{"LocalFileMissing", Refusal::LocalFileMissing},
+                                           RefusalCase{"LocalFileRefusedByThePlayLibrary", Refusal::LocalFileRefused}),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+#endif
