@@ -308,8 +308,9 @@ TEST_F(PtzDevsimTest, APresetIsSaidSetNotSetOrUnknownAsTheCameraAnswersAndALateY
 }
 
 // A camera that hangs while its preset is set holds only its own PTZ: the operator, who meanwhile
-// holds "up" on another camera's pad, moves that camera at once and for as long as the button is
-// held; the hung camera's late yes still lists its preset, and every request gets one reply.
+// holds "up" on another camera's pad, moves that camera at once; the hung camera's own start and
+// stop, held behind its preset, still reach it as far apart as the button was held once it runs
+// again; its late yes still lists its preset, and every request gets one reply.
 TEST_F(PtzDevsimTest, ACameraHungWhileItsPresetIsSetHoldsNoOtherCamerasPtz)
 {
     using Clock = std::chrono::steady_clock;
@@ -337,26 +338,9 @@ TEST_F(PtzDevsimTest, ACameraHungWhileItsPresetIsSetHoldsNoOtherCamerasPtz)
     const auto live = [&](int window) { return m_shell->Hub().GetLiveWnd(window)->Get().state == WND_STATE_LIVE; };
     ASSERT_TRUE(WaitUntil([&] { return live(0) && live(1); }, 60000));
 
-    // Preset 2 set on the first camera, which hangs from just before the click.
+    // The pad shows for the first camera's window; its up sector is where the operator presses.
     m_shell->Hub().SetActiveLiveWnd(0);
     m_panel->RefreshForWindow(0);
-    QTest::mouseClick(m_panel->ConfigButton(), Qt::LeftButton);
-    CPtzFuncSetWidgetEx* dialog = m_panel->ExtendedDialog();
-    ASSERT_TRUE(dialog->isVisible());
-    dialog->m_spinPoint->setValue(2);
-    ASSERT_TRUE(m_devsim->Signal(SIGSTOP)) << "devsim did not stop";
-    struct Continue {
-        DevsimProcess& devsim;
-        ~Continue() { devsim.Signal(SIGCONT); }  // also when an assertion ends the test early
-    } continueAtEnd{*m_devsim};
-    QTest::mouseClick(dialog->m_btnAddPoint, Qt::LeftButton);
-    ASSERT_EQ(m_panel->PresetAnswers()->WatchedCount(), 1u);
-    CProcessBase* configure = m_shell->Router().Module(MODULE_CONFIGURE);
-    ASSERT_TRUE(WaitUntil([&] { return configure->QueuedCount() > 0; })) << "the preset never reached the engine";
-
-    // The operator turns to the second camera's window and holds "up" on the pad, where it shows.
-    m_shell->Hub().SetActiveLiveWnd(1);
-    m_panel->RefreshForWindow(1);
     m_panel->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_panel.get()));
     CPTZButtons* pad = m_panel->Pad();
@@ -366,9 +350,47 @@ TEST_F(PtzDevsimTest, ACameraHungWhileItsPresetIsSetHoldsNoOtherCamerasPtz)
     QWidget* up = m_panel->childAt(at);
     ASSERT_EQ(up, pad->Button(CPTZButtons::Up)) << "something else lies under the pad's up sector";
     const QPoint onButton = up->mapFrom(m_panel.get(), at);
+
+    // Preset 2 set on the first camera, which hangs from just before the click. What the dialog
+    // asked for as it opened is answered first, so the preset is all its lane then holds.
+    QTest::mouseClick(m_panel->ConfigButton(), Qt::LeftButton);
+    CPtzFuncSetWidgetEx* dialog = m_panel->ExtendedDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->m_spinPoint->setValue(2);
+    CProcessBase* configure = m_shell->Router().Module(MODULE_CONFIGURE);
+    ASSERT_TRUE(WaitUntil([&] { return configure->QueuedCount() == 0; }));
+    const size_t hungBefore = m_devsim->PtzLog("hung").size();
+    ASSERT_TRUE(m_devsim->Signal(SIGSTOP)) << "devsim did not stop";
+    struct Continue {
+        DevsimProcess& devsim;
+        ~Continue() { devsim.Signal(SIGCONT); }  // also when an assertion ends the test early
+    } continueAtEnd{*m_devsim};
+    QTest::mouseClick(dialog->m_btnAddPoint, Qt::LeftButton);
+    ASSERT_EQ(m_panel->PresetAnswers()->WatchedCount(), 1u);
+    // Every command the configuration module has in hand, and those its own thread still hands
+    // on to the devices' lanes: none of the latter means the rest wait in the lanes.
+    const auto inLanes = [&](size_t n) {
+        return configure->QueuedCount() >= n && configure->CProcessBase::QueuedCount() == 0;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return inLanes(1); })) << "the preset never reached the engine";
+
+    // The operator holds "up" on the hung camera's pad: the start waits in its lane behind the
+    // preset, and the stop follows it there the time the button was held later.
+    QTest::mousePress(up, Qt::LeftButton, Qt::NoModifier, onButton);
+    ASSERT_TRUE(WaitUntil([&] { return inLanes(2); })) << "the press never reached the hung camera's lane";
+    const Clock::time_point startQueued = Clock::now();
+    constexpr auto kHeldOn = std::chrono::milliseconds(400);
+    WaitUntil([&] { return Clock::now() - startQueued >= kHeldOn; });
+    const Clock::time_point hungReleased = Clock::now();
+    QTest::mouseRelease(up, Qt::LeftButton, Qt::NoModifier, onButton);
+    ASSERT_TRUE(WaitUntil([&] { return inLanes(3); })) << "the release never reached the hung camera's lane";
+
+    // The operator turns to the second camera's window and holds "up" there.
+    m_shell->Hub().SetActiveLiveWnd(1);
+    m_panel->RefreshForWindow(1);
+    ASSERT_EQ(m_panel->childAt(at), up) << "something else lies under the pad's up sector";
     const size_t before = camera->PtzLog().size();
     const int bound = 2000 * testwait::kSlowdown;
-    constexpr auto kHeldOn = std::chrono::milliseconds(400);
 
     const Clock::time_point pressed = Clock::now();
     QTest::mousePress(up, Qt::LeftButton, Qt::NoModifier, onButton);
@@ -391,20 +413,36 @@ TEST_F(PtzDevsimTest, ACameraHungWhileItsPresetIsSetHoldsNoOtherCamerasPtz)
     EXPECT_EQ(start.command, stop.command) << "the start and the stop of one move";
     const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
     EXPECT_LE(ms(start.received - pressed), bound) << "the press waited for the hung camera";
+    EXPECT_TRUE(stop.received >= released) << "the stop came before the button was let go";
     EXPECT_LE(ms(stop.received - released), bound) << "the release waited for the hung camera";
-    // So the camera moved for as long as the button was held, give or take those bounds, and at
-    // least for the time it was held after the camera began to move.
-    const auto apart = stop.received - start.received;
-    EXPECT_GE(apart, kHeldOn) << "start and stop " << ms(apart) << " ms apart, the button held "
-                              << ms(released - pressed) << " ms";
 
-    // Once the first camera runs again its late yes lists the preset.
+    // Once the first camera runs again its late yes lists the preset, and its start and stop
+    // follow. The start cannot begin before the camera runs, as the preset's answer comes first;
+    // the stop then keeps at least the time the button was held after the start was queued, so
+    // the camera moves for as long as the operator held the button, not for a moment.
+    const Clock::time_point continued = Clock::now();
     m_devsim->Signal(SIGCONT);
     ASSERT_TRUE(WaitUntil([&] { return m_panel->PresetAnswers()->WatchedCount() == 0; }, 90000));
     PTZ_PRESET stored{};
     EXPECT_TRUE(m_store->GetPreset(MakeChannelKey(hung, 0), 2, &stored));
     const std::string status = m_devsim->Execute("status hung");
     EXPECT_NE(status.find("ch0.presets=2 "), std::string::npos) << status;
+    std::vector<DevsimProcess::PtzCommand> hungLog;
+    ASSERT_TRUE(WaitUntil([&] {
+        hungLog = m_devsim->PtzLog("hung");
+        return hungLog.size() >= hungBefore + 3;
+    })) << "the hung camera's start and stop never reached it";
+    ASSERT_EQ(hungLog.size(), hungBefore + 3) << "its preset, its start and its stop";
+    const DevsimProcess::PtzCommand& hungStart = hungLog[hungBefore + 1];
+    const DevsimProcess::PtzCommand& hungStop = hungLog[hungBefore + 2];
+    EXPECT_FALSE(hungStart.stop);
+    EXPECT_TRUE(hungStop.stop);
+    EXPECT_EQ(hungStart.command, hungStop.command) << "the start and the stop of one move";
+    EXPECT_EQ(hungStart.command, start.command) << "both cameras were moved up";
+    EXPECT_GE(ms(hungStop.received - continued), ms(hungReleased - startQueued))
+        << "the stop reached the camera " << ms(hungStop.received - continued)
+        << " ms after it ran again and " << ms(hungStop.received - hungStart.received)
+        << " ms after the start, the button held " << ms(hungReleased - startQueued) << " ms after the start was queued";
 
     CRealPlayHandle::Instance()->StopWindow(0);
     CRealPlayHandle::Instance()->StopWindow(1);
@@ -415,7 +453,7 @@ TEST_F(PtzDevsimTest, ACameraHungWhileItsPresetIsSetHoldsNoOtherCamerasPtz)
         moves += r.request.type == CMD_PTZ_MOVE ? 1 : 0;
         presets += r.request.type == CMD_PTZ_ADD_PRESET ? 1 : 0;
     }
-    EXPECT_EQ(moves, 2);
+    EXPECT_EQ(moves, 4);
     EXPECT_EQ(presets, 1);
     EXPECT_EQ(m_shell->DroppedReplies(), 0);
 }

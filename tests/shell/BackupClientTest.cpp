@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -33,6 +34,30 @@ namespace {
 using testwait::SpinUntil;
 
 using testwait::Listening;
+
+// Whether every thread of the process is stopped (SIGSTOP): a stop is complete only once each
+// thread has taken it, and until then one of them may still act on what reaches it.
+bool AllThreadsStopped(pid_t pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return false;
+    for (const QString& thread : threads) {
+        QFile stat(tasks.filePath(thread + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // "tid (name) S ...": the state follows the name's closing parenthesis.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0 || close + 2 >= line.size())
+            return false;
+        const char state = line.at(close + 2);
+        if (state != 'T' && state != 't')
+            return false;
+    }
+    return true;
+}
 
 // What the backup client logs while one stands, besides everything going where it went.
 class BackupClientLog {
@@ -261,18 +286,21 @@ TEST_F(BackupClientTest, AClientGoneWithItsProgramRunningEndsItInOrder)
 
 // A client that goes while its backup program is busy closing its last file: SIGTERM first, then
 // the program's own bound for its recordings and a margin before any kill. The program holds its
-// end until the test opens a gate; the client's wait is kept on the test's clock.
+// end until the test opens a gate, or hangs (stopped) before it could begin its end; the client's
+// wait is kept on the test's clock.
 TEST_F(BackupClientTest, AClientGoneWithABusyProgramWaitsPastTheProgramsOwnBoundBeforeAKill)
 {
     struct Case {
         const char* name;
+        bool hung;          // stopped before the client goes: it never begins its end
         int64_t advanceMs;  // the client's clock after the SIGTERM
         bool openGate;      // the program is let end then
         bool endsInOrder;
     };
     const Case cases[] = {
-        {"busy until just before the client's bound: ends in order", CClient::kEndWaitMs - 1000, true, true},
-        {"busy past the client's bound: killed", CClient::kEndWaitMs, false, false},
+        {"busy until just before the client's bound: ends in order", false, CClient::kEndWaitMs - 1000, true, true},
+        {"busy past the client's bound: killed", false, CClient::kEndWaitMs, false, false},
+        {"hung, its socket still open: killed", true, CClient::kEndWaitMs, false, false},
     };
     static_assert(CClient::kEndWaitMs > kBackupRecordingsEndMs);
     for (const Case& c : cases) {
@@ -290,12 +318,23 @@ TEST_F(BackupClientTest, AClientGoneWithABusyProgramWaitsPastTheProgramsOwnBound
         ASSERT_TRUE(owner->IsRunning());
         const QString endpoint = owner->Endpoint();
         ASSERT_TRUE(SpinUntil([&] { return Listening(endpoint); }));
+        if (c.hung) {
+            const pid_t pid = static_cast<pid_t>(owner->ProcessId());
+            ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+            if (!testwait::PollUntil([&] { return AllThreadsStopped(pid); })) {
+                ::kill(pid, SIGKILL);  // the client's wait on the test's clock would never end
+                FAIL() << "it did not stop";
+            }
+        }
 
         bool held = false;
         bool timed = false;
         std::thread helper([&] {
-            // The SIGTERM came and the program holds its end; the client keeps the time meanwhile.
-            held = testwait::PollUntil([&] { return BackupProgramLog(root.path()).contains(QStringLiteral("the end waits")); });
+            // The SIGTERM came and the program holds its end (a hung one cannot even begin it);
+            // the client keeps the time meanwhile.
+            held = c.hung || testwait::PollUntil([&] {
+                return BackupProgramLog(root.path()).contains(QStringLiteral("the end waits"));
+            });
             timed = clock.WaitForSleepers(1, testwait::kWaitMs);
             const int64_t sleeps = clock.SleepsBegun();
             clock.Advance(c.advanceMs);
@@ -314,7 +353,8 @@ TEST_F(BackupClientTest, AClientGoneWithABusyProgramWaitsPastTheProgramsOwnBound
         EXPECT_TRUE(timed) << "the client's wait is kept on the clock";
         const QString log = BackupProgramLog(root.path());
         EXPECT_EQ(log.contains(QStringLiteral("backup program ended by SIGTERM")), c.endsInOrder) << log.toStdString();
-        // Removed by the program itself, or after the kill by the client.
+        // A program in its end has closed its socket before it holds the end; a hung one never
+        // did, and after the kill only the client can remove it.
         EXPECT_FALSE(QFileInfo::exists(endpoint)) << endpoint.toStdString();
     }
 }

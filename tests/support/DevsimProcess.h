@@ -164,6 +164,41 @@ public:
         return answer.substr(0, answer.find('\n'));
     }
 
+    struct PtzCommand {
+        int channel = 0;
+        int command = 0;
+        bool stop = false;
+        // When it arrived. devsim reads the machine's monotonic clock, as steady_clock does here,
+        // so this compares with the test's own moments.
+        std::chrono::steady_clock::time_point received{};
+    };
+
+    // The PTZ commands the device took, oldest first; empty when devsim did not answer.
+    std::vector<PtzCommand> PtzLog(const std::string& device) const
+    {
+        std::vector<PtzCommand> log;
+        std::istringstream words(Execute("ptzlog " + device));
+        std::string word;
+        if (!(words >> word) || word != "OK")
+            return log;
+        while (words >> word) {
+            // CHANNEL:COMMAND:start|stop@NS
+            PtzCommand c;
+            char colon1 = 0, colon2 = 0;
+            std::string state;
+            long long ns = 0;
+            std::istringstream parts(word);
+            if (!(parts >> c.channel >> colon1 >> c.command >> colon2) || colon1 != ':' || colon2 != ':' ||
+                !std::getline(parts, state, '@') || !(parts >> ns))
+                return {};
+            c.stop = state == "stop";
+            c.received = std::chrono::steady_clock::time_point(
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(ns)));
+            log.push_back(c);
+        }
+        return log;
+    }
+
     // Sends devsim a signal; SIGSTOP returns once devsim has stopped as a whole. kill() only
     // marks the stop pending: devsim stops when the one thread the kernel woke for it next runs,
     // and on a loaded machine its other threads may first answer what reaches them, a request

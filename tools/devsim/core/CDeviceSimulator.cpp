@@ -1,6 +1,7 @@
 #include "tools/devsim/core/CDeviceSimulator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 
 #include "tools/devsim/net/CTcpServer.h"
@@ -272,6 +273,9 @@ const char* CDeviceSimulator::CommandHelp()
            "                                         or 0-5; CHANNEL is 0-based\n"
            "  drop DEVICE                            close every connection of the device\n"
            "  status DEVICE                          sessions, streams, talk bytes, PTZ count\n"
+           "  ptzlog DEVICE                          the PTZ commands taken, oldest first, each\n"
+           "                                         CHANNEL:COMMAND:start|stop@NS, NS the\n"
+           "                                         monotonic clock's nanoseconds on arrival\n"
            "  help                                   this list\n";
 }
 
@@ -325,6 +329,17 @@ std::string CDeviceSimulator::Execute(const std::string& line)
     }
     if (command == "status") {
         return "OK " + device->Status();
+    }
+    if (command == "ptzlog") {
+        // On the monotonic clock, which every process of the machine shares: a test that runs
+        // devsim as a program of its own compares the arrivals with its own moments.
+        std::ostringstream out;
+        out << "OK";
+        for (const SimPtzCommand& ptz : device->PtzLog()) {
+            out << ' ' << ptz.channel << ':' << ptz.command << ':' << (ptz.stop ? "stop" : "start") << '@'
+                << std::chrono::duration_cast<std::chrono::nanoseconds>(ptz.received.time_since_epoch()).count();
+        }
+        return out.str();
     }
     return "ERR unknown command " + command;
 }
