@@ -137,9 +137,11 @@ LoginDialog::LoginDialog(const QString& userDir, QWidget* parent)
     QSettings ini(ConfigPath(), QSettings::IniFormat);
     setWindowTitle(ini.value(QStringLiteral("Basic/Title")).toString());
     setWindowIcon(QIcon(QStringLiteral(":/resources/icon/icon.png")));
-    // What a damaged file still seems to remember (a name cut short, say) is not acted on: the
-    // operator, told of the damage, types the login.
-    const bool remembered = !CFileProblems::Instance().HasReported(ConfigPath());
+    // A damaged file was written anew from the lines it held whole, the remembered login among
+    // them. One still damaged (no copy of it could be kept, so it was not written over) may seem
+    // to remember a name cut short: not acted on; the operator, told of the damage, types the
+    // login.
+    const bool remembered = !CheckIniFile(ConfigPath()).IsProblem();
     const QString lastUser = remembered ? ini.value(QStringLiteral("Login/User")).toString() : QString();
     if (!lastUser.isEmpty())
         m_usrCombo->addItem(lastUser);

@@ -3,21 +3,22 @@
 #include "core/cipher/CBlowfish.h"
 #include "core/cipher/CCipherKey.h"
 #include "core/cipher/CRenewedKeyAccounts.h"
+#include "core/cipher/KeyFileLines.h"
 #include "core/cipher/PasswordCipher.h"
 #include "core/util/CFileProblems.h"
 
 #include <QDir>
 #include <QFile>
-#include <QList>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
-#include <QRegularExpression>
+#include <QSaveFile>
 #include <QSettings>
 
-#include <algorithm>
-#include <iterator>
-#include <utility>
+#include <optional>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcKeyFile, "orvane.cipher.keyfile")
 
 // Accounts hold passwords enciphered under the key: with one in place, a missing key is a lost
 // one, not a new installation's.
@@ -42,55 +43,38 @@ std::optional<QByteArray> KeyIn(const QString& path)
     return key;
 }
 
-// The groups of the program's settings in this file: the language and title, the login, the key,
-// the device search's default account, the DDNS account. Each holds plain "Group/Name" keys.
-// (The renewal's marks are written anew by the renewal.)
-const char* const kOwnGroups[] = {"Basic", "Login", "Security", "DeviceSearch", "DDNS"};
-
-using Settings = QList<std::pair<QString, QVariant>>;
-
-// What in a damaged file can be the program's own settings, as QSettings reads them.
-Settings OwnSettingsIn(const QString& path)
+// Writes `text` as the whole file, or leaves the file as it was: a key read from it must never
+// be lost to a write cut short.
+bool WriteWhole(const QString& path, const QByteArray& text)
 {
-    static const QRegularExpression kPlainKey(QStringLiteral("^[A-Za-z0-9_]+/[A-Za-z0-9_]+$"));
-    const QSettings found(path, QSettings::IniFormat);
-    Settings own;
-    for (const QString& key : found.allKeys()) {
-        const QString group = key.section(QLatin1Char('/'), 0, 0);
-        const bool ownGroup = std::any_of(std::begin(kOwnGroups), std::end(kOwnGroups),
-                                          [&](const char* name) { return group == QLatin1String(name); });
-        if (ownGroup && kPlainKey.match(key).hasMatch())
-            own.append({key, found.value(key)});
-    }
-    return own;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Makes a key and stores it; true once the file is read back holding it. A key renewed for a
 // lost one is written together with the marks of the accounts stored under the lost key: no
-// moment exists in which the new key stands without them. `damaged`: the file as found is kept
-// aside, and only the program's own settings are written back.
-bool StoreNewKey(const QString& path, const QString& userDir, bool lost, bool damaged)
+// moment exists in which the new key stands without them. `whole`: the file as found is kept
+// aside, and only the program's own lines it held whole are written back.
+bool StoreNewKey(const QString& path, const QString& userDir, bool lost, const std::optional<KEY_FILE_LINES>& whole)
 {
     QByteArray key(CCipherKey::kKeySize, '\0');
     QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(key.data()),
                                          reinterpret_cast<quint32*>(key.data() + key.size()));
     char text[2 * CCipherKey::kKeySize + 1] = {};
     HexEncode(reinterpret_cast<const uint8_t*>(key.constData()), text, CCipherKey::kKeySize);
-    // A damaged file is written anew from the program's own settings in it: anything else
+    // A damaged file is written anew from the program's own lines in it: anything else
     // QSettings made of it would stay for good as escaped keys and sections (some of which it
-    // cannot even remove one by one). Its copy keeps it all. Emptied in place, so that the file
-    // keeps its owner and permissions.
-    Settings kept;
-    if (damaged) {
-        kept = OwnSettingsIn(path);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-    }
+    // cannot even remove one by one). Its copy keeps it all.
+    if (whole && !WriteWhole(path, whole->text))
+        return false;
     {
         QSettings settings(path, QSettings::IniFormat);
-        for (const auto& [name, value] : kept)
-            settings.setValue(name, value);
         settings.setValue(CCipherKey::kSettingKey, QString::fromLatin1(text));
         if (lost)
             CRenewedKeyAccounts::Mark(settings, userDir,
@@ -118,13 +102,23 @@ CCipherKeyFile::State CCipherKeyFile::Open(const QString& userDir)
         CFileProblems::Instance().Report(problem);
         return State::Unreadable;
     }
-    if (problem.check.IsProblem())
+    // A damaged file is read line by line, taking only what is whole: QSettings would take
+    // junk for settings, even for the key.
+    std::optional<KEY_FILE_LINES> whole;
+    if (problem.check.IsProblem()) {
         problem.keptAs = KeepBrokenCopy(path);
+        whole = ReadWholeKeyFileLines(ReadBytes(path));
+    }
 
-    if (const std::optional<QByteArray> key = KeyIn(path)) {
-        // Damaged elsewhere: the key still reads, and the file's copy keeps the rest.
-        if (problem.check.IsProblem())
+    if (const std::optional<QByteArray> key = whole ? whole->key : KeyIn(path)) {
+        if (whole) {
+            // Damaged elsewhere: written anew once, from the lines it held whole (the key, the
+            // remembered login), so that what it remembers is used and the next start finds it
+            // sound. Never without its copy, which keeps the rest.
+            if (problem.keptAs.isEmpty() || !WriteWhole(path, whole->text))
+                qCWarning(lcKeyFile) << "the damaged password key file" << path << "was not written anew; its key is used";
             CFileProblems::Instance().Report(problem);
+        }
         CCipherKey::Set(*key);
         return State::Loaded;
     }
@@ -135,6 +129,11 @@ CCipherKeyFile::State CCipherKeyFile::Open(const QString& userDir)
             // Readable, but the key line is gone or not a key: its copy keeps what there was.
             problem.check = {FILE_STATE::Damaged, QStringLiteral("its password key is missing or not 16 hexadecimal digits")};
             problem.keptAs = KeepBrokenCopy(path);
+            // Every line of it reads whole, its last one too.
+            QByteArray bytes = ReadBytes(path);
+            if (!bytes.endsWith('\n'))
+                bytes += '\n';
+            whole = ReadWholeKeyFileLines(bytes);
         } else if (problem.check.state == FILE_STATE::Missing) {
             problem.check = {FILE_STATE::Missing, QStringLiteral("operator accounts exist, so their key is lost")};
         }
@@ -146,7 +145,7 @@ CCipherKeyFile::State CCipherKeyFile::Open(const QString& userDir)
         CFileProblems::Instance().Report(problem);
         return State::Unreadable;
     }
-    if (!StoreNewKey(path, userDir, lost, !problem.keptAs.isEmpty())) {
+    if (!StoreNewKey(path, userDir, lost, problem.keptAs.isEmpty() ? std::nullopt : whole)) {
         problem.check = {FILE_STATE::Unreadable, QStringLiteral("a new password key cannot be stored in it")};
         problem.outcome = FILE_OUTCOME::KeyUnreadable;
         CFileProblems::Instance().Report(problem);

@@ -15,6 +15,11 @@
 // renewed file holds the program's own settings alone: what else QSettings made of a damaged file
 // is left to its copy.
 //
+// A damaged file is read by its lines (KeyFileLines.h), never by what QSettings makes of it, and
+// written anew once from the program's own lines it held whole, its copy kept first: with the
+// key among them, the same key (and the remembered login, which the login dialog then uses);
+// without, a new one as above. The next start finds it sound.
+//
 // A file that is there but cannot be read (a folder in its place, no permission) is not a lost
 // key: the key may come back with the file, so nothing is made or written over; no key is set
 // and no password can be checked or stored until it can be read.

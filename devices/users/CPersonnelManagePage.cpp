@@ -531,6 +531,12 @@ void CPersonnelManagePage::SaveNewOperator()
                  .arg(QDir::toNativeSeparators(existing)));
         return;
     }
+    if (const QString file = OperatorFolders::FileInPlace(name); !file.isEmpty()) {
+        qCWarning(lcOperatorPage) << "refused to add" << name << "where the file" << file << "stands";
+        Warn(Tr("Tip.The file %1 stands where the user's folder would be made and is kept as it is; please choose another name.")
+                 .arg(QDir::toNativeSeparators(file)));
+        return;
+    }
     if (password.isEmpty()) {
         Warn(Tr("Tip.Please input the password!"));
         return;

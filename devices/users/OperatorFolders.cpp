@@ -83,6 +83,15 @@ QString TakenFolder(const QString& name)
     return QString();
 }
 
+QString FileInPlace(const QString& name)
+{
+    const QString path = FolderOf(name);
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir() && !info.isSymLink() ? info.filePath() : QString();
+}
+
 bool RemoveOperatorFolder(const QString& name)
 {
     const QString root = UserRoot();

@@ -18,6 +18,10 @@ QString FolderOf(const QString& name);
 // name would write into or be mistaken for: its folder name in any letter case, as an account
 // copied from a system whose file names ignore case keeps its own. Empty when there is none.
 QString TakenFolder(const QString& name);
+// The path of a plain file (or any other entry that is no folder and no link) standing where the
+// operator's folder would be made, which a new operator of this name could not get past; empty
+// when there is none.
+QString FileInPlace(const QString& name);
 // Removes the operator's folder and everything in it. Symbolic links are removed as links and
 // never followed; permissions are left as they are. A folder that is itself a link, or whose
 // canonical path is not directly inside User, is refused. True when nothing of it is left

@@ -404,6 +404,11 @@ TEST_F(PersonnelPageTest, AddNeverWritesOverAFolderThatIsThereAndANewNameStillAd
     ASSERT_TRUE(QDir().mkpath(UserDir("hollow/maps")));      // left behind, no account file
     ASSERT_TRUE(QDir(m_root.path()).mkpath("outside/home"));  // a link named like an operator
     ASSERT_TRUE(QFile::link(m_root.filePath("outside/home"), UserDir("away")));
+    {
+        QFile notes(UserDir("notes"));                        // a plain file where a folder would go
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        ASSERT_EQ(notes.write("kept\n\x01\xff byte for byte"), 21);
+    }
     Page();
     const size_t listed = m_store->GetUserList()->UserCount();
     const qsizetype cards = Page()->Cards().size();
@@ -413,6 +418,10 @@ TEST_F(PersonnelPageTest, AddNeverWritesOverAFolderThatIsThereAndANewNameStillAd
     const QString exists = "Tip.The user exists,please change another name!";
     const auto folder = [&](const char* name) {
         return QStringLiteral("Tip.The folder %1 already exists and is kept as it is; please choose another name.")
+            .arg(user + "/" + QString::fromLatin1(name));
+    };
+    const auto file = [&](const char* name) {
+        return QStringLiteral("Tip.The file %1 stands where the user's folder would be made and is kept as it is; please choose another name.")
             .arg(user + "/" + QString::fromLatin1(name));
     };
     struct Case {
@@ -427,6 +436,8 @@ TEST_F(PersonnelPageTest, AddNeverWritesOverAFolderThatIsThereAndANewNameStillAd
         {"legacy", folder("Legacy")},
         {"hollow", folder("hollow")},
         {"away", folder("away")},
+        {"notes", file("notes")},
+        {"Notes", file("notes")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -444,6 +455,11 @@ TEST_F(PersonnelPageTest, AddNeverWritesOverAFolderThatIsThereAndANewNameStillAd
         EXPECT_EQ(Page()->Cards().size(), cards);
         EXPECT_TRUE(LogLines().empty());
         Click("m_btnCancel");
+    }
+    {
+        QFile notes(UserDir("notes"));
+        ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+        EXPECT_EQ(notes.readAll(), QByteArray("kept\n\x01\xff byte for byte"));
     }
     // The staged account still logs in with its old password and keeps its device.
     CUserInfoXml opx;
@@ -661,14 +677,14 @@ TEST_F(PersonnelPageTest, PictureCancelKeepsTheOldOneAndAChosenOneIsStored)
 
 TEST_F(PersonnelPageTest, WriteFailureIsReportedAndNotLoggedAsDone)
 {
-    // A file where carl's folder would go: the account cannot be written.
-    QFile blocker(UserDir("carl"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    // A folder where the administrator's list file goes: the account is written, the list
+    // cannot be. (A file where carl's folder would go is refused before anything is written.)
+    ASSERT_TRUE(QDir().mkpath(UserDir("admin/userlist.xml")));
     FillNew("carl", "pw", "pw");
     Click("m_btnOk");
     EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, "Tip.Save user failed!");
     EXPECT_FALSE(m_store->GetUserList()->IsUserExist("carl"));
+    EXPECT_FALSE(QFileInfo::exists(UserDir("carl"))) << "a folder that would log carl in unlisted";
     EXPECT_TRUE(Page()->Cards().isEmpty());
     EXPECT_TRUE(Find<QWidget>("m_editWidget")->isVisibleTo(Page()));
     EXPECT_TRUE(LogLines().empty());

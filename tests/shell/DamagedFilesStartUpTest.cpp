@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -43,7 +45,8 @@ namespace {
 constexpr char kPassword[] = "run-test";
 
 // NoFinalLineBreak: whole, its last line without the line break that ends it (a hand edit).
-enum class Damage { None, Truncated, RandomBytes, Empty, Unreadable, NoFinalLineBreak };
+// OwnLinesAmongJunk: each of its lines intact, with lines of random bytes between them.
+enum class Damage { None, Truncated, RandomBytes, Empty, Unreadable, NoFinalLineBreak, OwnLinesAmongJunk };
 
 struct DamageCase {
     const char* file;  // relative to the run tree
@@ -56,7 +59,9 @@ struct DamageCase {
 
 std::ostream& operator<<(std::ostream& out, const DamageCase& c)
 {
-    static const char* const kDamage[] = {"none", "truncated", "random", "empty", "unreadable", "no final line break"};
+    static const char* const kDamage[] = {"none",       "truncated",           "random",
+                                          "empty",      "unreadable",          "no final line break",
+                                          "own lines among junk"};
     return out << c.file << " " << kDamage[static_cast<int>(c.damage)];
 }
 
@@ -243,6 +248,32 @@ protected:
             EXPECT_TRUE(before.endsWith('\n'));
             EXPECT_TRUE(WriteAll(path, before.left(before.size() - (before.endsWith("\r\n") ? 2 : 1))));
             break;
+        case Damage::OwnLinesAmongJunk: {
+            // Random bytes with a '=' in them, as QSettings takes for an entry; and lines it
+            // takes for more: a name that decodes to the key's, a carriage return that opens a
+            // section in mid-line.
+            EXPECT_TRUE(before.endsWith('\n'));
+            QRandomGenerator generator(46);
+            QByteArray damaged;
+            for (const QByteArray& line : before.split('\n')) {
+                if (line.isEmpty())
+                    continue;
+                QByteArray junk(24 + generator.bounded(40), '\0');
+                for (char& c : junk) {
+                    do
+                        c = static_cast<char>(generator.bounded(256));
+                    while (c == '\n');
+                }
+                junk[junk.size() / 2] = '=';
+                damaged += line + '\n' + junk + '\n';
+                if (line.startsWith("CipherKey="))
+                    damaged += "%43ipherKey=1111111111111111\n";
+                if (line == "[Login]")
+                    damaged += "\x80\x81\r[Elsewhere]\rAutoLogin=false\n";
+            }
+            EXPECT_TRUE(WriteAll(path, damaged));
+            break;
+        }
         }
         return ReadAll(path);
     }
@@ -282,6 +313,31 @@ protected:
 
     QString Path(const QString& relative) const { return dir.filePath(relative); }
 
+    // Every setting of an INI file with its value, as QSettings reads it.
+    static QStringList Settings(const QString& path)
+    {
+        const QSettings settings(path, QSettings::IniFormat);
+        QStringList all;
+        for (const QString& key : settings.allKeys())
+            all << key + QLatin1Char('=') + settings.value(key).toString();
+        return all;
+    }
+
+    // The program closed and started again.
+    void Restart()
+    {
+        if (main)
+            main->SavePreview();
+        main.reset();
+        CDataManager::Release();
+        CSdkManager::Release();
+        CCipherKey::Clear();
+        CFileProblems::Instance().Clear();
+        prompts.ClearPrompts();
+        prompts.toldWithoutMainWindow = false;
+        Start();
+    }
+
     QTemporaryDir dir;
     LogRecorder log;
     StartPrompts prompts;
@@ -295,6 +351,9 @@ TEST_P(DamagedFileStart, TheOperatorIsToldWhichFileAndWhatBecameOfItAndNothingIs
     const DamageCase c = GetParam();
     const QString path = Path(QString::fromLatin1(c.file));
     const QString broken = path + QStringLiteral(".broken");
+    if (c.damage == Damage::OwnLinesAmongJunk) {
+        ASSERT_TRUE(QFile::copy(path, Path(QStringLiteral("Config.ini.sound"))));
+    }
     const QByteArray damaged = DamageFile(path, c.damage);
 
     Start();
@@ -353,6 +412,25 @@ TEST_P(DamagedFileStart, TheOperatorIsToldWhichFileAndWhatBecameOfItAndNothingIs
     } else {
         EXPECT_TRUE(ReadAll(path) == damaged || ReadAll(broken) == damaged) << "the damaged bytes are kept";
     }
+    if (c.damage != Damage::OwnLinesAmongJunk)
+        return;
+
+    // Written anew once, with the program's own lines it held and every value in them as it
+    // was (the same key, the remembered login), and nothing else, the login's own write
+    // included.
+    EXPECT_TRUE(ReadAll(broken) == damaged) << "the copy holds the file as found";
+    EXPECT_EQ(Settings(path), Settings(Path(QStringLiteral("Config.ini.sound"))));
+    const QString text = QString::fromUtf8(ReadAll(path));
+    static const QRegularExpression kLine(QStringLiteral("^(\\[(Basic|Login|Security|DeviceSearch|DDNS)\\]|[A-Za-z]+=[!-~]*)?$"));
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        EXPECT_TRUE(kLine.match(line).hasMatch()) << line.toStdString();
+
+    // The next start finds the file sound, says nothing and logs in by itself.
+    Restart();
+    EXPECT_TRUE(main != nullptr && main->isVisible());
+    EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Dialog), 0) << "the remembered login was dropped";
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(Settings(path), Settings(Path(QStringLiteral("Config.ini.sound"))));
 }
 
 // The files of the table: the device list, the operator's account and operator list, the
@@ -378,14 +456,20 @@ std::vector<DamageCase> Table()
         std::vector<Damage> damages{Damage::Truncated, Damage::RandomBytes, Damage::Empty, Damage::Unreadable};
         if (ini)
             damages.push_back(Damage::NoFinalLineBreak);
+        // The key file's own lines, the key and the remembered login, read among junk.
+        const bool ownLinesAmongJunk = file == "User/Config.ini";
+        if (ownLinesAmongJunk)
+            damages.push_back(Damage::OwnLinesAmongJunk);
         for (Damage damage : damages) {
             // No account, no login; no readable key, no password can be checked.
             const bool mainWindow =
                 file != "User/tester/userinfo.xml" && !(file == "User/Config.ini" && damage == Damage::Unreadable);
             // A settings file read whole is sound; a language file that lost its line end was cut.
             const bool told = damage != Damage::NoFinalLineBreak || file == "Language/English.ini";
-            // What a damaged key file seems to remember is not acted on; no account, no login.
-            const bool typedLogin = file == "User/tester/userinfo.xml" || (file == "User/Config.ini" && told);
+            // A damaged key file that lost its key lost the remembered login with it: the
+            // operator types it. No account, no login.
+            const bool typedLogin = file == "User/tester/userinfo.xml"
+                                    || (file == "User/Config.ini" && told && damage != Damage::OwnLinesAmongJunk);
             cases.push_back({row.file, damage, mainWindow, row.rewritten, told, typedLogin});
         }
     }
@@ -394,7 +478,8 @@ std::vector<DamageCase> Table()
 
 std::string CaseName(const ::testing::TestParamInfo<DamageCase>& info)
 {
-    static const char* const kDamage[] = {"Sound", "Truncated", "RandomBytes", "Empty", "Unreadable", "NoFinalLineBreak"};
+    static const char* const kDamage[] = {"Sound",      "Truncated",        "RandomBytes",      "Empty",
+                                          "Unreadable", "NoFinalLineBreak", "OwnLinesAmongJunk"};
     QString name = QString::fromLatin1(info.param.file);
     name.remove(QLatin1Char('/')).remove(QLatin1Char('.'));
     return (name + QLatin1Char('_') + QLatin1String(kDamage[static_cast<int>(info.param.damage)])).toStdString();
