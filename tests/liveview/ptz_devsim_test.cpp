@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <set>
+
 namespace {
 
 class PtzDevsimTest : public LiveFixture {
@@ -333,10 +335,23 @@ TEST_F(PtzDevsimTest, ACameraHungWhileItsPresetIsSetHoldsNoOtherCamerasPtz)
     QWidget* secondCell = Keep(std::make_unique<QWidget>());
     secondCell->resize(176, 144);
     m_shell->Hub().SetLiveWndHandle(secondCell, 1);
+    // The channels whose opens the devices answered, as the device tree is told (on the GUI
+    // thread, where the waits below look).
+    std::set<int> playing;
+    QObject onGuiThread;
+    QObject::connect(
+        CRealPlayHandle::Instance(), &CRealPlayHandle::sig_SetChannelImage, &onGuiThread,
+        [&](int device, int, int image) {
+            if (image == CRealPlayHandle::IMAGE_PLAYING)
+                playing.insert(device);
+        },
+        Qt::QueuedConnection);
     CRealPlayHandle::Instance()->StartRealPlay(hung, 0, 1, 0, WND_OPEN_OPERATOR, true);
     CRealPlayHandle::Instance()->StartRealPlay(moving, 0, 1, 1, WND_OPEN_OPERATOR, true);
     const auto live = [&](int window) { return m_shell->Hub().GetLiveWnd(window)->Get().state == WND_STATE_LIVE; };
-    ASSERT_TRUE(WaitUntil([&] { return live(0) && live(1); }, 60000));
+    // Both opens answered, not only asked for: an open still under way when the first camera
+    // hangs would fail later and take its window, and the pad with it, out of live view.
+    ASSERT_TRUE(WaitUntil([&] { return live(0) && live(1) && playing.count(hung) && playing.count(moving); }, 60000));
 
     // The pad shows for the first camera's window; its up sector is where the operator presses.
     m_shell->Hub().SetActiveLiveWnd(0);
