@@ -46,12 +46,15 @@ protected:
                                                       },
                                                       {}});
         [&] {
+            // The device stamps its pictures with the wall clock when it makes them, and makes the
+            // stream's first after it was opened; a loaded machine hands them on seconds later.
+            recording.from = QDateTime::currentSecsSinceEpoch();
             ASSERT_NO_FATAL_FAILURE(OpenFromTree(m_device, channel));
-            ASSERT_TRUE(WaitUntil([&] { return Window(0).state == WND_STATE_LIVE && ShowsColourBars(LivePageFixture::Cell(0)); }))
+            // The device's first stream of the channel.
+            ASSERT_TRUE(WaitUntil([&] { return Window(0).state == WND_STATE_LIVE && ShowsColourBars(LivePageFixture::Cell(0)); },
+                                  testwait::kProgramWaitMs))
                 << "the live window shows no picture";
             const QByteArray key = MakeChannelKey(m_device, channel);
-            // The device stamps its pictures with the wall clock.
-            recording.from = QDateTime::currentSecsSinceEpoch();
             ASSERT_NO_FATAL_FAILURE(ClickButton(0, "recordButton"));
             ASSERT_TRUE(WaitUntil([&] { return m_store->GetManualRecordFlag(key) != 0; })) << "the recording did not start";
             ASSERT_TRUE(WaitUntil([&] {

@@ -99,8 +99,11 @@ TEST_P(PlayRefusedDevsimTest, IsSaidInWordsAndLeavesTheWindowIdle)
         ASSERT_EQ(m_dlg->CellWidget(), m_dlg->Panelux());
         // The device plays it and the engine has answered the start (a refused one leaves the
         // window idle).
-        ASSERT_TRUE(WaitUntil([&] { return Session(kChannel).has_value() && Wnd(0).linked != 0; }))
-            << "the first play never started";
+        // A device's first playback waits behind its encoding on a loaded machine.
+        ASSERT_TRUE(WaitUntil([&] { return Session(kChannel).has_value() && Wnd(0).linked != 0; },
+                              testwait::kProgramWaitMs))
+            << "the first play never started: device session " << Session(kChannel).has_value() << ", window state "
+            << Wnd(0).state << ", said: " << m_prompts.Last(CScriptedPrompts::Kind::Message).text.toStdString();
         ASSERT_EQ(Wnd(0).state, WND_STATE_PLAYBACK);
         playingTask = Wnd(0).playbackTaskId;
         // Window 2 is chosen, and another record of the same channel is played there.
