@@ -183,7 +183,7 @@ protected:
                      QStringLiteral("--recover-preview"), QStringLiteral("--device"),
                      QStringLiteral("name=Gate host=127.0.7.1 port=9 family=korvanet channels=4 user=admin password-file=%1")
                          .arg(secret)});
-        ASSERT_TRUE(stage.waitForFinished(testwait::kWaitMs));
+        ASSERT_TRUE(stage.waitForFinished(testwait::kProgramWaitMs));
         ASSERT_EQ(stage.exitCode(), 0);
         ASSERT_TRUE(WriteAll(Path(QStringLiteral("User/tester/preview.xml")),
                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preview>\n"
