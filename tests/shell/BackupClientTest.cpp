@@ -317,7 +317,7 @@ TEST_F(BackupClientTest, AClientGoneWithABusyProgramWaitsPastTheProgramsOwnBound
         owner->StartBackup(true);
         ASSERT_TRUE(owner->IsRunning());
         const QString endpoint = owner->Endpoint();
-        ASSERT_TRUE(SpinUntil([&] { return Listening(endpoint); }));
+        ASSERT_TRUE(SpinUntil([&] { return Listening(endpoint); }, testwait::kProgramWaitMs));
         if (c.hung) {
             const pid_t pid = static_cast<pid_t>(owner->ProcessId());
             ASSERT_EQ(::kill(pid, SIGSTOP), 0);
