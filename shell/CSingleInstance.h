@@ -21,7 +21,7 @@ class CSingleInstance : public QObject {
 public:
     static constexpr int kHandOverExitCode = 123;
     // What a start waits at most for an earlier instance that is ending.
-    static constexpr int kEndWaitMs = 15000;
+    static constexpr int kEndWaitMs = 30000;
 
     // "Orvane3.0-<user id>", so two operators on one machine each have their own; the
     // environment variable ORVANE_INSTANCE_NAME replaces it (tests).

@@ -59,7 +59,7 @@ const char* const kUsage =
     "Operator data lives in ../User beside the program folder, or in ~/.local/share/Orvane3/User\n"
     "when that folder is not writable (ORVANE_DATA_ROOT names another folder holding User/).\n"
     "A second start without arguments shows the running program's window and ends with code 123.\n"
-    "A start while the program is still ending waits for that end (15 s at most; then it says so\n"
+    "A start while the program is still ending waits for that end (30 s at most; then it says so\n"
     "and ends with code 1).\n"
     "SIGTERM, SIGINT and SIGHUP end it as its close button does (layout saved, recordings closed),\n"
     "and so does the loss of its display.\n";

@@ -484,10 +484,15 @@ int CConfigureMdl::GetRawConfig(const MODULE_MSG& msg)
     void* buffer = CIdRegistry::Instance().Buffer(static_cast<uint32_t>(msg.msg.Get(MsgRemoteConfig::BufferId)), &size);
     if (!buffer || !BufferHoldsRecord(size, command, msg.msg.Get(MsgRemoteConfig::Channel)))
         return -1;
-    if (!CDeviceLanes::DeviceCall(
-            [&] { return t.sdk->GetDevConfig(t.handle, command, msg.msg.Get(MsgRemoteConfig::Channel), buffer, kConfigWaitMs,
-                             msg.msg.Get(MsgRemoteConfig::ExtraValue), false); }))
+    // The device writes into a copy of the page's buffer, which is the page's again only once the
+    // call has come back: a call given up at the end, the page gone, writes nothing of it.
+    std::vector<uint8_t> copy(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + size);
+    if (!CDeviceLanes::DeviceCall([&] {
+            return t.sdk->GetDevConfig(t.handle, command, msg.msg.Get(MsgRemoteConfig::Channel), copy.data(),
+                                       kConfigWaitMs, msg.msg.Get(MsgRemoteConfig::ExtraValue), false);
+        }))
         return -1;
+    std::memcpy(buffer, copy.data(), size);
     return Reply(msg, 0);
 }
 
@@ -502,9 +507,12 @@ int CConfigureMdl::SetRawConfig(const MODULE_MSG& msg)
         CIdRegistry::Instance().Buffer(static_cast<uint32_t>(msg.msg.Get(MsgRemoteConfig::BufferId)), &size);
     if (!buffer || !BufferHoldsRecord(size, command, msg.msg.Get(MsgRemoteConfig::Channel)))
         return -1;
-    if (!CDeviceLanes::DeviceCall(
-            [&] { return t.sdk->SetDevConfig(t.handle, command, msg.msg.Get(MsgRemoteConfig::Channel), buffer,
-                             msg.msg.Get(MsgRemoteConfig::ExtraValue), false); }))
+    // The device reads a copy: a call given up at the end may still read after the page went.
+    std::vector<uint8_t> copy(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + size);
+    if (!CDeviceLanes::DeviceCall([&] {
+            return t.sdk->SetDevConfig(t.handle, command, msg.msg.Get(MsgRemoteConfig::Channel), copy.data(),
+                                       msg.msg.Get(MsgRemoteConfig::ExtraValue), false);
+        }))
         return -1;
     MODULE_MSG reply;
     MakeReply(msg, &reply, 0);
@@ -610,9 +618,14 @@ int CConfigureMdl::GetDigiChTourCfg(const MODULE_MSG& msg)
     if (!buffer || size < static_cast<size_t>(DECODER_OUTPUT_RECORD_SIZE))
         return -1;
     if (output < 0) {
-        if (!CDeviceLanes::DeviceCall(
-                [&] { return t.sdk->GetDevConfig(t.handle, DEV_CONFIG_DECODER_OUTPUT, output, buffer, kConfigWaitMs, 0, false); }))
+        // Into a copy of the page's buffer, as a raw configuration read.
+        std::vector<uint8_t> copy(buffer, buffer + size);
+        if (!CDeviceLanes::DeviceCall([&] {
+                return t.sdk->GetDevConfig(t.handle, DEV_CONFIG_DECODER_OUTPUT, output, copy.data(), kConfigWaitMs, 0,
+                                           false);
+            }))
             return -1;
+        std::memcpy(buffer, copy.data(), size);
         return Reply(msg, 1);
     }
     if (!ValidIndex(output))
@@ -636,9 +649,11 @@ int CConfigureMdl::SetDigiChTourCfg(const MODULE_MSG& msg)
         CIdRegistry::Instance().Buffer(static_cast<uint32_t>(msg.msg.Get(MsgDecoderOutput::BufferId)), &size);
     if (!buffer || size < static_cast<size_t>(DECODER_OUTPUT_RECORD_SIZE))
         return -1;
-    if (!CDeviceLanes::DeviceCall(
-            [&] { return t.sdk->SetDevConfig(t.handle, DEV_CONFIG_DECODER_OUTPUT, msg.msg.Get(MsgDecoderOutput::OutputChannel),
-                             buffer, 0, false); }))
+    const std::vector<uint8_t> copy(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + size);
+    if (!CDeviceLanes::DeviceCall([&] {
+            return t.sdk->SetDevConfig(t.handle, DEV_CONFIG_DECODER_OUTPUT,
+                                       msg.msg.Get(MsgDecoderOutput::OutputChannel), copy.data(), 0, false);
+        }))
         return -1;
     return Reply(msg, 1);
 }

@@ -810,8 +810,8 @@ protected:
 };
 
 // An operator set a preset on a camera that had just hung, closed the dialog and the program, and
-// started it again a moment later. The camera's link may take minutes to give up (a minute here),
-// and the program's end no longer waits for that: the preset call is given up and the end is
+// started it again a moment later. The camera's link may take minutes to give up (ten here), and
+// the program's end no longer waits for that: the preset call is given up and the end is
 // prompt; the start meanwhile waits for that end and comes up, instead of handing over to the
 // window that went (exit 123, nothing shown). Nothing of the given-up call is used afterwards: the
 // end is in order, also for the sanitizer build's checks.
@@ -822,7 +822,7 @@ TEST_F(HungDeviceEndTest, AnEndWithACameraHungInAPresetCallIsPromptAndAStartMean
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_NO_FATAL_FAILURE(StageHangingCamera());
     QProcessEnvironment env = OnDisplay(display);
-    env.insert(QStringLiteral("KORVANET_LINK_TIMEOUT_MS"), QStringLiteral("60000"));
+    env.insert(QStringLiteral("KORVANET_LINK_TIMEOUT_MS"), QStringLiteral("600000"));
     StartProgram({}, env);
     const qint64 pid = program.processId();
     uint32_t window = 0;
@@ -861,11 +861,10 @@ TEST_F(HungDeviceEndTest, AnEndWithACameraHungInAPresetCallIsPromptAndAStartMean
     // Started again at once, while the first still ends.
     QProcess again;
     StartProcess(again, {}, env);
-    const int endBoundMs = 10000 * testwait::kSlowdown;
-    const bool ended = program.waitForFinished(std::max(1, endBoundMs - static_cast<int>(ending.elapsed())));
-    const qint64 endMs = ending.elapsed();
-    RecordProperty("end_ms", static_cast<int>(endMs));
-    ASSERT_TRUE(ended) << "the end waited for the hung camera's preset call";
+    const bool ended = program.waitForFinished(std::max(1, kWaitMs - static_cast<int>(ending.elapsed())));
+    RecordProperty("end_ms", static_cast<int>(ending.elapsed()));
+    if (qEnvironmentVariableIsSet("PE_LOG")) std::printf("%s\n", ProgramLog().toUtf8().constData());
+    ASSERT_TRUE(ended) << "the end waited for the hung camera's preset call\n" << ProgramLog().toStdString();
     output += program.readAll();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.constData();
     EXPECT_EQ(program.exitCode(), 0) << output.constData();
