@@ -848,7 +848,15 @@ TEST_F(HungDeviceEndTest, AnEndWithACameraHungInAPresetCallIsPromptAndAStartMean
     ASSERT_TRUE(testwait::SpinUntil([&] { return UnreadByCamera() >= unread + 16 + 24; }, kWaitMs))
         << "the preset's request did not reach the camera";
 
-    // The dialog closed (its title bar's close button), then the main window.
+    // The page says, a few seconds on, that the camera did not answer in time; the operator
+    // presses the message's OK (at its bottom right), then closes the dialog (its title bar's
+    // close button) and the main window.
+    const QString promptTitle = QStringLiteral("Prompt");
+    uint32_t said = 0;
+    ASSERT_TRUE(testwait::SpinUntil([&] { return (said = display.ShownWindowTitled(pid, promptTitle)) != 0; }, kWaitMs))
+        << display.ShownWindowTitlesOf(pid).join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(display.Click(said, display.WidthOf(said) - 50, display.HeightOf(said) - 23));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return display.ShownWindowTitled(pid, promptTitle) == 0; }, kWaitMs));
     ASSERT_TRUE(display.Click(dialog, display.WidthOf(dialog) - 13, 11));
     ASSERT_TRUE(testwait::SpinUntil([&] { return display.ShownWindowTitled(pid, dialogTitle) == 0; }, kWaitMs));
     const int width = display.WidthOf(window);

@@ -123,24 +123,26 @@ TEST(SingleInstance, AStartWithArgumentsLeavesTheRunningInstancesGuardAndTakesIt
 // and comes up; one that the end outlasts says so.
 TEST(SingleInstance, AStartWhileAnInstanceIsEndingWaitsForItsEnd)
 {
+    // Each step waits behind another process's start or end, which a loaded machine takes long over.
+    constexpr int kStartWaitMs = testwait::kProgramWaitMs;
     const QString name = UniqueName();
     Child ending(name, {QStringLiteral("--ending"), QStringLiteral("-x")});
-    ASSERT_TRUE(testwait::ReadUntil(ending.process, "ending", ending.out, kWaitMs)) << ending.out.constData();
+    ASSERT_TRUE(testwait::ReadUntil(ending.process, "ending", ending.out, kStartWaitMs)) << ending.out.constData();
 
     {
         Child outlasted(name, {QStringLiteral("--end-wait"), QStringLiteral("200")});
-        ASSERT_TRUE(outlasted.process.waitForFinished(kWaitMs));
+        ASSERT_TRUE(outlasted.process.waitForFinished(kStartWaitMs));
         EXPECT_EQ(outlasted.process.exitCode(), 1);
         EXPECT_EQ(outlasted.process.readAllStandardOutput(), "still ending\n");
     }
 
     Child waiting(name, {}, true);
-    ASSERT_TRUE(testwait::ReadUntil(waiting.process, "still ending; this start waits", waiting.out, kWaitMs))
+    ASSERT_TRUE(testwait::ReadUntil(waiting.process, "still ending; this start waits", waiting.out, kStartWaitMs))
         << waiting.out.constData();
     EXPECT_FALSE(waiting.out.contains("running")) << "it ran beside the instance that is ending";
     ending.process.closeWriteChannel();
-    ASSERT_TRUE(ending.process.waitForFinished(kWaitMs));
-    ASSERT_TRUE(waiting.process.waitForFinished(kWaitMs));
+    ASSERT_TRUE(ending.process.waitForFinished(kStartWaitMs));
+    ASSERT_TRUE(waiting.process.waitForFinished(kStartWaitMs));
     waiting.out += waiting.process.readAll();
     EXPECT_EQ(waiting.process.exitCode(), 0) << waiting.out.constData();
     EXPECT_TRUE(waiting.out.contains("running")) << waiting.out.constData();

@@ -157,6 +157,15 @@ public:
         return width;
     }
 
+    // The window's height, 0 when it is gone.
+    int HeightOf(uint32_t window)
+    {
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        const int height = geometry ? geometry->height : 0;
+        std::free(geometry);
+        return height;
+    }
+
     // A person's click at (x, y) of a window: the pointer moved there and its first button pressed
     // and released, through the server's test extension, so the click goes to whatever is really
     // under that point. Whether the server took all three.
