@@ -16,6 +16,7 @@
 #include "liveview/handles/CConfigureHandle.h"
 #include "liveview/handles/CRealPlayHandle.h"
 #include "liveview/tour/CProjectCommandHandler.h"
+#include "shell/CMyApplication.h"
 #include "shell/ShellPages.h"
 #include "shell/widgets/CPromptService.h"
 
@@ -237,6 +238,9 @@ void CMainWidget::FinishClose(bool bExit)
     if (m_closeState == CloseState::Closed)
         return;
     m_closeState = CloseState::Closed;
+    // From here on the program ends: a start meanwhile waits for that end instead of handing
+    // over to a window that is going.
+    CMyApplication::CloseInstanceServer();
     CRuntimeState::Instance()->SetBackupState(BACKUP_STATE_STOPPED);
     QApplication::closeAllWindows();
     if (bExit)
@@ -311,6 +315,7 @@ void CMainWidget::Shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    CMyApplication::CloseInstanceServer();
     CRuntimeState* hub = CRuntimeState::Instance();
     ShellPages::StopHandles();
     if (hub->IsTourRunning())

@@ -1,12 +1,21 @@
 #include "shell/CSingleInstance.h"
 
+#include <algorithm>
+
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QDeadlineTimer>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -15,6 +24,9 @@ constexpr int kConnectWaitMs = 500;
 constexpr int kReadWaitMs = 1000;
 // How often a start running without the server looks whether the name came free.
 constexpr int kRetryMs = 1000;
+// How often a start looks whether an earlier instance that is ending has ended.
+constexpr int kEndPollMs = 50;
+Q_LOGGING_CATEGORY(lcInstance, "orvane.shell.instance")
 }
 
 QString CSingleInstance::ServerName()
@@ -27,12 +39,65 @@ QString CSingleInstance::ServerName()
 
 CSingleInstance::CSingleInstance(const QString& name, QObject* parent) : QObject(parent), m_name(name) {}
 
-CSingleInstance::Outcome CSingleInstance::HandOver(const QStringList& arguments)
+CSingleInstance::~CSingleInstance()
 {
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
+
+QString CSingleInstance::LockPath(const QString& name)
+{
+    if (QFileInfo(name).isAbsolute())
+        return name + QStringLiteral(".lock");
+    // The user's own runtime folder where there is one: a lock file in the shared temporary
+    // folder could be made first by someone else.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString folder = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+    return folder + QLatin1Char('/') + name + QStringLiteral(".lock");
+}
+
+bool CSingleInstance::TakeLock()
+{
+    if (m_lock < 0) {
+        // Closed on exec: a program this one starts (a restart among them) must not hold it on.
+        const int fd = ::open(QFile::encodeName(LockPath(m_name)).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+            if (fd >= 0)
+                ::close(fd);
+            qCWarning(lcInstance) << "cannot use the lock file" << LockPath(m_name) << "; an instance that is ending is not waited for";
+            return true;
+        }
+        m_lock = fd;
+    }
+    return ::flock(m_lock, LOCK_EX | LOCK_NB) == 0;
+}
+
+CSingleInstance::Outcome CSingleInstance::HandOver(const QStringList& arguments, int endWaitMs)
+{
+    const QDeadlineTimer deadline(std::max(0, endWaitMs));
+    bool waiting = false;
     QLocalSocket socket;
-    socket.connectToServer(m_name, QIODevice::ReadWrite);
-    if (!socket.waitForConnected(kConnectWaitMs))
-        return Outcome::Run;
+    for (;;) {
+        socket.connectToServer(m_name, QIODevice::ReadWrite);
+        if (socket.waitForConnected(kConnectWaitMs))
+            break;
+        socket.abort();
+        if (TakeLock())
+            return Outcome::Run;
+        // The lock is held and nobody serves the name: an instance is ending (or is starting
+        // and listens in a moment).
+        if (!waiting) {
+            qCInfo(lcInstance) << "an earlier instance is still ending; this start waits for it";
+            waiting = true;
+        }
+        if (deadline.hasExpired()) {
+            qCWarning(lcInstance) << "the earlier instance did not end within" << endWaitMs << "ms";
+            return arguments.isEmpty() ? Outcome::StillEnding : Outcome::Run;
+        }
+        QThread::msleep(kEndPollMs);
+    }
     if (arguments.isEmpty()) {
         // An empty word: the running instance shows itself.
         socket.write("\n");
@@ -59,13 +124,18 @@ bool CSingleInstance::Listen()
         connect(m_server, &QLocalServer::newConnection, this, &CSingleInstance::newLocalSocketConnection);
     }
     bool held = false;
-    if (TryListen(&held))
+    if (TryListen(&held)) {
+        TakeLock();
         return true;
+    }
     if (held && !m_retry) {
         m_retry = new QTimer(this);
         connect(m_retry, &QTimer::timeout, this, [this] {
             bool stillHeld = false;
-            if (TryListen(&stillHeld) || !stillHeld)
+            const bool listening = TryListen(&stillHeld);
+            if (listening)
+                TakeLock();
+            if (listening || !stillHeld)
                 m_retry->stop();
         });
         m_retry->start(kRetryMs);

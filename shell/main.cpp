@@ -1,5 +1,6 @@
 // Orvane3: the video-surveillance operator program.
 
+#include "core/lang/CInitLanguage.h"
 #include "core/lang/CLanguageManage.h"
 #include "core/store/CDataManager.h"
 #include "shell/CCrashHandler.h"
@@ -17,6 +18,7 @@
 #include "shell/CStartUp.h"
 #include "shell/CWindowDestroyWatcher.h"
 #include "shell/LoginDialog.h"
+#include "shell/widgets/CPromptService.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,6 +38,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcEntry, "orvane.shell.entry")
 
+// A start that an earlier instance's end outlasted.
+constexpr int kStillEndingExitCode = 1;
+
 const char* const kUsage =
     "Usage: Orvane3 [options]\n"
     "The video-surveillance operator program: log in as an operator, then watch, play back and\n"
@@ -54,6 +59,8 @@ const char* const kUsage =
     "Operator data lives in ../User beside the program folder, or in ~/.local/share/Orvane3/User\n"
     "when that folder is not writable (ORVANE_DATA_ROOT names another folder holding User/).\n"
     "A second start without arguments shows the running program's window and ends with code 123.\n"
+    "A start while the program is still ending waits for that end (30 s at most; then it says so\n"
+    "and ends with code 1).\n"
     "SIGTERM, SIGINT and SIGHUP end it as its close button does (layout saved, recordings closed),\n"
     "and so does the loss of its display.\n";
 
@@ -170,6 +177,17 @@ int main(int argc, char** argv)
     CCrashHandler::Install(QFile::encodeName(CrashReportFolder() + QStringLiteral("/Test.dmp")).constData());
     QCoreApplication::setApplicationName(QStringLiteral("Orvane3.0"));
     app.setStyleSheet(StyleSheet());
+
+    // The earlier instance is still writing the operator's files: this start says so rather
+    // than run beside it, or end unseen.
+    if (app.EarlierInstanceStillEnding()) {
+        qCWarning(lcEntry) << "an earlier instance is still ending; this start ends";
+        CPromptService::Instance().Message(nullptr, QMessageBox::Information,
+                                           CInitLanguage::Instance()->Translate(QStringLiteral("System.Prompt")),
+                                           CInitLanguage::Instance()->Translate(QStringLiteral(
+                                               "System.The program is still ending. Start it again in a moment.")));
+        return kStillEndingExitCode;
+    }
 
     if (!startUp.LogIn())
         return 0;

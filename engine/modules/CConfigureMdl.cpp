@@ -75,17 +75,20 @@ void CConfigureMdl::Start(int priority)
 bool CConfigureMdl::Stop(int ms)
 {
     // The module's thread first, so that nothing reaches a lane any more; a lane inside a device
-    // call ends once the call returns.
+    // call ends once the call returns, or is given up after kLaneEndMs.
     const auto begun = std::chrono::steady_clock::now();
     const bool thread = CProcessBase::Stop(ms);
-    int left = -1;
+    int left = kLaneEndMs;
     if (ms >= 0) {
         const auto spent =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count();
-        left = static_cast<int>(std::max<long long>(0, ms - spent));
+        left = static_cast<int>(std::clamp<long long>(ms - spent, 0, kLaneEndMs));
     }
-    const bool lanes = m_lanes.Stop(left);
-    return thread && lanes;
+    if (!m_lanes.Stop(left)) {
+        const size_t given = m_lanes.Abandon();
+        ORVANE_LOG(LOG_WARNING, "%zu device command(s) had not come back %d ms after the stop; given up", given, left);
+    }
+    return thread;
 }
 
 size_t CConfigureMdl::QueuedCount() const { return CProcessBase::QueuedCount() + m_lanes.InHandCount(); }
@@ -225,7 +228,8 @@ int CConfigureMdl::ReadPresets(const MODULE_MSG& msg)
     const int channel = msg.msg.Get(MsgPtzPreset::Channel);
     PTZ_PARAM param{};
     auto list = std::make_unique<PTZ_PRESET_LIST>();
-    if (!t.sdk->SendPtzCtrl(t.handle, channel, PTZ_EXT_READ_PRESETS, &param, list.get(), 1, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->SendPtzCtrl(t.handle, channel, PTZ_EXT_READ_PRESETS, &param, list.get(), 1, false); }))
         return -1;
     CDataManager::Instance()->SetPresetList(MakeChannelKey(t.device->ID, channel), *list);
     return Reply(msg, 0);
@@ -249,7 +253,8 @@ int CConfigureMdl::AddPreset(const MODULE_MSG& msg)
     CopyFixedText(reinterpret_cast<char*>(preset.data), sizeof preset.data, name.c_str());
     PTZ_PARAM param{};
     param.param2 = number;
-    if (!t.sdk->SendPtzCtrl(t.handle, channel, PTZ_EXT_ADD_PRESET, &param, &preset, 1, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->SendPtzCtrl(t.handle, channel, PTZ_EXT_ADD_PRESET, &param, &preset, 1, false); }))
         return -1;
     CDataManager::Instance()->SetPreset(MakeChannelKey(t.device->ID, channel), &preset);
     return Reply(msg, 0);
@@ -264,7 +269,8 @@ int CConfigureMdl::DeletePreset(const MODULE_MSG& msg)
     const int number = msg.msg.Get(MsgPtzPreset::Preset);
     PTZ_PARAM param{};
     param.param2 = number;
-    if (!t.sdk->SendPtzCtrl(t.handle, channel, PTZ_EXT_DELETE_PRESET, &param, nullptr, 1, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->SendPtzCtrl(t.handle, channel, PTZ_EXT_DELETE_PRESET, &param, nullptr, 1, false); }))
         return -1;
     PTZ_PRESET preset{};
     preset.head[0] = static_cast<uint8_t>(channel);
@@ -283,7 +289,8 @@ int CConfigureMdl::ReadCruises(const MODULE_MSG& msg)
     const int channel = msg.msg.Get(MsgPtzCruise::Channel);
     PTZ_PARAM param{};
     auto list = std::make_unique<PTZ_CRUISE_LIST>();
-    if (!t.sdk->SendPtzCtrl(t.handle, channel, PTZ_EXT_READ_CRUISES, &param, list.get(), 1, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->SendPtzCtrl(t.handle, channel, PTZ_EXT_READ_CRUISES, &param, list.get(), 1, false); }))
         return -1;
     CDataManager::Instance()->SetCruiseList(MakeChannelKey(t.device->ID, channel), list.get());
     return Reply(msg, 0);
@@ -306,7 +313,8 @@ int CConfigureMdl::AddCruisePoint(const MODULE_MSG& msg)
     param.param3 = stay;
     param.param4 = speed;
     param.param5 = point;
-    if (!t.sdk->SendPtzCtrl(t.handle, channel, PTZ_EXT_ADD_CRUISE_POINT, &param, nullptr, 1, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->SendPtzCtrl(t.handle, channel, PTZ_EXT_ADD_CRUISE_POINT, &param, nullptr, 1, false); }))
         return -1;
     CRUISE_POINT_ARG arg{};
     arg.reserved = static_cast<uint16_t>(channel);
@@ -332,7 +340,8 @@ int CConfigureMdl::DeleteCruisePoint(const MODULE_MSG& msg)
     param.param1 = cruise;
     param.param2 = preset;
     param.param5 = msg.msg.Get(MsgPtzCruise::PointIndex);
-    if (!t.sdk->SendPtzCtrl(t.handle, channel, PTZ_EXT_DELETE_CRUISE_POINT, &param, nullptr, 1, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->SendPtzCtrl(t.handle, channel, PTZ_EXT_DELETE_CRUISE_POINT, &param, nullptr, 1, false); }))
         return -1;
     const QByteArray key = MakeChannelKey(t.device->ID, channel);
     CRUISE_POINT_ARG arg{};
@@ -353,7 +362,8 @@ int CConfigureMdl::ClearCruise(const MODULE_MSG& msg)
     const int cruise = msg.msg.Get(MsgPtzCruise::Cruise);
     PTZ_PARAM param{};
     param.param1 = cruise;
-    if (!t.sdk->SendPtzCtrl(t.handle, channel, PTZ_EXT_CLEAR_CRUISE, &param, nullptr, 1, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->SendPtzCtrl(t.handle, channel, PTZ_EXT_CLEAR_CRUISE, &param, nullptr, 1, false); }))
         return -1;
     CDataManager::Instance()->DelCruise(MakeChannelKey(t.device->ID, channel), cruise);
     return Reply(msg, 0);
@@ -374,7 +384,8 @@ int CConfigureMdl::PtzDirection(const MODULE_MSG& msg)
     param.stop = stop ? 1 : 0;
     ORVANE_LOG(LOG_FINE, "PTZ command %d (stop %d) to login %d channel %d", code, stop ? 1 : 0, t.handle,
                channel);
-    if (!t.sdk->SendPtzCtrl(t.handle, channel, code, &param, nullptr, 0, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->SendPtzCtrl(t.handle, channel, code, &param, nullptr, 0, false); }))
         return -1;
     return Reply(msg, 0);
 }
@@ -387,8 +398,9 @@ int CConfigureMdl::PtzLens(const MODULE_MSG& msg)
     PTZ_PARAM param{};
     param.param2 = msg.msg.Get(MsgPtzControl::SpeedOrArgument);
     param.stop = msg.msg.Get(MsgPtzControl::Stop) != 0 ? 1 : 0;
-    if (!t.sdk->SendPtzCtrl(t.handle, msg.msg.Get(MsgPtzControl::Channel), msg.msg.Get(MsgPtzControl::PtzCode), &param,
-                            nullptr, 0, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->SendPtzCtrl(t.handle, msg.msg.Get(MsgPtzControl::Channel), msg.msg.Get(MsgPtzControl::PtzCode), &param,
+                            nullptr, 0, false); }))
         return -1;
     return Reply(msg, 0);
 }
@@ -417,7 +429,8 @@ int CConfigureMdl::PtzOther(const MODULE_MSG& msg, bool afterLogin)
                code == PTZ_CODE_AUX_OFF) {
         param.param1 = argument;
     }
-    if (!t.sdk->SendPtzCtrl(t.handle, channel, code, &param, nullptr, 0, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->SendPtzCtrl(t.handle, channel, code, &param, nullptr, 0, false); }))
         return -1;
 
     int run = -1;
@@ -471,9 +484,15 @@ int CConfigureMdl::GetRawConfig(const MODULE_MSG& msg)
     void* buffer = CIdRegistry::Instance().Buffer(static_cast<uint32_t>(msg.msg.Get(MsgRemoteConfig::BufferId)), &size);
     if (!buffer || !BufferHoldsRecord(size, command, msg.msg.Get(MsgRemoteConfig::Channel)))
         return -1;
-    if (!t.sdk->GetDevConfig(t.handle, command, msg.msg.Get(MsgRemoteConfig::Channel), buffer, kConfigWaitMs,
-                             msg.msg.Get(MsgRemoteConfig::ExtraValue), false))
+    // The device writes into a copy of the page's buffer, which is the page's again only once the
+    // call has come back: a call given up at the end, the page gone, writes nothing of it.
+    std::vector<uint8_t> copy(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + size);
+    if (!CDeviceLanes::DeviceCall([&] {
+            return t.sdk->GetDevConfig(t.handle, command, msg.msg.Get(MsgRemoteConfig::Channel), copy.data(),
+                                       kConfigWaitMs, msg.msg.Get(MsgRemoteConfig::ExtraValue), false);
+        }))
         return -1;
+    std::memcpy(buffer, copy.data(), size);
     return Reply(msg, 0);
 }
 
@@ -488,8 +507,12 @@ int CConfigureMdl::SetRawConfig(const MODULE_MSG& msg)
         CIdRegistry::Instance().Buffer(static_cast<uint32_t>(msg.msg.Get(MsgRemoteConfig::BufferId)), &size);
     if (!buffer || !BufferHoldsRecord(size, command, msg.msg.Get(MsgRemoteConfig::Channel)))
         return -1;
-    if (!t.sdk->SetDevConfig(t.handle, command, msg.msg.Get(MsgRemoteConfig::Channel), buffer,
-                             msg.msg.Get(MsgRemoteConfig::ExtraValue), false))
+    // The device reads a copy: a call given up at the end may still read after the page went.
+    std::vector<uint8_t> copy(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + size);
+    if (!CDeviceLanes::DeviceCall([&] {
+            return t.sdk->SetDevConfig(t.handle, command, msg.msg.Get(MsgRemoteConfig::Channel), copy.data(),
+                                       msg.msg.Get(MsgRemoteConfig::ExtraValue), false);
+        }))
         return -1;
     MODULE_MSG reply;
     MakeReply(msg, &reply, 0);
@@ -506,7 +529,7 @@ bool CConfigureMdl::SyncDeviceTime(const MODULE_MSG& msg)
     Target t;
     if (!Resolve(id, &t) || CDataManager::Instance()->GetDeviceState(id) != DEVICE_STATE_LOGGED_IN)
         return false;
-    const bool synced = t.sdk->SynDeviceTime(t.handle);
+    const bool synced = CDeviceLanes::DeviceCall([&] { return t.sdk->SynDeviceTime(t.handle); });
     if (!synced)
         ORVANE_LOG(LOG_WARNING, "device %d did not take the time synchronisation", id);
     return synced;
@@ -544,7 +567,7 @@ void CConfigureMdl::SearchDevices()
     for (IDeviceSdk* sdk : CDeviceSdks::All()) {
         std::vector<SEARCH_DEVICE_INFO> found(QARN_SEARCH_DEVICE_MAX);
         int32_t count = 0;
-        if (!sdk->SearchDevice(found.data(), &count, kSearchWaitMs))
+        if (!CDeviceLanes::DeviceCall([&] { return sdk->SearchDevice(found.data(), &count, kSearchWaitMs); }))
             continue;
         const int n = std::clamp(count, 0, QARN_SEARCH_DEVICE_MAX);
         for (int i = 0; i < n; ++i) {
@@ -574,7 +597,8 @@ int CConfigureMdl::RefreshChannelNames(const MODULE_MSG& msg)
     if (!Resolve(msg.msg.Get(MsgDevice::DeviceId), &t))
         return -1;
     CHANNEL_NAME_LIST names{};
-    if (!t.sdk->GetDevConfig(t.handle, DEV_CONFIG_CHANNEL_NAME, -1, &names, kConfigWaitMs, 0, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->GetDevConfig(t.handle, DEV_CONFIG_CHANNEL_NAME, -1, &names, kConfigWaitMs, 0, false); }))
         return -1;
     CDataManager::Instance()->SetChannelNames(t.device->ID, &names);
     return Reply(msg, 0);
@@ -594,14 +618,21 @@ int CConfigureMdl::GetDigiChTourCfg(const MODULE_MSG& msg)
     if (!buffer || size < static_cast<size_t>(DECODER_OUTPUT_RECORD_SIZE))
         return -1;
     if (output < 0) {
-        if (!t.sdk->GetDevConfig(t.handle, DEV_CONFIG_DECODER_OUTPUT, output, buffer, kConfigWaitMs, 0, false))
+        // Into a copy of the page's buffer, as a raw configuration read.
+        std::vector<uint8_t> copy(buffer, buffer + size);
+        if (!CDeviceLanes::DeviceCall([&] {
+                return t.sdk->GetDevConfig(t.handle, DEV_CONFIG_DECODER_OUTPUT, output, copy.data(), kConfigWaitMs, 0,
+                                           false);
+            }))
             return -1;
+        std::memcpy(buffer, copy.data(), size);
         return Reply(msg, 1);
     }
     if (!ValidIndex(output))
         return -1;
     std::vector<uint8_t> all(DECODER_OUTPUT_RECORD_SIZE, 0);
-    if (!t.sdk->GetDevConfig(t.handle, DEV_CONFIG_DECODER_OUTPUT, output, all.data(), kConfigWaitMs, 0, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->GetDevConfig(t.handle, DEV_CONFIG_DECODER_OUTPUT, output, all.data(), kConfigWaitMs, 0, false); }))
         return -1;
     const size_t at = kDecoderBlockOffset + static_cast<size_t>(output) * DECODER_CHANNEL_CFG_SIZE;
     std::memcpy(buffer + at, all.data() + at, DECODER_CHANNEL_CFG_SIZE);
@@ -618,8 +649,11 @@ int CConfigureMdl::SetDigiChTourCfg(const MODULE_MSG& msg)
         CIdRegistry::Instance().Buffer(static_cast<uint32_t>(msg.msg.Get(MsgDecoderOutput::BufferId)), &size);
     if (!buffer || size < static_cast<size_t>(DECODER_OUTPUT_RECORD_SIZE))
         return -1;
-    if (!t.sdk->SetDevConfig(t.handle, DEV_CONFIG_DECODER_OUTPUT, msg.msg.Get(MsgDecoderOutput::OutputChannel),
-                             buffer, 0, false))
+    const std::vector<uint8_t> copy(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + size);
+    if (!CDeviceLanes::DeviceCall([&] {
+            return t.sdk->SetDevConfig(t.handle, DEV_CONFIG_DECODER_OUTPUT,
+                                       msg.msg.Get(MsgDecoderOutput::OutputChannel), copy.data(), 0, false);
+        }))
         return -1;
     return Reply(msg, 1);
 }
@@ -634,8 +668,9 @@ int CConfigureMdl::LinkDigiChannel(const MODULE_MSG& msg)
     if (!camera || !ValidIndex(output))
         return -1;
     std::vector<uint8_t> all(DECODER_OUTPUT_RECORD_SIZE, 0);
-    if (!decoder.sdk->GetDevConfig(decoder.handle, DEV_CONFIG_DECODER_OUTPUT, output, all.data(), kConfigWaitMs, 0,
-                                   false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return decoder.sdk->GetDevConfig(decoder.handle, DEV_CONFIG_DECODER_OUTPUT, output, all.data(), kConfigWaitMs, 0,
+                                   false); }))
         return -1;
     // The output shows the camera alone: output on, one source, its first entry (the fields of
     // DECODER_CHANNEL_CFG and its DIGI_TOUR_ENTRY, counted from the output's own record).
@@ -655,7 +690,8 @@ int CConfigureMdl::LinkDigiChannel(const MODULE_MSG& msg)
     PutInt(source + 168, 0);  // nDevType
     PutInt(source + 172, msg.msg.Get(MsgDecoderLink::CameraChannel));
     PutInt(source + 188, 0);  // nProtocol
-    if (!decoder.sdk->SetDevConfig(decoder.handle, DEV_CONFIG_DECODER_OUTPUT, output, all.data(), 0, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return decoder.sdk->SetDevConfig(decoder.handle, DEV_CONFIG_DECODER_OUTPUT, output, all.data(), 0, false); }))
         return -1;
     return Reply(msg, 1);
 }
@@ -666,7 +702,8 @@ int CConfigureMdl::GetScreenDiv(const MODULE_MSG& msg)
     if (!Resolve(msg.msg.Get(MsgDecoderDivision::DecoderId), &t) || t.handle == 0)
         return -1;
     std::vector<uint8_t> division(kScreenDivisionSize, 0);
-    if (!t.sdk->GetDevConfig(t.handle, DEV_CONFIG_DECODER_SCREEN, -1, division.data(), kConfigWaitMs, 0, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->GetDevConfig(t.handle, DEV_CONFIG_DECODER_SCREEN, -1, division.data(), kConfigWaitMs, 0, false); }))
         return -1;
     MODULE_MSG reply;
     MakeReply(msg, &reply, 1);
@@ -685,7 +722,8 @@ int CConfigureMdl::SetScreenDiv(const MODULE_MSG& msg)
     if (oneWindow && !ValidIndex(window))
         return -1;
     std::vector<uint8_t> division(kScreenDivisionSize, 0);
-    if (!t.sdk->GetDevConfig(t.handle, DEV_CONFIG_DECODER_SCREEN, -1, division.data(), kConfigWaitMs, 0, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->GetDevConfig(t.handle, DEV_CONFIG_DECODER_SCREEN, -1, division.data(), kConfigWaitMs, 0, false); }))
         return -1;
     if (oneWindow) {
         PutInt(division.data() + 4, 0);
@@ -699,7 +737,8 @@ int CConfigureMdl::SetScreenDiv(const MODULE_MSG& msg)
         division[12] = 0;
     }
     division[16] = 0;
-    if (!t.sdk->SetDevConfig(t.handle, DEV_CONFIG_DECODER_SCREEN, -1, division.data(), 0, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->SetDevConfig(t.handle, DEV_CONFIG_DECODER_SCREEN, -1, division.data(), 0, false); }))
         return -1;
     return Reply(msg, 0);
 }
@@ -717,9 +756,11 @@ int CConfigureMdl::CheckSvac(const MODULE_MSG& msg, bool afterLogin)
     const int channel = msg.msg.Get(MsgSvacCheck::Channel);
     std::vector<uint8_t> coding(kCodingCheckSize, 0);
     std::vector<uint8_t> svac(kSvacCheckSize, 0);
-    if (!t.sdk->GetDevConfig(t.handle, DEV_CONFIG_SVAC_CHECK_A, channel, coding.data(), kConfigWaitMs, 0, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->GetDevConfig(t.handle, DEV_CONFIG_SVAC_CHECK_A, channel, coding.data(), kConfigWaitMs, 0, false); }))
         return -1;
-    if (!t.sdk->GetDevConfig(t.handle, DEV_CONFIG_SVAC_CHECK_B, channel, svac.data(), -1, 0, false))
+    if (!CDeviceLanes::DeviceCall(
+            [&] { return t.sdk->GetDevConfig(t.handle, DEV_CONFIG_SVAC_CHECK_B, channel, svac.data(), -1, 0, false); }))
         return -1;
     const bool svacStream =
         GetInt(coding.data() + 4) == 8 && GetInt(coding.data() + 8) != 10 && svac[kSvacEnabledByte] != 0;

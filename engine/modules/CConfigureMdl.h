@@ -22,7 +22,10 @@ struct DEVICE_INFO;
 // or its link gives up, a device search 3000 ms per adapter); other devices' lanes, the search
 // and the module's own queue go on meanwhile. The module's state beyond the base class's is the
 // lanes; the data store guards its records. Stopping the module stops its thread first, then
-// drops the commands the lanes have not begun and joins every lane's thread.
+// drops the commands the lanes have not begun and joins every lane's thread: a lane whose device
+// call has not come back within kLaneEndMs (or the stop's own limit, when shorter) is given up
+// instead (CDeviceLanes::Abandon), so that a device that does not answer never holds the
+// program's end; what that command would have stored or answered is dropped.
 //
 // PTZ commands other than movement (261) and the SVAC check (273) first log a device in that is
 // not logged in: the command is parked, a 202 goes to the login module, and the command runs
@@ -30,10 +33,15 @@ struct DEVICE_INFO;
 class CConfigureMdl : public CProcessBase {
     Q_OBJECT
 public:
+    // How long a stop waits for the device calls under way before it gives them up: a device
+    // that answers at all answers well within it.
+    static constexpr int kLaneEndMs = 1000;
+
     explicit CConfigureMdl(CProcessBase* router);
     ~CConfigureMdl() override;
 
     void Start(int priority = QThread::InheritPriority) override;
+    // True when the module's thread ended within `ms`; the lanes end or are given up either way.
     bool Stop(int ms = -1) override;
     // The base class's count and the commands the lanes still have in hand.
     size_t QueuedCount() const override;

@@ -8,13 +8,19 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "core/lang/CInitLanguage.h"
 #include "core/log/CLogManager.h"
 #include "core/store/CDataManager.h"
 #include "core/util/CFileProblems.h"
+#include "engine/sdk/CAbandonedCalls.h"
 
 namespace {
+
+// How long the end waits, once the adapters are closed, for the device calls it gave up to leave
+// them: a closed adapter lets its calls return at once.
+constexpr int kAbandonedCallEndMs = 2000;
 
 std::mutex g_instanceMutex;
 std::unique_ptr<CSdkManager> g_instance;
@@ -119,7 +125,22 @@ CSdkManager::~CSdkManager()
 {
     for (auto& [fac, sdk] : m_netSdks) {
         sdk->UnInitSDK();
-        sdk->Unload();
+    }
+    // A call the engine gave up on a device that did not answer is still inside its adapter:
+    // closed, the adapter lets it return, and its thread ends. One that stays inside keeps every
+    // adapter loaded (which of them holds it is unknown): the library and its binding must not
+    // go under it; the process's end takes them.
+    if (!CAbandonedCalls::JoinAll(kAbandonedCallEndMs)) {
+        ORVANE_LOG(LOG_WARNING, "a device call given up at the end is still inside its adapter; the adapters stay loaded");
+        static auto& kept = *new std::vector<std::unique_ptr<CNetSdk>>;  // never freed, on purpose
+        for (auto& [fac, sdk] : m_netSdks) {
+            kept.push_back(std::move(sdk));
+        }
+    }
+    for (auto& [fac, sdk] : m_netSdks) {
+        if (sdk) {
+            sdk->Unload();
+        }
     }
     m_netSdks.clear();
     for (auto& [index, sdk] : m_playSdks) {

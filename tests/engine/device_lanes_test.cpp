@@ -2,6 +2,7 @@
 // devices side by side, the spacing of what waited kept, and nothing left running or queued
 // once they stop.
 #include "engine/modules/CDeviceLanes.h"
+#include "engine/sdk/CAbandonedCalls.h"
 #include "tests/support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -164,6 +166,40 @@ TEST(DeviceLanesTest, StopDropsWhatHasNotBegunAndReturnsOnceTheRunningWorkHas)
     ASSERT_TRUE(lanes.Post(2, journal.Note(3)));
     ASSERT_TRUE(testwait::PollUntil([&] { return lanes.InHandCount() == 0; }));
     EXPECT_EQ(journal.Order(), std::vector<int>{3});
+}
+
+// A device that does not answer holds its lane's call for as long as its link lives; the end
+// does not wait that long. The lane is given up while its call hangs, its owner goes, and once
+// the call returns, the task writes nothing of its answer and touches nothing of the lanes (the
+// sanitizer build sees any use); its thread then ends for the adapter registry to join. The
+// other device's lane, which had ended in order, is not given up.
+TEST(DeviceLanesTest, ALaneHungInADeviceCallIsGivenUpAndWritesNothingOnceTheCallReturns)
+{
+    auto lanes = std::make_unique<CDeviceLanes>();
+    Gate device;
+    Journal journal;
+    ASSERT_TRUE(lanes->Post(1, [&] {
+        CDeviceLanes::DeviceCall([&] {
+            device.Hold()();
+            return true;
+        });
+        journal.Note(1)();  // the answer stored
+    }));
+    ASSERT_TRUE(device.WaitHeld());
+    ASSERT_TRUE(lanes->Post(2, journal.Note(2)));
+    ASSERT_TRUE(testwait::PollUntil([&] { return lanes->LaneCount() == 1; }));
+
+    EXPECT_FALSE(lanes->Stop(0)) << "the hung lane still runs";
+    EXPECT_EQ(lanes->Abandon(), 1u);
+    EXPECT_EQ(lanes->LaneCount(), 0u);
+    EXPECT_EQ(lanes->InHandCount(), 0u);
+    EXPECT_EQ(CAbandonedCalls::Count(), 1u);
+    lanes.reset();  // the module goes at the end, before the adapters are closed
+
+    device.Open();  // the adapter closed: the call returns
+    EXPECT_TRUE(CAbandonedCalls::JoinAll(testwait::kWaitMs)) << "the given-up thread did not end";
+    EXPECT_EQ(CAbandonedCalls::Count(), 0u);
+    EXPECT_EQ(journal.Order(), std::vector<int>{2}) << "the given-up task went on after its device call";
 }
 
 }  // namespace

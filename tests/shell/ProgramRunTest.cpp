@@ -7,6 +7,7 @@
 #include "core/store/CDataManager.h"
 #include "core/store/FixedText.h"
 #include "support/BackupProgramLog.h"
+#include "support/DevsimProcess.h"
 #include "support/PlayBackCheck.h"
 #include "support/SimulatedDvr.h"
 #include "support/TestStore.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -147,13 +149,17 @@ protected:
         ASSERT_TRUE(stage.waitForFinished(kWaitMs));
         ASSERT_EQ(stage.exitCode(), 0);
     }
-    // In a process group of its own, as a terminal's job or a desktop session's program is, so a
-    // signal can reach it together with its backup program.
     void StartProgram(const QStringList& arguments, const QProcessEnvironment& env)
     {
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.setChildProcessModifier([] {
+        StartProcess(program, arguments, env);
+    }
+    // A start of the program as a person's: in a process group of its own, as a terminal's job or
+    // a desktop session's program is, so a signal can reach it together with its backup program.
+    void StartProcess(QProcess& process, const QStringList& arguments, const QProcessEnvironment& env)
+    {
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setChildProcessModifier([] {
             ::setpgid(0, 0);
             // As a terminal or a session starts it, whatever this test's starter ignores.
             struct sigaction byDefault {};
@@ -161,8 +167,8 @@ protected:
             for (int sig : {SIGTERM, SIGINT, SIGHUP})
                 ::sigaction(sig, &byDefault, nullptr);
         });
-        program.start(QStringLiteral("/bin/sh"), UnderUmask022(programFile, arguments));
-        ASSERT_TRUE(program.waitForStarted(kWaitMs));
+        process.start(QStringLiteral("/bin/sh"), UnderUmask022(programFile, arguments));
+        ASSERT_TRUE(process.waitForStarted(kWaitMs));
     }
     void StartProgram(const QStringList& arguments) { StartProgram(arguments, Environment()); }
     bool WaitForOutput(const QByteArray& text) { return testwait::ReadUntil(program, text, output, kWaitMs); }
@@ -724,6 +730,170 @@ TEST_F(ProgramRunTest, ADamagedLanguageFileAtAnAutomaticLoginIsToldBesideTheStat
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
     ASSERT_NO_FATAL_FAILURE(ExpectEndedInOrder());
     EXPECT_EQ(Listed().size(), 1u) << BackupProgramLog(root.path()).toStdString();
+}
+
+// The operator's korvanet camera "Cam" served by a devsim of its own process (for the test to
+// stop as a device that hangs), live in the first window at the start.
+class HungDeviceEndTest : public ProgramRunTest {
+protected:
+    void StageHangingCamera()
+    {
+        std::string error;
+        ASSERT_TRUE(devsim.Start({"--device", "name=cam family=korvanet kind=dvr host=127.0.6.5 port=0 channels=1 "
+                                              "user=admin:cam-device presets=8 sub=176x144"},
+                                 error))
+            << error;
+        const DevsimProcess::Device where = devsim.Find("cam");
+        const QString devicePassword = secrets.filePath(QStringLiteral("device"));
+        {
+            QFile file(devicePassword);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("cam-device\n");
+        }
+        ASSERT_NO_FATAL_FAILURE(StageOperator(
+            {QStringLiteral("--recover-preview"), QStringLiteral("--device"),
+             QStringLiteral("name=Cam host=%1 port=%2 family=korvanet channels=1 user=admin password-file=%3")
+                 .arg(QString::fromStdString(where.host))
+                 .arg(where.port)
+                 .arg(devicePassword)}));
+        ASSERT_TRUE(root.Open(QStringLiteral("tester"), TestStore::KeyFrom::Installation));
+        root.Store()->LoadDevices();
+        const CDataManager::DevicePtr camera = root.Store()->GetDeviceByName("Cam");
+        ASSERT_TRUE(camera);
+        const int id = static_cast<int>(camera->ID);
+        CDataManager::Release();
+        QFile file(PreviewFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preview>\n"
+                                  "  <monitor ScreenNumber=\"4\" bProj=\"0\" ProjName=\"\">\n"
+                                  "    <Wnd WndNo=\"0\" RealPlayType=\"1\" DevID=\"%1\" ChannelNo=\"0\" PlayStatus=\"1\" "
+                                  "ShowType=\"0\" supportSVAC=\"0\" ROI=\"0\" DECPW=\"\"/>\n"
+                                  "  </monitor>\n</preview>\n")
+                       .arg(id)
+                       .toUtf8());
+    }
+    // A number of devsim's status line for the camera ("streams", "ptz").
+    int CameraStatus(const char* field)
+    {
+        const std::string line = devsim.Execute("status cam");
+        const std::string key = std::string(" ") + field + "=";
+        const size_t at = line.find(key);
+        return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + key.size());
+    }
+    // Bytes that reached the camera's connections and that it has not read: what was sent to it
+    // while it hangs.
+    long UnreadByCamera()
+    {
+        const DevsimProcess::Device where = devsim.Find("cam");
+        in_addr address{};
+        if (::inet_pton(AF_INET, where.host.c_str(), &address) != 1)
+            return -1;
+        // /proc/net/tcp: "sl local_address rem_address st tx_queue:rx_queue ...", the address as
+        // the hex of its 32 bits as stored, the port in hex.
+        const QByteArray local = QStringLiteral("%1:%2")
+                                     .arg(address.s_addr, 8, 16, QLatin1Char('0'))
+                                     .arg(where.port, 4, 16, QLatin1Char('0'))
+                                     .toUpper()
+                                     .toLatin1();
+        QFile table(QStringLiteral("/proc/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly))
+            return -1;
+        long unread = 0;
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 4 && fields[1] == local)
+                unread += fields[4].split(':').value(1).toLong(nullptr, 16);
+        }
+        return unread;
+    }
+    DevsimProcess devsim;
+};
+
+// An operator set a preset on a camera that had just hung, closed the dialog and the program, and
+// started it again a moment later. The camera's link may take minutes to give up (ten here), and
+// the program's end no longer waits for that: the preset call is given up and the end is
+// prompt; the start meanwhile waits for that end and comes up, instead of handing over to the
+// window that went (exit 123, nothing shown). Nothing of the given-up call is used afterwards: the
+// end is in order, also for the sanitizer build's checks.
+TEST_F(HungDeviceEndTest, AnEndWithACameraHungInAPresetCallIsPromptAndAStartMeanwhileComesUp)
+{
+    VirtualDisplay display;
+    const QString error = display.Start();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StageHangingCamera());
+    QProcessEnvironment env = OnDisplay(display);
+    env.insert(QStringLiteral("KORVANET_LINK_TIMEOUT_MS"), QStringLiteral("600000"));
+    StartProgram({}, env);
+    const qint64 pid = program.processId();
+    uint32_t window = 0;
+    ASSERT_TRUE(testwait::SpinUntil([&] { return (window = display.ShownWindowOf(pid)) != 0; }, kWaitMs))
+        << program.readAll().constData();
+    ASSERT_TRUE(testwait::SpinUntil([&] { return CameraStatus("streams") >= 1; }, kWaitMs)) << "the camera is not live";
+
+    // The settings button of the PTZ section, which the main window shows below the device list
+    // for the live window that is active (the first).
+    ASSERT_TRUE(display.Click(window, 219, 581));
+    uint32_t dialog = 0;
+    const QString dialogTitle = QStringLiteral("PTZ settings");
+    ASSERT_TRUE(testwait::SpinUntil([&] { return (dialog = display.ShownWindowTitled(pid, dialogTitle)) != 0; }, kWaitMs))
+        << display.ShownWindowTitlesOf(pid).join(QStringLiteral(", ")).toStdString();
+
+    // The camera hangs; the preset (number 1) is added, and its request reaches it: a frame
+    // header of 16 bytes and the PTZ request's 24 (the link's heartbeat, which may come too, is a
+    // header alone, a quarter of the limit apart).
+    ASSERT_TRUE(devsim.Signal(SIGSTOP)) << "devsim did not stop";
+    const long unread = UnreadByCamera();
+    ASSERT_GE(unread, 0);
+    ASSERT_TRUE(display.Click(dialog, 102, 220));  // "Add" of the preset section
+    ASSERT_TRUE(testwait::SpinUntil([&] { return UnreadByCamera() >= unread + 16 + 24; }, kWaitMs))
+        << "the preset's request did not reach the camera";
+
+    // The page says, a few seconds on, that the camera did not answer in time; the operator
+    // presses the message's OK (at its bottom right), then closes the dialog (its title bar's
+    // close button) and the main window.
+    const QString promptTitle = QStringLiteral("Prompt");
+    uint32_t said = 0;
+    ASSERT_TRUE(testwait::SpinUntil([&] { return (said = display.ShownWindowTitled(pid, promptTitle)) != 0; }, kWaitMs))
+        << display.ShownWindowTitlesOf(pid).join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(display.Click(said, display.WidthOf(said) - 50, display.HeightOf(said) - 23));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return display.ShownWindowTitled(pid, promptTitle) == 0; }, kWaitMs));
+    ASSERT_TRUE(display.Click(dialog, display.WidthOf(dialog) - 13, 11));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return display.ShownWindowTitled(pid, dialogTitle) == 0; }, kWaitMs));
+    const int width = display.WidthOf(window);
+    ASSERT_GT(width, 13);
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_TRUE(display.Click(window, width - 13, 8));
+    ASSERT_TRUE(testwait::SpinUntil([&] { return display.ShownWindowOf(pid) == 0; }, kWaitMs)) << "the window stays";
+
+    // Started again at once, while the first still ends.
+    QProcess again;
+    StartProcess(again, {}, env);
+    const bool ended = program.waitForFinished(std::max(1, kWaitMs - static_cast<int>(ending.elapsed())));
+    RecordProperty("end_ms", static_cast<int>(ending.elapsed()));
+    if (qEnvironmentVariableIsSet("PE_LOG")) std::printf("%s\n", ProgramLog().toUtf8().constData());
+    ASSERT_TRUE(ended) << "the end waited for the hung camera's preset call\n" << ProgramLog().toStdString();
+    output += program.readAll();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.constData();
+    EXPECT_EQ(program.exitCode(), 0) << output.constData();
+    EXPECT_FALSE(QFileInfo::exists(CrashReport())) << output.constData();
+    EXPECT_TRUE(ProgramLog().contains(QStringLiteral("had not come back"))) << ProgramLog().toStdString();
+
+    QByteArray againOutput;
+    ASSERT_TRUE(testwait::SpinUntil([&] { return display.ShownWindowOf(again.processId()) != 0; }, kWaitMs))
+        << "the second start shows nothing; it ended with " << again.exitCode() << ": "
+        << (againOutput += again.readAll()).constData();
+
+    // The camera runs again: the request it was sent during the hang was the preset's.
+    devsim.Signal(SIGCONT);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return CameraStatus("ptz") >= 1; }, kWaitMs)) << devsim.Execute("status cam");
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(again.processId()), SIGTERM), 0);
+    ASSERT_TRUE(again.waitForFinished(kWaitMs));
+    againOutput += again.readAll();
+    EXPECT_EQ(again.exitStatus(), QProcess::NormalExit) << againOutput.constData();
+    EXPECT_EQ(again.exitCode(), 0) << againOutput.constData();
+    EXPECT_EQ(SocketsLeft(), QStringList());
 }
 
 }  // namespace

@@ -24,11 +24,24 @@ QString UniqueName()
     return QStringLiteral("orvane-test-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
 }
 
+// The user's runtime folder the children keep their lock files in, the test's own.
+QString RuntimeFolder()
+{
+    static QTemporaryDir folder;
+    return folder.path();
+}
+
 struct Child {
     QProcess process;
     QByteArray out;
-    Child(const QString& name, const QStringList& args)
+    // `merged`: what the child logs comes with what it prints.
+    Child(const QString& name, const QStringList& args, bool merged = false)
     {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
+        process.setProcessEnvironment(env);
+        if (merged)
+            process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(SHELL_TEST_CHILD), QStringList{QStringLiteral("instance"), name} + args);
     }
     ~Child()
@@ -104,6 +117,37 @@ TEST(SingleInstance, AStartWithArgumentsLeavesTheRunningInstancesGuardAndTakesIt
     EXPECT_TRUE(testwait::ReadUntil(second.process, "raised", second.out, kWaitMs)) << second.out.constData();
 }
 
+// The program's end closes its server at once but may take a while (its devices' calls given up,
+// its files written): a start meanwhile neither hands over to the window that is going (an
+// exit 123 that shows nothing) nor runs beside the instance still writing. It waits for the end
+// and comes up; one that the end outlasts says so.
+TEST(SingleInstance, AStartWhileAnInstanceIsEndingWaitsForItsEnd)
+{
+    // Each step waits behind another process's start or end, which a loaded machine takes long over.
+    constexpr int kStartWaitMs = testwait::kProgramWaitMs;
+    const QString name = UniqueName();
+    Child ending(name, {QStringLiteral("--ending"), QStringLiteral("-x")});
+    ASSERT_TRUE(testwait::ReadUntil(ending.process, "ending", ending.out, kStartWaitMs)) << ending.out.constData();
+
+    {
+        Child outlasted(name, {QStringLiteral("--end-wait"), QStringLiteral("200")});
+        ASSERT_TRUE(outlasted.process.waitForFinished(kStartWaitMs));
+        EXPECT_EQ(outlasted.process.exitCode(), 1);
+        EXPECT_EQ(outlasted.process.readAllStandardOutput(), "still ending\n");
+    }
+
+    Child waiting(name, {}, true);
+    ASSERT_TRUE(testwait::ReadUntil(waiting.process, "still ending; this start waits", waiting.out, kStartWaitMs))
+        << waiting.out.constData();
+    EXPECT_FALSE(waiting.out.contains("running")) << "it ran beside the instance that is ending";
+    ending.process.closeWriteChannel();
+    ASSERT_TRUE(ending.process.waitForFinished(kStartWaitMs));
+    ASSERT_TRUE(waiting.process.waitForFinished(kStartWaitMs));
+    waiting.out += waiting.process.readAll();
+    EXPECT_EQ(waiting.process.exitCode(), 0) << waiting.out.constData();
+    EXPECT_TRUE(waiting.out.contains("running")) << waiting.out.constData();
+}
+
 TEST(SingleInstance, AStaleSocketLeftByACrashIsRecovered)
 {
     const QString name = UniqueName();
@@ -120,10 +164,13 @@ TEST(SingleInstance, AStaleSocketLeftByACrashIsRecovered)
     ::close(fd);
     ASSERT_TRUE(QFile::exists(path));
 
-    CSingleInstance instance(name);
-    EXPECT_EQ(instance.HandOver({}), CSingleInstance::Outcome::Run);
-    EXPECT_TRUE(instance.Listen());
-    EXPECT_TRUE(instance.IsListening());
+    {
+        CSingleInstance instance(name);
+        EXPECT_EQ(instance.HandOver({}), CSingleInstance::Outcome::Run);
+        EXPECT_TRUE(instance.Listen());
+        EXPECT_TRUE(instance.IsListening());
+    }
+    QFile::remove(CSingleInstance::LockPath(name));
 }
 
 TEST(SingleInstance, ServerNameIsPerUser)

@@ -6,6 +6,7 @@
 #include "tests/support/TestWait.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -112,6 +113,32 @@ public:
         return titles;
     }
 
+    // The top-level window that process `pid` shows under the title `title`, 0 for none.
+    uint32_t ShownWindowTitled(qint64 pid, const QString& title)
+    {
+        const xcb_atom_t pidAtom = Atom("_NET_WM_PID");
+        const xcb_atom_t nameAtom = Atom("_NET_WM_NAME");
+        const xcb_atom_t utf8Atom = Atom("UTF8_STRING");
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
+        if (!tree)
+            return 0;
+        uint32_t found = 0;
+        const xcb_window_t* windows = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+            if (PidOf(windows[i], pidAtom) != pid || !Viewable(windows[i]))
+                continue;
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, windows[i], nameAtom, utf8Atom, 0, 1024), nullptr);
+            if (reply && QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                           xcb_get_property_value_length(reply)) == title)
+                found = windows[i];
+            std::free(reply);
+        }
+        std::free(tree);
+        return found;
+    }
+
     // What another program does to a window it wants gone (XDestroyWindow); whether the server
     // took it.
     bool DestroyWindow(uint32_t window)
@@ -128,6 +155,15 @@ public:
         const int width = geometry ? geometry->width : 0;
         std::free(geometry);
         return width;
+    }
+
+    // The window's height, 0 when it is gone.
+    int HeightOf(uint32_t window)
+    {
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        const int height = geometry ? geometry->height : 0;
+        std::free(geometry);
+        return height;
     }
 
     // A person's click at (x, y) of a window: the pointer moved there and its first button pressed
@@ -155,6 +191,25 @@ public:
             std::free(error);
         }
         return ok;
+    }
+
+    // What the window shows now (the screen's pixels under it), for a test to look at.
+    QImage Grab(uint32_t window)
+    {
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        if (!geometry)
+            return {};
+        const uint16_t width = geometry->width;
+        const uint16_t height = geometry->height;
+        std::free(geometry);
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            m_connection, xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u), nullptr);
+        if (!image)
+            return {};
+        QImage picture(xcb_get_image_data(image), width, height, width * 4, QImage::Format_RGB32);
+        QImage copy = picture.copy();
+        std::free(image);
+        return copy;
     }
 
     // The X server ends under its clients with no word to any of them (SIGKILL), as at a session's

@@ -5,6 +5,11 @@
 //                                             for each peer that asks it to show itself
 //                                             ("running without the guard" while another
 //                                             instance holds the name, "listening" once it has it)
+//                                             --end-wait MS: waits that long at most for an
+//                                             instance that is ending ("still ending", exit 1);
+//                                             --ending: listens, then closes the server as the
+//                                             program's end does ("ending") and ends once its
+//                                             input closes
 //   shell_test_child crash PATH               installs the crash handler and faults
 //   shell_test_child login PROGRAM_DIR        the program's own start-up for that program
 //                                             folder and the data folder it finds (as the
@@ -120,11 +125,35 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(3);
     const bool serve = args.removeAll(QStringLiteral("--serve")) > 0;
+    const bool ending = args.removeAll(QStringLiteral("--ending")) > 0;
+    int endWaitMs = CSingleInstance::kEndWaitMs;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--end-wait")); at >= 0 && at + 1 < args.size()) {
+        endWaitMs = args.at(at + 1).toInt();
+        args.remove(at, 2);
+    }
     CSingleInstance instance(QString::fromLocal8Bit(argv[2]));
-    if (instance.HandOver(args) == CSingleInstance::Outcome::HandedOver)
+    switch (instance.HandOver(args, endWaitMs)) {
+    case CSingleInstance::Outcome::HandedOver:
         return CSingleInstance::kHandOverExitCode;
+    case CSingleInstance::Outcome::StillEnding:
+        std::printf("still ending\n");
+        return 1;
+    case CSingleInstance::Outcome::Run:
+        break;
+    }
     std::printf("running\n");
     std::fflush(stdout);
+    if (ending) {
+        // The program's end as it begins: the server closed, the process still there until
+        // its input closes.
+        instance.Listen();
+        instance.Close();
+        std::printf("ending\n");
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+        return 0;
+    }
     if (!serve)
         return 0;
     QObject::connect(&instance, &CSingleInstance::resetApp, [](const QString& word) {
