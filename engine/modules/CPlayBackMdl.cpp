@@ -90,12 +90,18 @@ void CPlayBackMdl::RemoveSession(CPlaybackSession* session)
 CPlaybackSession* CPlayBackMdl::SessionOfTask(int taskId, int kind) const
 {
     CTaskParamManager* tasks = CTaskParamManager::Instance();
+    CPlaybackSession* session = nullptr;
     if (IsFileTask(kind)) {
         const auto task = tasks->GetFilePlayTask(taskId);
-        return task ? FindSession(task->deviceId, task->channel) : nullptr;
+        session = task ? FindSession(task->deviceId, task->channel) : nullptr;
+    } else {
+        const auto task = tasks->GetTimePlayTask(taskId);
+        session = task ? FindSession(task->deviceId, task->channel) : nullptr;
     }
-    const auto task = tasks->GetTimePlayTask(taskId);
-    return task ? FindSession(task->deviceId, task->channel) : nullptr;
+    // The channel's session may be another task's: a start refused because the channel already
+    // played leaves its task without one, and what is asked in that task's name (the stop that
+    // follows a refused download, above all) must not reach the playback that caused the refusal.
+    return session && session->TaskId() == taskId ? session : nullptr;
 }
 
 void CPlayBackMdl::Reply(const MODULE_MSG& request, int result)
@@ -258,15 +264,14 @@ int CPlayBackMdl::HandleRestart(const MODULE_MSG& msg)
     const int flag = msg.msg.Get(MsgPlayback::ByTimeOrSeek);
     const int position = msg.msg.Get(MsgPlayback::PositionPerMille);
     CTaskParamManager* tasks = CTaskParamManager::Instance();
+    CPlaybackSession* session = SessionOfTask(taskId, kind);
     bool restarted = false;
     if (IsFileTask(kind)) {
         const auto task = tasks->GetFilePlayTask(taskId);
-        CPlaybackSession* session = task ? FindSession(task->deviceId, task->channel) : nullptr;
-        restarted = session && session->RestartByFile(position, *task, flag);
+        restarted = session && task && session->RestartByFile(position, *task, flag);
     } else {
         const auto task = tasks->GetTimePlayTask(taskId);
-        CPlaybackSession* session = task ? FindSession(task->deviceId, task->channel) : nullptr;
-        restarted = session && session->RestartByTime(position, *task, flag);
+        restarted = session && task && session->RestartByTime(position, *task, flag);
     }
     if (!restarted)
         return -1;
@@ -291,9 +296,10 @@ int CPlayBackMdl::HandleSvac(const MODULE_MSG& msg)
     // Only playback by record file shows SVAC streams; any other kind has nothing to apply.
     if (msg.msg.Get(MsgPlayback::PlaybackKind) != PLAYBACK_BY_FILE)
         return -1;
-    const auto task = CTaskParamManager::Instance()->GetFilePlayTask(msg.msg.Get(MsgPlayback::TaskId));
-    CPlaybackSession* session = task ? FindSession(task->deviceId, task->channel) : nullptr;
-    if (!session)
+    const int taskId = msg.msg.Get(MsgPlayback::TaskId);
+    const auto task = CTaskParamManager::Instance()->GetFilePlayTask(taskId);
+    CPlaybackSession* session = SessionOfTask(taskId, PLAYBACK_BY_FILE);
+    if (!task || !session)
         return -7;
     const int result = session->ApplySvac(task->window, msg.msg.Get(MsgPlayback::WindowId),
                                           msg.msg.Get(MsgPlayback::PartnerWindowId));

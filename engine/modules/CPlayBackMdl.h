@@ -57,7 +57,8 @@ private:
     void OnQueryResult(int contextId, const RECORD_FILE_INFO* items, int count);
     void Reply(const MODULE_MSG& request, int result);
 
-    // The session of the command's task (file task for kinds 0 and 2, else time task).
+    // The session the command's task started (file task for kinds 0 and 2, else time task):
+    // null when its channel's session is another task's.
     CPlaybackSession* SessionOfTask(int taskId, int kind) const;
     CPlaybackSession* SessionOrCreate(int device, int channel);
     void RemoveSession(CPlaybackSession* session);

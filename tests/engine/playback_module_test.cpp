@@ -253,6 +253,52 @@ TEST_F(PlaybackModuleTest, StartAnswersByTaskKindDeviceAndChannel)
     EXPECT_TRUE(channel.With([](FakePlaybackChannel& c) { return !c.open && c.windows.empty() && c.closes == 1; }));
 }
 
+// A start refused because its channel already plays leaves its task without a session: what is
+// then asked in that task's name (the stop after a refused download, a pause, a speed step or a
+// seek from the refused window) is refused too and never reaches the playback that holds the
+// channel.
+TEST_F(PlaybackModuleTest, ARefusedTasksCommandsLeaveThePlaybackHoldingItsChannelAlone)
+{
+    struct Case {
+        const char* name;
+        int command;
+        bool download;  // the refused task is a download (else a playback in another window)
+        int w40;
+        int w24;
+    };
+    const Case cases[] = {
+        {"stop of a refused download", CMD_PB_STOP, true, 0, 0},
+        {"stop of a refused playback", CMD_PB_STOP, false, 0, 0},
+        {"pause", CMD_PB_PAUSE, false, 0, 0},
+        {"speed step", CMD_PB_SPEED, false, 0, 1},
+        {"seek", CMD_PB_SEEK, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int holder = FileTask(1, 2);
+        ASSERT_EQ(Command(CMD_PB_START, holder, PLAYBACK_BY_FILE), 0);
+        const int32_t handle = m_sdk.LastStream().handle;
+        const int refused = FileTask(3, 2);
+        const int kind = c.download ? DOWNLOAD_BY_FILE : PLAYBACK_BY_FILE;
+        ASSERT_EQ(Command(CMD_PB_START, refused, kind, 0, 0, m_root.filePath("refused.rec")), -10);
+
+        const auto asked = [this] {
+            return m_sdk.WithStreams([](FakePlaybackSdk& s) {
+                return s.pauses.size() + s.controls.size() + s.seeks.size();
+            });
+        };
+        const size_t askedBefore = asked();
+        EXPECT_NE(Command(c.command, refused, kind, c.w40, 500, {}, c.w24), 0);
+        EXPECT_FALSE(m_sdk.StreamOf(handle).stopped);
+        EXPECT_EQ(asked(), askedBefore);
+        ASSERT_NE(Module().FindSession(m_device, 2), nullptr);
+        EXPECT_EQ(Module().FindSession(m_device, 2)->Handle(), handle);
+
+        EXPECT_EQ(Command(CMD_PB_STOP, holder, PLAYBACK_BY_FILE), 0);
+        EXPECT_TRUE(m_sdk.StreamOf(handle).stopped);
+    }
+}
+
 TEST_F(PlaybackModuleTest, PlaybackByFileFeedsItsWindowAndSeeksToThePosition)
 {
     const int task = FileTask(2);
