@@ -99,8 +99,8 @@ CPlaybackSession* CPlayBackMdl::SessionOfTask(int taskId, int kind) const
         session = task ? FindSession(task->deviceId, task->channel) : nullptr;
     }
     // The channel's session may be another task's: a start refused because the channel already
-    // played leaves its task without one, and what is asked in that task's name (the stop that
-    // follows a refused download, above all) must not reach the playback that caused the refusal.
+    // played leaves its task without one, and nothing asked in that task's name may reach the
+    // playback that caused the refusal.
     return session && session->TaskId() == taskId ? session : nullptr;
 }
 

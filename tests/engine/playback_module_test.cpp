@@ -254,9 +254,8 @@ TEST_F(PlaybackModuleTest, StartAnswersByTaskKindDeviceAndChannel)
 }
 
 // A start refused because its channel already plays leaves its task without a session: what is
-// then asked in that task's name (the stop after a refused download, a pause, a speed step or a
-// seek from the refused window) is refused too and never reaches the playback that holds the
-// channel.
+// then asked in that task's name (a stop, a pause, a speed step or a seek) is refused too and
+// never reaches the playback that holds the channel.
 TEST_F(PlaybackModuleTest, ARefusedTasksCommandsLeaveThePlaybackHoldingItsChannelAlone)
 {
     struct Case {
