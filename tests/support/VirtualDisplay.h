@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 class VirtualDisplay {
 public:
@@ -87,8 +89,9 @@ public:
         return found;
     }
 
-    // The titles (_NET_WM_NAME) of the top-level windows that process `pid` shows.
-    QStringList ShownWindowTitlesOf(qint64 pid)
+    // The top-level windows that process `pid` shows, each with its title (_NET_WM_NAME); a
+    // window without a title is left out.
+    std::vector<std::pair<uint32_t, QString>> ShownWindowsOf(qint64 pid)
     {
         const xcb_atom_t pidAtom = Atom("_NET_WM_PID");
         const xcb_atom_t nameAtom = Atom("_NET_WM_NAME");
@@ -97,7 +100,7 @@ public:
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
         if (!tree)
             return {};
-        QStringList titles;
+        std::vector<std::pair<uint32_t, QString>> shown;
         const xcb_window_t* windows = xcb_query_tree_children(tree);
         for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
             if (PidOf(windows[i], pidAtom) != pid || !Viewable(windows[i]))
@@ -105,38 +108,31 @@ public:
             xcb_get_property_reply_t* reply = xcb_get_property_reply(
                 m_connection, xcb_get_property(m_connection, 0, windows[i], nameAtom, utf8Atom, 0, 1024), nullptr);
             if (reply)
-                titles << QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
-                                            xcb_get_property_value_length(reply));
+                shown.emplace_back(windows[i], QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                                                 xcb_get_property_value_length(reply)));
             std::free(reply);
         }
         std::free(tree);
+        return shown;
+    }
+
+    // The titles of the top-level windows that process `pid` shows.
+    QStringList ShownWindowTitlesOf(qint64 pid)
+    {
+        QStringList titles;
+        for (const auto& [window, title] : ShownWindowsOf(pid))
+            titles << title;
         return titles;
     }
 
     // The top-level window that process `pid` shows under the title `title`, 0 for none.
     uint32_t ShownWindowTitled(qint64 pid, const QString& title)
     {
-        const xcb_atom_t pidAtom = Atom("_NET_WM_PID");
-        const xcb_atom_t nameAtom = Atom("_NET_WM_NAME");
-        const xcb_atom_t utf8Atom = Atom("UTF8_STRING");
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
-        if (!tree)
-            return 0;
-        uint32_t found = 0;
-        const xcb_window_t* windows = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-            if (PidOf(windows[i], pidAtom) != pid || !Viewable(windows[i]))
-                continue;
-            xcb_get_property_reply_t* reply = xcb_get_property_reply(
-                m_connection, xcb_get_property(m_connection, 0, windows[i], nameAtom, utf8Atom, 0, 1024), nullptr);
-            if (reply && QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
-                                           xcb_get_property_value_length(reply)) == title)
-                found = windows[i];
-            std::free(reply);
+        for (const auto& [window, shownTitle] : ShownWindowsOf(pid)) {
+            if (shownTitle == title)
+                return window;
         }
-        std::free(tree);
-        return found;
+        return 0;
     }
 
     // What another program does to a window it wants gone (XDestroyWindow); whether the server
