@@ -28,7 +28,9 @@ extern "C" {
 
 // Starts the vendor library; sdkType is the factory number of the library's SDKInfo.xml entry.
 QARN_API bool Qarn_InitSDK(int32_t sdkType);
-// Stops the vendor library and destroys the adapter object; only Qarn_InitSDK is meaningful after.
+// Stops the vendor library, which lets the calls still inside return at once, and destroys the
+// adapter object once they have left (a call that stays keeps it, and the library stays loaded).
+// Only Qarn_InitSDK is meaningful after: every other call is refused with its failure value.
 QARN_API void Qarn_UnInitSDK();
 
 // Logs in. address is IPv4 text, only the low 16 bits of port count. info is prefilled by the

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <thread>
 
 #include "adapters/yuttosdk/YuttoDiagnostics.h"
 
@@ -78,11 +77,20 @@ bool CSdkAdapter::InitSDK(int32_t sdkType)
     m_vendor.setReconnect(30000, 1);
     m_factory = sdkType;
     m_vendorStarted = true;
+    {
+        std::lock_guard<std::mutex> lock(m_closeMutex);
+        m_closed = false;
+    }
     return started != 0;
 }
 
 void CSdkAdapter::UnInitSDK()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_closeMutex);
+        m_closed = true;
+    }
+    m_closeChanged.notify_all();
     m_vendor.cleanup();
     m_vendorStarted = false;
     std::lock_guard<std::mutex> lock(m_liveMutex);
@@ -335,8 +343,10 @@ bool CSdkAdapter::SearchDevice(SEARCH_DEVICE_INFO* out, int32_t* count, int32_t 
     }
     g_searching = this;
     m_vendor.dadStartService(&CSdkAdapter::DiscoveryHandler);
-    if (waitMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    if (waitMs > 0) {
+        std::unique_lock<std::mutex> lock(m_closeMutex);
+        m_closeChanged.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_closed; });
+    }
     const bool stopped = m_vendor.dadStopService() != 0;
     g_searching = nullptr;
     std::lock_guard<std::mutex> lock(m_discoveryMutex);

@@ -17,6 +17,7 @@
 // no call of it is running.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,6 +70,11 @@ private:
     bool SendExtendedPtz(int32_t loginId, int32_t vendorChannel, int32_t code, const PTZ_PARAM& p);
 
     const YuttoVendorApi m_vendor;
+
+    // A search listens until its time is up or the adapter is closed, whichever comes first.
+    std::mutex m_closeMutex;  // guards m_closed
+    std::condition_variable m_closeChanged;
+    bool m_closed = false;
 
     std::mutex m_discoveryMutex;  // guards the discovery table and count
     SEARCH_DEVICE_INFO m_discovered[kDiscoveryMax] = {};

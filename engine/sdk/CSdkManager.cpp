@@ -127,9 +127,9 @@ CSdkManager::~CSdkManager()
         sdk->UnInitSDK();
     }
     // A call the engine gave up on a device that did not answer is still inside its adapter:
-    // closed, the adapter lets it return, and its thread ends. One that stays inside keeps every
-    // adapter loaded (which of them holds it is unknown): the library and its binding must not
-    // go under it; the process's end takes them.
+    // closed, the adapter lets it return and deletes its object only once it has left, and the
+    // call's thread ends. One that stays inside keeps every adapter loaded (which of them holds it
+    // is unknown): the library and its binding must not go under it; the process's end takes them.
     if (!CAbandonedCalls::JoinAll(kAbandonedCallEndMs)) {
         ORVANE_LOG(LOG_WARNING, "a device call given up at the end is still inside its adapter; the adapters stay loaded");
         static auto& kept = *new std::vector<std::unique_ptr<CNetSdk>>;  // never freed, on purpose

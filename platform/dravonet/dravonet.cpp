@@ -132,7 +132,9 @@ int32_t StartPlayback(int32_t loginHandle, uint16_t type, const void* request, u
     stream->connection.SetPushHandler(
         [raw](const MessageHeader& h, std::vector<uint8_t>& p) { StreamPushes(raw, h, p); });
     // Registered before the request, so a block that arrives with the reply finds its stream.
-    Lib().AddStream(stream);
+    if (!Lib().AddStream(stream)) {
+        return 0;  // cleaned up meanwhile
+    }
     std::vector<uint8_t> reply;
     if (!OpenStream(*login, *stream, type, request, length, reply)) {
         Lib().TakeStream(stream->handle);
@@ -161,12 +163,17 @@ int32_t Dravonet_Init(Dravonet_DisconnectHandler fn, void* user)
 {
     Lib().disconnect = fn;
     Lib().disconnectUser = user;
+    Lib().stopSignal.Clear();
     Lib().started = true;
     return 1;
 }
 
 void Dravonet_Cleanup()
 {
+    Lib().stopSignal.Raise();
+    // Not started any more before the logins are taken: a login that completes meanwhile is
+    // refused instead of kept past the cleanup.
+    Lib().started = false;
     std::map<int32_t, std::shared_ptr<Login>> logins;
     std::map<int32_t, std::shared_ptr<Stream>> streams;
     Lib().TakeAll(logins, streams);
@@ -176,7 +183,6 @@ void Dravonet_Cleanup()
     for (auto& [handle, login] : logins) {
         login->connection.Close();
     }
-    Lib().started = false;
     Lib().disconnect = nullptr;
     Lib().message = nullptr;
 }
@@ -260,7 +266,10 @@ int32_t Dravonet_Login(const char* address, uint16_t port, const char* user, con
     if (facts != nullptr) {
         std::memcpy(facts, &answer.facts, sizeof answer.facts);
     }
-    Lib().AddLogin(login);
+    if (!Lib().AddLogin(login)) {
+        login->connection.Close();
+        return fail(DRAVONET_ERR_NOT_STARTED);
+    }
     login->connection.ArmKeepAlive();
     if (error != nullptr) {
         *error = DRAVONET_OK;
@@ -318,7 +327,9 @@ int32_t Dravonet_RealPlay(int32_t loginHandle, int32_t channel, intptr_t, int32_
     CopyToken(request.token, login->token);
     request.channel = channel;
     request.kind = kind;
-    Lib().AddStream(stream);
+    if (!Lib().AddStream(stream)) {
+        return 0;  // cleaned up meanwhile
+    }
     std::vector<uint8_t> reply;
     if (!OpenStream(*login, *stream, kRealOpen, &request, sizeof request, reply)) {
         Lib().TakeStream(stream->handle);
@@ -387,7 +398,9 @@ int32_t Dravonet_StartTalk(int32_t loginHandle, Dravonet_TalkHandler fn, void* u
         std::lock_guard lock(Lib().Mutex());
         request.encoding = login->talkEncoding;
     }
-    Lib().AddStream(stream);
+    if (!Lib().AddStream(stream)) {
+        return 0;  // cleaned up meanwhile
+    }
     std::vector<uint8_t> reply;
     if (!OpenStream(*login, *stream, kTalkOpen, &request, sizeof request, reply)) {
         Lib().TakeStream(stream->handle);
@@ -569,7 +582,12 @@ int32_t Dravonet_DownloadPicture(int32_t loginHandle, const RecordFile* file, co
             pos(handle, size, -1, user);
         });
     }
-    Lib().AddStream(stream);
+    if (!Lib().AddStream(stream)) {
+        if (stream->notifier.joinable()) {
+            stream->notifier.join();
+        }
+        return 0;  // cleaned up meanwhile
+    }
     return handle;
 }
 
@@ -627,8 +645,11 @@ int32_t Dravonet_SearchDevice(void* buffer, int32_t size, int32_t* returned, int
         if (left <= 0) {
             break;
         }
-        pollfd waiter{fd.Get(), POLLIN, 0};
-        const int ready = ::poll(&waiter, 1, found > 0 ? std::min<int>(kQuietMs, left) : static_cast<int>(left));
+        pollfd waiters[2] = {{fd.Get(), POLLIN, 0}, Lib().stopSignal.Waiter()};
+        const int ready = ::poll(waiters, 2, found > 0 ? std::min<int>(kQuietMs, left) : static_cast<int>(left));
+        if (ready > 0 && waiters[1].revents != 0) {
+            break;  // the library was cleaned up
+        }
         if (ready <= 0) {
             if (found > 0) {
                 break;

@@ -12,6 +12,7 @@
 #include "support/SimulatedDvr.h"
 #include "support/TestStore.h"
 #include "support/TestWait.h"
+#include "support/UnreadBytes.h"
 #include "support/VirtualDisplay.h"
 #include "tools/devsim/core/CDeviceSimulator.h"
 
@@ -26,7 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -785,26 +785,7 @@ protected:
     long UnreadByCamera()
     {
         const DevsimProcess::Device where = devsim.Find("cam");
-        in_addr address{};
-        if (::inet_pton(AF_INET, where.host.c_str(), &address) != 1)
-            return -1;
-        // /proc/net/tcp: "sl local_address rem_address st tx_queue:rx_queue ...", the address as
-        // the hex of its 32 bits as stored, the port in hex.
-        const QByteArray local = QStringLiteral("%1:%2")
-                                     .arg(address.s_addr, 8, 16, QLatin1Char('0'))
-                                     .arg(where.port, 4, 16, QLatin1Char('0'))
-                                     .toUpper()
-                                     .toLatin1();
-        QFile table(QStringLiteral("/proc/net/tcp"));
-        if (!table.open(QIODevice::ReadOnly))
-            return -1;
-        long unread = 0;
-        for (const QByteArray& line : table.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() > 4 && fields[1] == local)
-                unread += fields[4].split(':').value(1).toLong(nullptr, 16);
-        }
-        return unread;
+        return testwait::UnreadAt(where.host, where.port);
     }
     DevsimProcess devsim;
 };

@@ -32,16 +32,22 @@ std::shared_ptr<Stream> CDravonetLibrary::FindStream(int32_t handle)
     return it == m_streams.end() ? nullptr : it->second;
 }
 
-void CDravonetLibrary::AddLogin(const std::shared_ptr<Login>& login)
+bool CDravonetLibrary::AddLogin(const std::shared_ptr<Login>& login)
 {
     std::lock_guard lock(m_mutex);
+    if (!started)
+        return false;
     m_logins[login->handle] = login;
+    return true;
 }
 
-void CDravonetLibrary::AddStream(const std::shared_ptr<Stream>& stream)
+bool CDravonetLibrary::AddStream(const std::shared_ptr<Stream>& stream)
 {
     std::lock_guard lock(m_mutex);
+    if (!started)
+        return false;
     m_streams[stream->handle] = stream;
+    return true;
 }
 
 std::shared_ptr<Login> CDravonetLibrary::TakeLogin(int32_t handle)

@@ -17,6 +17,7 @@
 
 #include "platform/dravonet/client/CDravonetConnection.h"
 #include "platform/dravonet/dravonet.h"
+#include "platform/korvanet/wire/StopSignal.h"
 
 namespace dravonet {
 
@@ -55,6 +56,8 @@ public:
 
     std::mutex& Mutex() { return m_mutex; }
     std::atomic<bool> started{false};
+    // Raised by the cleanup: a search under way ends at once.
+    korvanet::wire::CStopSignal stopSignal;
     std::atomic<Dravonet_DisconnectHandler> disconnect{nullptr};
     std::atomic<void*> disconnectUser{nullptr};
     std::atomic<Dravonet_MessageHandler> message{nullptr};
@@ -64,8 +67,9 @@ public:
     int32_t NextHandle();
     std::shared_ptr<Login> FindLogin(int32_t handle);
     std::shared_ptr<Stream> FindStream(int32_t handle);
-    void AddLogin(const std::shared_ptr<Login>& login);
-    void AddStream(const std::shared_ptr<Stream>& stream);
+    // False, and nothing kept, once the library is cleaned up: the login would outlive it.
+    bool AddLogin(const std::shared_ptr<Login>& login);
+    bool AddStream(const std::shared_ptr<Stream>& stream);
     std::shared_ptr<Login> TakeLogin(int32_t handle);
     std::shared_ptr<Stream> TakeStream(int32_t handle);
     // Removes everything; the caller closes what it got.

@@ -56,6 +56,7 @@ int32_t CKorvanetLibrary::Start(Korvanet_DisconnectCallback fn, void* user)
 {
     std::lock_guard lock(m_mutex);
     m_started = true;
+    m_stopSignal.Clear();
     m_disconnectFn = fn;
     m_disconnectUser = user;
     return 1;
@@ -66,6 +67,7 @@ void CKorvanetLibrary::Stop()
     std::map<int32_t, std::shared_ptr<CKorvanetLogin>> logins;
     std::map<int32_t, std::shared_ptr<CKorvanetStream>> streams;
     std::map<int32_t, std::shared_ptr<CKorvanetPlayback>> playbacks;
+    m_stopSignal.Raise();
     {
         std::lock_guard lock(m_mutex);
         m_started = false;
@@ -147,9 +149,17 @@ int32_t CKorvanetLibrary::Login(const char* address, uint16_t port, const char* 
                      deviceInfo, err, messages, lost, LinkTimingFrom(kLinkTimeoutVariable))) {
         return 0;
     }
-    std::lock_guard lock(m_mutex);
-    m_logins.emplace(handle, login);
-    return handle;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_started) {
+            m_logins.emplace(handle, login);
+            return handle;
+        }
+    }
+    // The library stopped while the device answered: the login would outlive it.
+    login->Close();
+    err = KORVANET_ERR_NOT_STARTED;
+    return 0;
 }
 
 int32_t CKorvanetLibrary::Logout(int32_t login)
@@ -270,9 +280,15 @@ std::shared_ptr<CKorvanetStream> CKorvanetLibrary::OpenStream(int32_t login, uin
                       openType == kStreamOpen)) {
         return nullptr;
     }
-    std::lock_guard lock(m_mutex);
-    m_streams.emplace(handle, stream);
-    return stream;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_started) {
+            m_streams.emplace(handle, stream);
+            return stream;
+        }
+    }
+    stream->Stop();  // the library stopped meanwhile: the stream would outlive it
+    return nullptr;
 }
 
 int32_t CKorvanetLibrary::RealPlayStart(int32_t login, const int32_t* clientRecord)
@@ -395,9 +411,9 @@ bool CKorvanetLibrary::SearchDevice(void* buffer, int32_t size, int32_t* bytes, 
         if (left <= 0) {
             break;
         }
-        pollfd waiter{fd.Get(), POLLIN, 0};
-        if (::poll(&waiter, 1, static_cast<int>(left)) <= 0) {
-            break;
+        pollfd waiters[2] = {{fd.Get(), POLLIN, 0}, m_stopSignal.Waiter()};
+        if (::poll(waiters, 2, static_cast<int>(left)) <= 0 || waiters[1].revents != 0) {
+            break;  // the time is up, or the library stopped
         }
         const ssize_t got = ::recv(fd.Get(), entry, sizeof entry, 0);
         if (got != kDiscoveryEntrySize) {
@@ -471,9 +487,15 @@ int32_t CKorvanetLibrary::PlayBackByTime(int32_t login, const void* condition,
     if (!playback->OpenPlayback(found->Address(), found->Port(), timeout, request, data, pos, user)) {
         return 0;
     }
-    std::lock_guard lock(m_mutex);
-    m_playbacks.emplace(handle, playback);
-    return handle;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_started) {
+            m_playbacks.emplace(handle, playback);
+            return handle;
+        }
+    }
+    playback->Stop();  // the library stopped meanwhile: the transfer would outlive it
+    return 0;
 }
 
 int32_t CKorvanetLibrary::GetFile(int32_t login, const void* entry, const char* savePath,
@@ -497,9 +519,15 @@ int32_t CKorvanetLibrary::GetFile(int32_t login, const void* entry, const char* 
     if (!download->OpenDownload(found->Address(), found->Port(), timeout, request, savePath, pos, user)) {
         return 0;
     }
-    std::lock_guard lock(m_mutex);
-    m_playbacks.emplace(handle, download);
-    return handle;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_started) {
+            m_playbacks.emplace(handle, download);
+            return handle;
+        }
+    }
+    download->Stop();  // the library stopped meanwhile: the transfer would outlive it
+    return 0;
 }
 
 bool CKorvanetLibrary::StopPlayBack(int32_t handle)

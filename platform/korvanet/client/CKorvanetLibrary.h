@@ -11,6 +11,7 @@
 #include "platform/korvanet/client/CKorvanetPlayback.h"
 #include "platform/korvanet/client/CKorvanetStream.h"
 #include "platform/korvanet/korvanet.h"
+#include "platform/korvanet/wire/StopSignal.h"
 
 namespace korvanet {
 
@@ -58,6 +59,8 @@ private:
                                                 const void* request, uint32_t length);
     int32_t NextHandle();
 
+    // Raised by Stop: a search under way ends at once.
+    wire::CStopSignal m_stopSignal;
     std::mutex m_mutex;  // guards everything below
     bool m_started = false;
     int m_connectTimeoutMs = 2000;
