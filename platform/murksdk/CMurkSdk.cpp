@@ -206,9 +206,15 @@ int32_t CMurkSdk::RealPlay(int32_t loginId, const MURK_CLIENT_INFO* client)
     std::string error;
     if (!stream->Start(&error))
         return -1;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_streams[handle] = std::move(stream);
-    return handle;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_initialized) {
+            m_streams[handle] = std::move(stream);
+            return handle;
+        }
+    }
+    stream->Stop();  // cleaned up while the stream started: it would outlive the library
+    return -1;
 }
 
 int32_t CMurkSdk::SetDataCallback(int32_t realHandle, MurkStandardDataCallback fn, void* user)
