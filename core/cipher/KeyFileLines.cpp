@@ -67,18 +67,25 @@ KEY_FILE_LINES ReadWholeKeyFileLines(const QByteArray& bytes)
     QByteArray data = bytes;
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
-    QList<QByteArray> lines = data.split('\n');
-    // What follows the last line break may have been cut anywhere.
-    lines.removeLast();
+    const QList<QByteArray> lines = data.split('\n');
 
     QList<GROUP> groups;
-    qsizetype current = -1;  // the group the entries are under; -1 under another group's header
-    for (QByteArray bytesOfLine : lines) {
+    qsizetype current = -1;   // the group the entries are under; -1 before the first header or under another group's
+    bool foreign = false;     // under a header of another group
+    bool passedOver = false;  // a line not read whole since the last header read whole, or since the file's start
+    std::optional<QString> keyHex;
+    bool keyAmbiguous = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // What follows the last line break may have been cut anywhere.
+        const bool mayBeCut = i + 1 == lines.size();
+        QByteArray bytesOfLine = lines[i];
         if (bytesOfLine.endsWith('\r'))
             bytesOfLine.chop(1);
         const std::optional<QString> readable = Readable(bytesOfLine);
-        if (!readable)
+        if (!readable) {
+            passedOver = true;
             continue;
+        }
         const QString line = readable->trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
@@ -87,6 +94,8 @@ KEY_FILE_LINES ReadWholeKeyFileLines(const QByteArray& bytes)
             const bool own = std::any_of(std::begin(kOwnGroups), std::end(kOwnGroups),
                                          [&](const char* group) { return name == QLatin1String(group); });
             current = -1;
+            foreign = !own;
+            passedOver = false;
             if (!own)
                 continue;
             const auto found = std::find_if(groups.cbegin(), groups.cend(), [&](const GROUP& g) { return g.name == name; });
@@ -95,19 +104,34 @@ KEY_FILE_LINES ReadWholeKeyFileLines(const QByteArray& bytes)
                 groups.append(GROUP{name, {}});
             continue;
         }
-        if (current < 0)
-            continue;
-        GROUP& group = groups[current];
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals <= 0)
-            continue;
-        const QString name = line.left(equals).trimmed();
+        const QString name = line.left(std::max<qsizetype>(equals, 0)).trimmed();
         const QString value = line.mid(equals + 1).trimmed();
-        if (!IsEntryName(group.name, name))
+        // The key is told by its form, which a line cut short has not: it is taken wherever the
+        // program's own lines stand, the last line too. Under another header it is not the
+        // program's, unless a line passed over since that header may have been the key's own.
+        const bool underKeyHeader = current >= 0 && groups[current].name == keyGroup;
+        if (name == keyName && HasKeyForm(value) && (underKeyHeader || (passedOver && !foreign))) {
+            if (!keyHex)
+                keyHex = value;
+            else if (keyHex->compare(value, Qt::CaseInsensitive) != 0)
+                keyAmbiguous = true;
             continue;
-        // The key's group holds the key alone, and only in its form.
-        if (group.name == keyGroup && (name != keyName || !HasKeyForm(value)))
+        }
+        if (mayBeCut || current < 0 || equals <= 0) {
+            passedOver = true;
             continue;
+        }
+        GROUP& group = groups[current];
+        if (!IsEntryName(group.name, name)) {
+            passedOver = true;
+            continue;
+        }
+        // The key's group holds the key alone.
+        if (group.name == keyGroup) {
+            passedOver = true;
+            continue;
+        }
         const auto same = std::find_if(group.entries.begin(), group.entries.end(),
                                        [&](const ENTRY& entry) { return entry.name == name; });
         const QString entry = name + QLatin1Char('=') + value;
@@ -118,18 +142,23 @@ KEY_FILE_LINES ReadWholeKeyFileLines(const QByteArray& bytes)
     }
 
     KEY_FILE_LINES read;
+    if (keyHex && !keyAmbiguous) {
+        QByteArray key(CCipherKey::kKeySize, '\0');
+        const QByteArray hex = keyHex->toUpper().toLatin1();
+        if (HexDecode(hex.constData(), reinterpret_cast<uint8_t*>(key.data()), static_cast<size_t>(key.size()))) {
+            read.key = key;
+            // Under its own header, also when that header was the line passed over.
+            auto keys = std::find_if(groups.begin(), groups.end(), [&](const GROUP& g) { return g.name == keyGroup; });
+            if (keys == groups.end())
+                keys = groups.insert(groups.end(), GROUP{keyGroup, {}});
+            keys->entries.append({keyName, keyName + QLatin1Char('=') + *keyHex});
+        }
+    }
     for (const GROUP& group : groups) {
         QByteArray text;
         for (const ENTRY& entry : group.entries) {
-            if (entry.ambiguous)
-                continue;
-            text += entry.line.toUtf8() + '\n';
-            if (group.name == keyGroup && entry.name == keyName) {
-                const QByteArray hex = entry.line.mid(keyName.size() + 1).toUpper().toLatin1();
-                QByteArray key(CCipherKey::kKeySize, '\0');
-                if (HexDecode(hex.constData(), reinterpret_cast<uint8_t*>(key.data()), static_cast<size_t>(key.size())))
-                    read.key = key;
-            }
+            if (!entry.ambiguous)
+                text += entry.line.toUtf8() + '\n';
         }
         if (!text.isEmpty())
             read.text += (read.text.isEmpty() ? QByteArray() : QByteArray("\n")) + '[' + group.name.toUtf8() + "]\n" + text;

@@ -17,8 +17,10 @@
 // "Name=value" entry under the last such header. A line that is not read whole is passed over:
 // the entries after it stay under their header. A header of any other group ends the program's
 // entries until the next header of its own. The password key is taken only from a line
-// "CipherKey=" under [Security] whose value has the key's form, 16 hexadecimal digits; a name
-// given two different values was not read whole as either.
+// "CipherKey=" whose value has the key's form, 16 hexadecimal digits, which also tells it whole
+// where no line break ends it: under [Security], or under none of another group's headers once a
+// line passed over since the last header may have been the [Security] one. A key is lost only
+// with its own line. A name given two different values was not read whole as either.
 struct KEY_FILE_LINES {
     // The lines read whole, each group under its header once, as an INI text that QSettings
     // reads as the program wrote them.

@@ -526,9 +526,26 @@ void CPersonnelManagePage::SaveNewOperator()
     // administrator's, or left by a damaged list): adding over it would replace its password
     // and empty its devices, so it is named and left alone.
     if (const QString existing = OperatorFolders::TakenFolder(name); !existing.isEmpty()) {
-        qCWarning(lcOperatorPage) << "refused to add" << name << "over the existing folder" << existing;
-        Warn(Tr("Tip.The folder %1 already exists and is kept as it is; please choose another name.")
-                 .arg(QDir::toNativeSeparators(existing)));
+        const QFileInfo info(existing);
+        const QString shown = QDir::toNativeSeparators(existing);
+        switch (OperatorFolders::KindOfTaken(existing)) {
+        case OperatorFolders::TAKEN_KIND::Folder:
+            qCWarning(lcOperatorPage) << "refused to add" << name << "over the existing folder" << existing;
+            Warn(Tr("Tip.The folder %1 already exists and is kept as it is; please choose another name.").arg(shown));
+            break;
+        case OperatorFolders::TAKEN_KIND::LinkToFile:
+            qCWarning(lcOperatorPage) << "refused to add" << name << "where the link" << existing << "to the file"
+                                      << info.canonicalFilePath() << "stands";
+            Warn(Tr("Tip.The symbolic link %1 to the file %2 stands where the user's folder would be made and is kept as it is; please choose another name.")
+                     .arg(shown, QDir::toNativeSeparators(info.canonicalFilePath())));
+            break;
+        case OperatorFolders::TAKEN_KIND::BrokenLink:
+            qCWarning(lcOperatorPage) << "refused to add" << name << "where the broken link" << existing << "to"
+                                      << info.symLinkTarget() << "stands";
+            Warn(Tr("Tip.The broken symbolic link %1 (to %2, which is not there) stands where the user's folder would be made and is kept as it is; please choose another name.")
+                     .arg(shown, QDir::toNativeSeparators(info.symLinkTarget())));
+            break;
+        }
         return;
     }
     if (const QString file = OperatorFolders::FileInPlace(name); !file.isEmpty()) {

@@ -83,6 +83,14 @@ QString TakenFolder(const QString& name)
     return QString();
 }
 
+TAKEN_KIND KindOfTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink() || info.isDir())
+        return TAKEN_KIND::Folder;
+    return info.exists() ? TAKEN_KIND::LinkToFile : TAKEN_KIND::BrokenLink;
+}
+
 QString FileInPlace(const QString& name)
 {
     const QString path = FolderOf(name);

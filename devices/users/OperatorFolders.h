@@ -18,6 +18,13 @@ QString FolderOf(const QString& name);
 // name would write into or be mistaken for: its folder name in any letter case, as an account
 // copied from a system whose file names ignore case keeps its own. Empty when there is none.
 QString TakenFolder(const QString& name);
+// What stands at a path TakenFolder gave, for the words that name it.
+enum class TAKEN_KIND {
+    Folder,      // a folder, or a link to one: login would open it
+    LinkToFile,  // a symbolic link to something that is no folder
+    BrokenLink,  // a symbolic link whose target is not there
+};
+TAKEN_KIND KindOfTaken(const QString& path);
 // The path of a plain file (or any other entry that is no folder and no link) standing where the
 // operator's folder would be made, which a new operator of this name could not get past; empty
 // when there is none.

@@ -71,6 +71,11 @@ std::vector<KeyFileCase> Cases()
                                    "PW=3FA2B0C4D5E6F708", "RemeberPW=true", "User=op", "[Security]",
                                    QByteArray("CipherKey=") + kKey};
     const QStringList all = kBasicSettings + kLoginSettings;
+    // The file as the program writes it.
+    const QByteArray written = "[Basic]\nLanguage=English\nTitle=Gate house\n\n[Login]\nAutoLogin=true\n"
+                               "PW=3FA2B0C4D5E6F708\nRemeberPW=true\nUser=op\n\n"
+                               + kSecurity + '\n';
+    const QByteArray latin1Title = QByteArray(written).replace("Gate house", "Pf\xF6rtner");
     return {
         {"OwnLinesAmongRandomBytes", AmongJunk(own, 7), true, all},
         // QSettings decodes the name to the key's and takes the later line.
@@ -105,6 +110,39 @@ std::vector<KeyFileCase> Cases()
         {"AKeyOfTwelveDigitsIsNoKey",
          AmongJunk({"[Basic]", "Language=English", "Title=Gate house", "[Security]", "CipherKey=0F1E2D3C4B5A"}, 14),
          false, kBasicSettings},
+        // The file as the program writes it, its key last, with one byte of another encoding in
+        // a title typed by hand and saved without the last line break: the key's form tells its
+        // line whole.
+        {"AWholeKeyOnTheLastLineWithoutItsLineBreak", latin1Title.chopped(1), true,
+         QStringList{"Basic/Language=English"} + kLoginSettings},
+        {"AKeyCutShortOnTheLastLineIsNoKey", latin1Title.chopped(3), false,
+         QStringList{"Basic/Language=English"} + kLoginSettings},
+        // Its header damaged, the key line stands whole under the header before.
+        {"AKeyUnderItsDamagedHeader", QByteArray(written).replace("[Security]", "[Secur\xF6ty]"), true, all},
+        // Under another header read whole the key's form is no key: under another of the
+        // program's groups a setting as any other, under a foreign one nothing, a line passed
+        // over or not.
+        {"AKeyFormUnderAnotherHeaderOfTheProgramsIsNoKey",
+         AmongJunk(own, 15) + "[Login]\nCipherKey=8899AABBCCDDEEFF\n", true,
+         kBasicSettings
+             + QStringList{"Login/AutoLogin=true", "Login/CipherKey=8899AABBCCDDEEFF", "Login/PW=3FA2B0C4D5E6F708",
+                           "Login/RemeberPW=true", "Login/User=op"}},
+        {"AKeyFormAfterADamagedLineUnderAForeignHeaderIsNoKey",
+         AmongJunk(own, 16) + "[Elsewhere]\n\xFF\xFE=\nCipherKey=1111111111111111\n", true, all},
+        // Lines of text with a name the program never gives, among them one QSettings decodes
+        // to a name it does give.
+        {"ReadableLinesOfNamesNotTheProgramsAreNotTaken",
+         AmongJunk(own, 17)
+             + "[Basic]\n%4Canguage=Klingon\nTitle Bar=Ops\n[Login]\nUser/Deeper=guard\n\\Login\\User=guard\n"
+               "[KeyRenewal]\nAccounts\\Op=1\nAccounts/op=1\n",
+         true, all},
+        // Lines of the program's names whose values hold bytes it never writes: control
+        // characters, and bytes that are not UTF-8.
+        {"NamedLinesWithBytesNotTheProgramsAreNotTaken",
+         AmongJunk(own, 18)
+             + "[Basic]\nLanguage=Eng\x1Blish\nTitle=Gate\xC2\x85house\n[Login]\nUser=gu\x7F"
+               "ard\nPW=\xFF\n",
+         true, all},
     };
 }
 

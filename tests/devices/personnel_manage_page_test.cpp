@@ -405,6 +405,12 @@ TEST_F(PersonnelPageTest, AddNeverWritesOverAFolderThatIsThereAndANewNameStillAd
     ASSERT_TRUE(QDir(m_root.path()).mkpath("outside/home"));  // a link named like an operator
     ASSERT_TRUE(QFile::link(m_root.filePath("outside/home"), UserDir("away")));
     {
+        QFile plan(m_root.filePath("outside/plan.txt"));      // a link to a file, and a broken one
+        ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QFile::link(plan.fileName(), UserDir("planlink")));
+        ASSERT_TRUE(QFile::link(m_root.filePath("outside/gone"), UserDir("gone")));
+    }
+    {
         QFile notes(UserDir("notes"));                        // a plain file where a folder would go
         ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
         ASSERT_EQ(notes.write("kept\n\x01\xff byte for byte"), 21);
@@ -424,6 +430,13 @@ TEST_F(PersonnelPageTest, AddNeverWritesOverAFolderThatIsThereAndANewNameStillAd
         return QStringLiteral("Tip.The file %1 stands where the user's folder would be made and is kept as it is; please choose another name.")
             .arg(user + "/" + QString::fromLatin1(name));
     };
+    const QString plan = QFileInfo(m_root.filePath("outside/plan.txt")).canonicalFilePath();
+    const QString linkToFile =
+        QStringLiteral("Tip.The symbolic link %1 to the file %2 stands where the user's folder would be made and is kept as it is; please choose another name.")
+            .arg(user + "/planlink", plan);
+    const QString brokenLink =
+        QStringLiteral("Tip.The broken symbolic link %1 (to %2, which is not there) stands where the user's folder would be made and is kept as it is; please choose another name.")
+            .arg(user + "/gone", m_root.filePath("outside/gone"));
     struct Case {
         QString typed, message;
     };
@@ -438,6 +451,8 @@ TEST_F(PersonnelPageTest, AddNeverWritesOverAFolderThatIsThereAndANewNameStillAd
         {"away", folder("away")},
         {"notes", file("notes")},
         {"Notes", file("notes")},
+        {"planlink", linkToFile},
+        {"gone", brokenLink},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());

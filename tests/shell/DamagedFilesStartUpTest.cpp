@@ -46,7 +46,18 @@ constexpr char kPassword[] = "run-test";
 
 // NoFinalLineBreak: whole, its last line without the line break that ends it (a hand edit).
 // OwnLinesAmongJunk: each of its lines intact, with lines of random bytes between them.
-enum class Damage { None, Truncated, RandomBytes, Empty, Unreadable, NoFinalLineBreak, OwnLinesAmongJunk };
+// Latin1TitleNoFinalLineBreak: a title typed by hand in another encoding than UTF-8, saved
+// without the last line break.
+enum class Damage {
+    None,
+    Truncated,
+    RandomBytes,
+    Empty,
+    Unreadable,
+    NoFinalLineBreak,
+    OwnLinesAmongJunk,
+    Latin1TitleNoFinalLineBreak,
+};
 
 struct DamageCase {
     const char* file;  // relative to the run tree
@@ -61,7 +72,7 @@ std::ostream& operator<<(std::ostream& out, const DamageCase& c)
 {
     static const char* const kDamage[] = {"none",       "truncated",           "random",
                                           "empty",      "unreadable",          "no final line break",
-                                          "own lines among junk"};
+                                          "own lines among junk", "Latin-1 title, no final line break"};
     return out << c.file << " " << kDamage[static_cast<int>(c.damage)];
 }
 
@@ -274,6 +285,13 @@ protected:
             EXPECT_TRUE(WriteAll(path, damaged));
             break;
         }
+        case Damage::Latin1TitleNoFinalLineBreak: {
+            EXPECT_TRUE(before.startsWith("[Basic]\n") && before.endsWith('\n'));
+            QByteArray damaged = before;
+            damaged.insert(qsizetype(sizeof "[Basic]\n" - 1), "Title=Pf\xF6rtner\n");
+            EXPECT_TRUE(WriteAll(path, damaged.chopped(1)));
+            break;
+        }
         }
         return ReadAll(path);
     }
@@ -351,7 +369,9 @@ TEST_P(DamagedFileStart, TheOperatorIsToldWhichFileAndWhatBecameOfItAndNothingIs
     const DamageCase c = GetParam();
     const QString path = Path(QString::fromLatin1(c.file));
     const QString broken = path + QStringLiteral(".broken");
-    if (c.damage == Damage::OwnLinesAmongJunk) {
+    // The program's own lines kept whole, the key among them.
+    const bool ownLinesKept = c.damage == Damage::OwnLinesAmongJunk || c.damage == Damage::Latin1TitleNoFinalLineBreak;
+    if (ownLinesKept) {
         ASSERT_TRUE(QFile::copy(path, Path(QStringLiteral("Config.ini.sound"))));
     }
     const QByteArray damaged = DamageFile(path, c.damage);
@@ -412,12 +432,13 @@ TEST_P(DamagedFileStart, TheOperatorIsToldWhichFileAndWhatBecameOfItAndNothingIs
     } else {
         EXPECT_TRUE(ReadAll(path) == damaged || ReadAll(broken) == damaged) << "the damaged bytes are kept";
     }
-    if (c.damage != Damage::OwnLinesAmongJunk)
+    if (!ownLinesKept)
         return;
 
-    // Written anew once, with the program's own lines it held and every value in them as it
-    // was (the same key, the remembered login), and nothing else, the login's own write
+    // Written anew once, with the program's own lines it held whole and every value in them as
+    // it was (the same key, the remembered login), and nothing else, the login's own write
     // included.
+    EXPECT_FALSE(all.contains(QStringLiteral("key is lost"))) << all.toStdString();
     EXPECT_TRUE(ReadAll(broken) == damaged) << "the copy holds the file as found";
     EXPECT_EQ(Settings(path), Settings(Path(QStringLiteral("Config.ini.sound"))));
     const QString text = QString::fromUtf8(ReadAll(path));
@@ -456,10 +477,13 @@ std::vector<DamageCase> Table()
         std::vector<Damage> damages{Damage::Truncated, Damage::RandomBytes, Damage::Empty, Damage::Unreadable};
         if (ini)
             damages.push_back(Damage::NoFinalLineBreak);
-        // The key file's own lines, the key and the remembered login, read among junk.
-        const bool ownLinesAmongJunk = file == "User/Config.ini";
-        if (ownLinesAmongJunk)
+        // The key file's own lines, the key and the remembered login, read among junk or
+        // beside a line of a hand edit.
+        const bool keyFile = file == "User/Config.ini";
+        if (keyFile) {
             damages.push_back(Damage::OwnLinesAmongJunk);
+            damages.push_back(Damage::Latin1TitleNoFinalLineBreak);
+        }
         for (Damage damage : damages) {
             // No account, no login; no readable key, no password can be checked.
             const bool mainWindow =
@@ -468,8 +492,8 @@ std::vector<DamageCase> Table()
             const bool told = damage != Damage::NoFinalLineBreak || file == "Language/English.ini";
             // A damaged key file that lost its key lost the remembered login with it: the
             // operator types it. No account, no login.
-            const bool typedLogin = file == "User/tester/userinfo.xml"
-                                    || (file == "User/Config.ini" && told && damage != Damage::OwnLinesAmongJunk);
+            const bool keyKept = damage == Damage::OwnLinesAmongJunk || damage == Damage::Latin1TitleNoFinalLineBreak;
+            const bool typedLogin = file == "User/tester/userinfo.xml" || (keyFile && told && !keyKept);
             cases.push_back({row.file, damage, mainWindow, row.rewritten, told, typedLogin});
         }
     }
@@ -479,7 +503,8 @@ std::vector<DamageCase> Table()
 std::string CaseName(const ::testing::TestParamInfo<DamageCase>& info)
 {
     static const char* const kDamage[] = {"Sound",      "Truncated",        "RandomBytes",      "Empty",
-                                          "Unreadable", "NoFinalLineBreak", "OwnLinesAmongJunk"};
+                                          "Unreadable", "NoFinalLineBreak", "OwnLinesAmongJunk",
+                                          "Latin1TitleNoFinalLineBreak"};
     QString name = QString::fromLatin1(info.param.file);
     name.remove(QLatin1Char('/')).remove(QLatin1Char('.'));
     return (name + QLatin1Char('_') + QLatin1String(kDamage[static_cast<int>(info.param.damage)])).toStdString();
