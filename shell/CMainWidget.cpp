@@ -196,6 +196,9 @@ void CMainWidget::on_closeBtn_clicked(bool bExit)
     }
     hub->SetRestartOnExit(bExit);
     m_closeState = CloseState::StoppingRecordings;
+    // From here on the program ends, however long its recordings or its backup program take: a
+    // start meanwhile waits for that end instead of handing over to a window that is going.
+    CMyApplication::CloseInstanceServer();
     SendCloseCommands();
     if (hub->GetBackupState() != BACKUP_STATE_STOPPED && m_client.IsRunning()) {
         m_closeState = CloseState::WaitingForBackup;
@@ -222,6 +225,7 @@ void CMainWidget::EndWithoutDisplay()
     if (!m_standing || m_shutDown)
         return;
     m_standing = false;
+    CMyApplication::CloseInstanceServer();
     CRuntimeState* hub = CRuntimeState::Instance();
     hub->SetRestartOnExit(false);
     // A close under way (waiting for the backup program in its notice) never resumes: this end
@@ -238,9 +242,6 @@ void CMainWidget::FinishClose(bool bExit)
     if (m_closeState == CloseState::Closed)
         return;
     m_closeState = CloseState::Closed;
-    // From here on the program ends: a start meanwhile waits for that end instead of handing
-    // over to a window that is going.
-    CMyApplication::CloseInstanceServer();
     CRuntimeState::Instance()->SetBackupState(BACKUP_STATE_STOPPED);
     QApplication::closeAllWindows();
     if (bExit)

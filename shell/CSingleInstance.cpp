@@ -26,6 +26,11 @@ constexpr int kReadWaitMs = 1000;
 constexpr int kRetryMs = 1000;
 // How often a start looks whether an earlier instance that is ending has ended.
 constexpr int kEndPollMs = 50;
+// What an instance whose end has begun answers a start that reached it.
+constexpr char kEndingAnswer[] = "ending";
+// How long a start waits for the running instance to take its hand-over: that instance reads
+// the start's line (within kReadWaitMs), shows its window and lets the start go.
+constexpr int kAnswerWaitMs = 5000;
 Q_LOGGING_CATEGORY(lcInstance, "orvane.shell.instance")
 }
 
@@ -78,41 +83,52 @@ CSingleInstance::Outcome CSingleInstance::HandOver(const QStringList& arguments,
 {
     const QDeadlineTimer deadline(std::max(0, endWaitMs));
     bool waiting = false;
-    QLocalSocket socket;
     for (;;) {
-        socket.connectToServer(m_name, QIODevice::ReadWrite);
-        if (socket.waitForConnected(kConnectWaitMs))
-            break;
-        socket.abort();
-        if (TakeLock())
-            return Outcome::Run;
-        // The lock is held and nobody serves the name: an instance is ending (or is starting
-        // and listens in a moment).
+        const Outcome outcome = TryHandOver(arguments);
+        if (outcome != Outcome::StillEnding)
+            return outcome;
         if (!waiting) {
             qCInfo(lcInstance) << "an earlier instance is still ending; this start waits for it";
             waiting = true;
         }
         if (deadline.hasExpired()) {
-            qCWarning(lcInstance) << "the earlier instance did not end within" << endWaitMs << "ms";
-            return arguments.isEmpty() ? Outcome::StillEnding : Outcome::Run;
+            qCInfo(lcInstance) << "the earlier instance has not ended within" << endWaitMs << "ms";
+            return Outcome::StillEnding;
         }
         QThread::msleep(kEndPollMs);
     }
-    if (arguments.isEmpty()) {
-        // An empty word: the running instance shows itself.
-        socket.write("\n");
-        socket.flush();
-        socket.waitForBytesWritten(kConnectWaitMs);
+}
+
+CSingleInstance::Outcome CSingleInstance::TryHandOver(const QStringList& arguments)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_name, QIODevice::ReadWrite);
+    if (!socket.waitForConnected(kConnectWaitMs)) {
+        socket.abort();
+        // Without the lock and with nobody serving the name, an instance is ending (or is
+        // starting and listens in a moment).
+        return TakeLock() ? Outcome::Run : Outcome::StillEnding;
+    }
+    if (!arguments.isEmpty()) {
+        if (arguments.contains(kAutoArgument)) {
+            socket.write((kAutoArgument + QLatin1Char('\n')).toUtf8());
+            socket.flush();
+            socket.waitForBytesWritten(kConnectWaitMs);
+        }
         socket.disconnectFromServer();
-        return Outcome::HandedOver;
+        return Outcome::Run;
     }
-    if (arguments.contains(kAutoArgument)) {
-        socket.write((kAutoArgument + QLatin1Char('\n')).toUtf8());
-        socket.flush();
-        socket.waitForBytesWritten(kConnectWaitMs);
-    }
-    socket.disconnectFromServer();
-    return Outcome::Run;
+    // An empty word: the running instance shows itself and lets this start go; one whose end
+    // began before it came to this start says so instead.
+    socket.write("\n");
+    socket.flush();
+    qCInfo(lcInstance) << "asked the other instance to show itself";
+    const QDeadlineTimer answer(kAnswerWaitMs);
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && !answer.hasExpired())
+        socket.waitForReadyRead(static_cast<int>(answer.remainingTime()));
+    const bool ending = socket.canReadLine() && socket.readLine().trimmed() == kEndingAnswer;
+    socket.abort();
+    return ending ? Outcome::StillEnding : Outcome::HandedOver;
 }
 
 bool CSingleInstance::Listen()
@@ -177,8 +193,36 @@ void CSingleInstance::Close()
 {
     if (m_retry)
         m_retry->stop();
-    if (m_server)
-        m_server->close();
+    if (!m_server)
+        return;
+    m_ending = true;
+    // Starts that reached the server before the end began and were not served yet: each is told
+    // (the signal's slot tells those accepted here), so that none takes its exit for a hand-over.
+    while (m_server->isListening()) {
+        while (QLocalSocket* socket = m_server->nextPendingConnection())
+            TellEnding(socket);
+        bool none = false;
+        m_server->waitForNewConnection(0, &none);
+        if (none)
+            break;
+    }
+    m_server->close();
+}
+
+void CSingleInstance::TellEnding(QLocalSocket* socket)
+{
+    // Its line first, which it sends at once: told before, it could fail to send it and lose the
+    // answer with its connection.
+    const QDeadlineTimer deadline(kReadWaitMs);
+    while (!socket->canReadLine() && socket->state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+        socket->waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+    if (socket->state() == QLocalSocket::ConnectedState) {
+        socket->write(QByteArray(kEndingAnswer) + '\n');
+        socket->flush();
+        socket->waitForBytesWritten(kConnectWaitMs);
+    }
+    socket->close();
+    delete socket;
 }
 
 void CSingleInstance::newLocalSocketConnection()
@@ -186,6 +230,10 @@ void CSingleInstance::newLocalSocketConnection()
     QLocalSocket* socket = m_server->nextPendingConnection();
     if (!socket)
         return;
+    if (m_ending) {
+        TellEnding(socket);
+        return;
+    }
     QPointer<QLocalSocket> guard(socket);
     // A start that has something to say sends one line at once; a start with other arguments
     // sends nothing and is not taken as a request to show the window.

@@ -59,8 +59,8 @@ const char* const kUsage =
     "Operator data lives in ../User beside the program folder, or in ~/.local/share/Orvane3/User\n"
     "when that folder is not writable (ORVANE_DATA_ROOT names another folder holding User/).\n"
     "A second start without arguments shows the running program's window and ends with code 123.\n"
-    "A start while the program is still ending waits for that end (30 s at most; then it says so\n"
-    "and ends with code 1).\n"
+    "A start while the program is still ending waits for that end in a window that can cancel it\n"
+    "(90 s at most; then it says so and ends with code 1).\n"
     "SIGTERM, SIGINT and SIGHUP end it as its close button does (layout saved, recordings closed),\n"
     "and so does the loss of its display.\n";
 
@@ -178,15 +178,25 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Orvane3.0"));
     app.setStyleSheet(StyleSheet());
 
-    // The earlier instance is still writing the operator's files: this start says so rather
-    // than run beside it, or end unseen.
-    if (app.EarlierInstanceStillEnding()) {
-        qCWarning(lcEntry) << "an earlier instance is still ending; this start ends";
-        CPromptService::Instance().Message(nullptr, QMessageBox::Information,
-                                           CInitLanguage::Instance()->Translate(QStringLiteral("System.Prompt")),
-                                           CInitLanguage::Instance()->Translate(QStringLiteral(
-                                               "System.The program is still ending. Start it again in a moment.")));
-        return kStillEndingExitCode;
+    // An earlier instance is still writing the operator's files: this start waits for it in
+    // sight rather than run beside it, or end unseen.
+    if (app.EarlierInstanceEnding()) {
+        switch (app.WaitForEarlierInstance()) {
+        case CMyApplication::EarlierEnd::Ended:
+            break;
+        case CMyApplication::EarlierEnd::HandedOver:
+            return CSingleInstance::kHandOverExitCode;
+        case CMyApplication::EarlierEnd::Cancelled:
+            qCInfo(lcEntry) << "the start was cancelled while an earlier instance was ending";
+            return 0;
+        case CMyApplication::EarlierEnd::StillEnding:
+            qCWarning(lcEntry) << "an earlier instance is still ending; this start ends";
+            CPromptService::Instance().Message(nullptr, QMessageBox::Information,
+                                               CInitLanguage::Instance()->Translate(QStringLiteral("System.Prompt")),
+                                               CInitLanguage::Instance()->Translate(QStringLiteral(
+                                                   "System.The program is still ending. Start it again in a moment.")));
+            return kStillEndingExitCode;
+        }
     }
 
     if (!startUp.LogIn())
@@ -212,6 +222,7 @@ int main(int argc, char** argv)
     });
     std::unique_ptr<CMainWidget> main = startUp.OpenMainWindow(CLanguageManage::instance());
     QObject::connect(&app, &CMyApplication::resetApp, main.get(), [w = main.get()](const QString&) {
+        qCInfo(lcEntry) << "another start asked for the window";
         w->showNormal();
         w->raise();
         w->activateWindow();

@@ -10,6 +10,7 @@
 #include "support/DevsimProcess.h"
 #include "support/PlayBackCheck.h"
 #include "support/SimulatedDvr.h"
+#include "support/StoppedProcess.h"
 #include "support/TestStore.h"
 #include "support/TestWait.h"
 #include "support/UnreadBytes.h"
@@ -861,7 +862,10 @@ TEST_F(HungDeviceEndTest, AnEndWithACameraHungInAPresetCallIsPromptAndAStartMean
     EXPECT_TRUE(ProgramLog().contains(QStringLiteral("had not come back"))) << ProgramLog().toStdString();
 
     QByteArray againOutput;
-    ASSERT_TRUE(testwait::SpinUntil([&] { return display.ShownWindowOf(again.processId()) != 0; }, kWaitMs))
+    // Its main window, past the window that says it waits for the end.
+    ASSERT_TRUE(testwait::SpinUntil([&] {
+        return display.ShownWindowOf(again.processId()) != 0 && display.ShownWindowTitled(again.processId(), promptTitle) == 0;
+    }, kWaitMs))
         << "the second start shows nothing; it ended with " << again.exitCode() << ": "
         << (againOutput += again.readAll()).constData();
 
@@ -875,6 +879,128 @@ TEST_F(HungDeviceEndTest, AnEndWithACameraHungInAPresetCallIsPromptAndAStartMean
     EXPECT_EQ(again.exitStatus(), QProcess::NormalExit) << againOutput.constData();
     EXPECT_EQ(again.exitCode(), 0) << againOutput.constData();
     EXPECT_EQ(SocketsLeft(), QStringList());
+}
+
+
+// The operator closed the program while its backup program hung and started it again a moment
+// later. The end waits for the backup program (up to a minute) behind its notice; the new start
+// never hands over to the window that is going (an exit 123 that brought that window back over
+// its notice, with nothing in it answering): it says at once that the program is still ending,
+// and opens it once the end is done.
+TEST_F(ProgramRunTest, AStartWhileTheEndWaitsForAHungBackupProgramWaitsInSightAndOpensOnceItHasEnded)
+{
+    VirtualDisplay display;
+    const QString error = display.Start();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StageTimedRecording());
+    const QProcessEnvironment env = OnDisplay(display);
+    StartProgram({}, env);
+    const pid_t pid = static_cast<pid_t>(program.processId());
+    pid_t backupProgram = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitForBackupProgram(&backupProgram));
+    uint32_t window = 0;
+    ASSERT_TRUE(testwait::SpinUntil([&] { return (window = display.ShownWindowOf(pid)) != 0; }, kWaitMs))
+        << program.readAll().constData();
+
+    // The backup program hangs (it is let go below, when the test says); the operator closes the
+    // window (its title bar's close button), and the end waits behind its notice.
+    ASSERT_EQ(::kill(backupProgram, SIGSTOP), 0);
+    struct Continue {
+        pid_t pid;
+        ~Continue() { ::kill(pid, SIGCONT); }  // also when an assertion ends the test early
+    } letGo{backupProgram};
+    ASSERT_TRUE(testwait::PollUntil([&] { return AllThreadsStopped(backupProgram); })) << "it did not stop";
+    ASSERT_TRUE(display.Click(window, display.WidthOf(window) - 13, 8));
+    uint32_t notice = 0;
+    ASSERT_TRUE(testwait::SpinUntil([&] {
+        for (const auto& [shown, title] : display.ShownWindowsOf(pid))
+            notice = shown != window ? shown : notice;
+        return notice != 0;
+    }, kWaitMs)) << display.ShownWindowTitlesOf(pid).join(QStringLiteral(", ")).toStdString();
+
+    // Started again meanwhile, the program says that it waits, while the end is still held.
+    const QString waitingTitle = QStringLiteral("Prompt");
+    QProcess again;
+    StartProcess(again, {}, env);
+    QByteArray againOutput;
+    uint32_t waiting = 0;
+    ASSERT_TRUE(testwait::SpinUntil([&] {
+        return (waiting = display.ShownWindowTitled(again.processId(), waitingTitle)) != 0 ||
+               again.state() == QProcess::NotRunning;
+    }, kWaitMs));
+    ASSERT_NE(waiting, 0u) << "the second start shows nothing; it ended with " << again.exitCode() << ": "
+        << (againOutput += again.readAll()).constData();
+    const QByteArray ending = ProcessState(pid);
+    EXPECT_TRUE(ending != "gone" && !ending.startsWith('Z')) << "the first instance has ended: " << ending.constData();
+
+    // Its window stays behind its notice: no start was handed over to it.
+    QList<uint32_t> stacked;
+    for (const auto& [shown, title] : display.ShownWindowsOf(pid))
+        stacked << shown;
+    EXPECT_LT(stacked.indexOf(window), stacked.indexOf(notice)) << "the window that is going came back over its notice";
+    EXPECT_FALSE(ProgramLog().contains(QStringLiteral("another start asked for the window"))) << ProgramLog().toStdString();
+
+    // Let go, the backup program quits as it was asked; the first instance ends in order, and the
+    // waiting start opens the program.
+    ::kill(backupProgram, SIGCONT);
+    ASSERT_TRUE(program.waitForFinished(kWaitMs)) << "the program runs on";
+    output += program.readAll();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.constData();
+    EXPECT_EQ(program.exitCode(), 0) << output.constData();
+    EXPECT_FALSE(QFileInfo::exists(CrashReport())) << output.constData();
+    const QString backupLog = BackupProgramLog(root.path());
+    EXPECT_TRUE(backupLog.contains(QStringLiteral("backup program ended"))) << backupLog.toStdString();
+    EXPECT_FALSE(backupLog.contains(QStringLiteral("ended without a quit"))) << backupLog.toStdString();
+    ASSERT_TRUE(testwait::SpinUntil([&] {
+        return display.ShownWindowTitled(again.processId(), waitingTitle) == 0 && display.ShownWindowOf(again.processId()) != 0;
+    }, kWaitMs)) << "the start did not open the program: " << display.ShownWindowTitlesOf(again.processId()).join(QStringLiteral(", ")).toStdString()
+                 << (againOutput += again.readAll()).constData();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(again.processId()), SIGTERM), 0);
+    ASSERT_TRUE(again.waitForFinished(kWaitMs));
+    againOutput += again.readAll();
+    EXPECT_EQ(again.exitStatus(), QProcess::NormalExit) << againOutput.constData();
+    EXPECT_EQ(again.exitCode(), 0) << againOutput.constData();
+    EXPECT_EQ(SocketsLeft(), QStringList());
+}
+
+
+// A start beside an instance that is ending (here one that never ends by itself), cancelled in
+// its window by the person: it ends at once, and nothing of the program was begun or left.
+TEST_F(ProgramRunTest, AStartWaitingForAnEndingInstanceIsCancelledInItsWindowWithNothingLeft)
+{
+    VirtualDisplay display;
+    const QString error = display.Start();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StageOperator());
+    QProcess ending;
+    QProcessEnvironment endingEnv = QProcessEnvironment::systemEnvironment();
+    endingEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    ending.setProcessEnvironment(endingEnv);
+    ending.start(QStringLiteral(SHELL_TEST_CHILD), {QStringLiteral("instance"), instance, QStringLiteral("--ending"), QStringLiteral("-x")});
+    QByteArray endingOutput;
+    ASSERT_TRUE(testwait::ReadUntil(ending, "ending", endingOutput, kWaitMs)) << endingOutput.constData();
+
+    StartProgram({}, OnDisplay(display));
+    const qint64 pid = program.processId();
+    uint32_t waiting = 0;
+    ASSERT_TRUE(testwait::SpinUntil([&] {
+        return (waiting = display.ShownWindowTitled(pid, QStringLiteral("Prompt"))) != 0 || program.state() == QProcess::NotRunning;
+    }, kWaitMs));
+    ASSERT_NE(waiting, 0u) << "the start shows nothing: " << program.readAll().constData();
+    // Its Cancel, at its bottom right.
+    ASSERT_TRUE(display.Click(waiting, display.WidthOf(waiting) - 50, display.HeightOf(waiting) - 23));
+    ASSERT_TRUE(program.waitForFinished(kWaitMs)) << "Cancel did not end the start";
+    output += program.readAll();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.constData();
+    EXPECT_EQ(program.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(ProgramLog().contains(QStringLiteral("the start was cancelled"))) << ProgramLog().toStdString();
+    EXPECT_FALSE(BackupProgramLog(root.path()).contains(QStringLiteral("backup program started"))) << "a main window was built";
+    EXPECT_EQ(SocketsLeft(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(CrashReport())) << output.constData();
+
+    ending.closeWriteChannel();
+    ASSERT_TRUE(ending.waitForFinished(kWaitMs));
 }
 
 }  // namespace

@@ -148,6 +148,34 @@ TEST(SingleInstance, AStartWhileAnInstanceIsEndingWaitsForItsEnd)
     EXPECT_TRUE(waiting.out.contains("running")) << waiting.out.constData();
 }
 
+// A start that reached the server just before the instance's end began, and was not served yet,
+// is told that the instance ends: it waits for that end as any start beside an ending instance
+// does, rather than take its exit for a hand-over that no window follows.
+TEST(SingleInstance, AStartThatReachedTheServerJustBeforeTheEndBeganWaitsForThatEnd)
+{
+    constexpr int kStartWaitMs = testwait::kProgramWaitMs;
+    const QString name = UniqueName();
+    // Listens, but serves no one until the test lets its end begin.
+    Child ending(name, {QStringLiteral("--ending"), QStringLiteral("--hold"), QStringLiteral("-x")});
+    ASSERT_TRUE(testwait::ReadUntil(ending.process, "listening", ending.out, kStartWaitMs)) << ending.out.constData();
+
+    Child start(name, {}, true);
+    ASSERT_TRUE(testwait::ReadUntil(start.process, "asked the other instance to show itself", start.out, kStartWaitMs))
+        << start.out.constData();
+    ending.process.write("\n");
+    ASSERT_TRUE(testwait::ReadUntil(ending.process, "ending", ending.out, kStartWaitMs)) << ending.out.constData();
+    ASSERT_TRUE(testwait::ReadUntil(start.process, "still ending; this start waits", start.out, kStartWaitMs))
+        << start.out.constData();
+    EXPECT_FALSE(start.out.contains("running")) << "it ran beside the instance that is ending";
+
+    ending.process.closeWriteChannel();
+    ASSERT_TRUE(ending.process.waitForFinished(kStartWaitMs));
+    ASSERT_TRUE(start.process.waitForFinished(kStartWaitMs));
+    start.out += start.process.readAll();
+    EXPECT_EQ(start.process.exitCode(), 0) << start.out.constData();
+    EXPECT_TRUE(start.out.contains("running")) << start.out.constData();
+}
+
 TEST(SingleInstance, AStaleSocketLeftByACrashIsRecovered)
 {
     const QString name = UniqueName();

@@ -89,8 +89,8 @@ public:
         return found;
     }
 
-    // The top-level windows that process `pid` shows, each with its title (_NET_WM_NAME); a
-    // window without a title is left out.
+    // The top-level windows that process `pid` shows, each with its title (_NET_WM_NAME), in
+    // their stacking order (the lowest first); a window without a title is left out.
     std::vector<std::pair<uint32_t, QString>> ShownWindowsOf(qint64 pid)
     {
         const xcb_atom_t pidAtom = Atom("_NET_WM_PID");

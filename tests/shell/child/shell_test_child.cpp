@@ -9,7 +9,9 @@
 //                                             instance that is ending ("still ending", exit 1);
 //                                             --ending: listens, then closes the server as the
 //                                             program's end does ("ending") and ends once its
-//                                             input closes
+//                                             input closes; with --hold it says "listening" and
+//                                             serves no one (runs no event loop) until a first
+//                                             line comes in before it closes the server
 //   shell_test_child crash PATH               installs the crash handler and faults
 //   shell_test_child login PROGRAM_DIR        the program's own start-up for that program
 //                                             folder and the data folder it finds (as the
@@ -126,6 +128,7 @@ int main(int argc, char** argv)
     QStringList args = QCoreApplication::arguments().mid(3);
     const bool serve = args.removeAll(QStringLiteral("--serve")) > 0;
     const bool ending = args.removeAll(QStringLiteral("--ending")) > 0;
+    const bool hold = args.removeAll(QStringLiteral("--hold")) > 0;
     int endWaitMs = CSingleInstance::kEndWaitMs;
     if (const qsizetype at = args.indexOf(QStringLiteral("--end-wait")); at >= 0 && at + 1 < args.size()) {
         endWaitMs = args.at(at + 1).toInt();
@@ -147,6 +150,12 @@ int main(int argc, char** argv)
         // The program's end as it begins: the server closed, the process still there until
         // its input closes.
         instance.Listen();
+        if (hold) {
+            std::printf("listening\n");
+            std::fflush(stdout);
+            for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
+            }
+        }
         instance.Close();
         std::printf("ending\n");
         std::fflush(stdout);
