@@ -704,6 +704,14 @@ bool CPlayBackHandle::OpenLocalFileLocked(FILE_PLAY_TASK job, bool newJob)
         RefuseLocalFile(job, path);
         return false;
     }
+    // Opened is not playable: a file with nothing to show (random bytes, say) would leave the
+    // window blank with its bar as if it played, and end unseen.
+    if (!channel->FileHoldsPictures()) {
+        channel->CloseFile();
+        Tasks()->DelFilePlayTask(job.taskId);
+        RefuseLocalFile(job, path);
+        return false;
+    }
     QWidget* main = job.windowHandle ? WidgetOf(job.windowHandle) : record->GetWndHandle();
     QWidget* secondary = nullptr;
     if (job.partnerWindowHandle)
@@ -711,18 +719,24 @@ bool CPlayBackHandle::OpenLocalFileLocked(FILE_PLAY_TASK job, bool newJob)
     else if (second)
         secondary = second->GetWndHandle();
     channel->AddWindow(main, secondary);
+    // Heard before the play begins: a short file may end before Play has returned, and an end
+    // told to no one would leave the window playing for ever.
+    {
+        std::lock_guard tokens(g_tokenMutex);
+        m_fileEnd[static_cast<size_t>(job.window)] = FileEndToken{job.taskId, job.fileIndex};
+    }
+    channel->SetFileEndCallBack(&CPlayBackHandle::FileEndCallback, this);
     if (!channel->Play()) {
+        {
+            std::lock_guard tokens(g_tokenMutex);
+            m_fileEnd[static_cast<size_t>(job.window)] = FileEndToken{};
+        }
         channel->CloseFile();
         Tasks()->DelFilePlayTask(job.taskId);
         RefuseLocalFile(job, path);
         return false;
     }
     ApplyLocalSvac(job.window, channel, secondary == nullptr);
-    {
-        std::lock_guard tokens(g_tokenMutex);
-        m_fileEnd[static_cast<size_t>(job.window)] = FileEndToken{job.taskId, job.fileIndex};
-    }
-    channel->SetFileEndCallBack(&CPlayBackHandle::FileEndCallback, this);
 
     record->Update([&](PLAY_WND_STATE& s) {
         s.sound = 1;
