@@ -267,11 +267,13 @@ bool CPlayBackHandle::StopPlayByFileLocked(int taskId, bool final, int nextFile,
 
 // ---- Downloads --------------------------------------------------------------------------------
 
-bool CPlayBackHandle::StartDownload(int kind, int taskId, const QString& fileName)
+bool CPlayBackHandle::StartDownload(int kind, int taskId, int deviceId, int channel, const QString& fileName)
 {
     DownloadTarget target;
     target.path = fileName;
     target.existedBefore = QFileInfo::exists(fileName);
+    target.deviceId = deviceId;
+    target.channel = channel;
     m_downloads[taskId] = target;
 
     PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_START, MSG_KIND_REQUEST);
@@ -302,7 +304,7 @@ bool CPlayBackHandle::StartDownloadByFile(FILE_PLAY_TASK* job, const QString& fi
     std::lock_guard lock(m_mutex);
     job->taskId = CRuntimeState::Instance()->NewRequestId();
     Tasks()->SetFilePlayTask(job->taskId, job);
-    return StartDownload(DOWNLOAD_BY_FILE, job->taskId, fileName);
+    return StartDownload(DOWNLOAD_BY_FILE, job->taskId, job->deviceId, job->channel, fileName);
 }
 
 bool CPlayBackHandle::StartDownloadByTime(TIME_PLAY_TASK* job, const QString& fileName)
@@ -312,11 +314,12 @@ bool CPlayBackHandle::StartDownloadByTime(TIME_PLAY_TASK* job, const QString& fi
     std::lock_guard lock(m_mutex);
     job->taskId = CRuntimeState::Instance()->NewRequestId();
     Tasks()->SetTimePlayTask(job->taskId, job);
-    return StartDownload(DOWNLOAD_BY_TIME, job->taskId, fileName);
+    return StartDownload(DOWNLOAD_BY_TIME, job->taskId, job->deviceId, job->channel, fileName);
 }
 
 bool CPlayBackHandle::StopDownloadByFile(int taskId)
 {
+    MarkDownloadStopping(taskId);
     PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_STOP, MSG_KIND_REQUEST);
     m.Set(MsgPlayback::TaskId, taskId);
     m.Set(MsgPlayback::PlaybackKind, DOWNLOAD_BY_FILE);
@@ -329,11 +332,30 @@ bool CPlayBackHandle::StopDownloadByFile(int taskId)
 
 bool CPlayBackHandle::StopDownloadByTime(int taskId)
 {
+    MarkDownloadStopping(taskId);
     PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_STOP, MSG_KIND_REQUEST);
     m.Set(MsgPlayback::TaskId, taskId);
     m.Set(MsgPlayback::PlaybackKind, DOWNLOAD_BY_TIME);
     SendCommand(m);
     return true;
+}
+
+void CPlayBackHandle::MarkDownloadStopping(int taskId)
+{
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_downloads.find(taskId); it != m_downloads.end())
+        it->second.stopping = true;
+}
+
+bool CPlayBackHandle::DownloadHoldsChannel(int deviceId, int channel) const
+{
+    std::lock_guard lock(m_mutex);
+    // The engine carries out commands in the order they are sent, so a download whose stop went
+    // out before a start no longer holds the channel for that start.
+    return std::any_of(m_downloads.begin(), m_downloads.end(), [&](const auto& entry) {
+        const DownloadTarget& d = entry.second;
+        return !d.stopping && d.deviceId == deviceId && d.channel == channel;
+    });
 }
 
 void CPlayBackHandle::FailDownload(int taskId, int kind)
@@ -1085,6 +1107,8 @@ void CPlayBackHandle::OnStartResult(const PROCESS_MSG& request, const PROCESS_MS
     const int other = reply.result == -10 ? WindowPlayingChannel(deviceId, channel, -1, -1) : -1;
     if (other >= 0)
         text = Tr("Tip.This channel already plays in playback window %1!").arg(other + 1);
+    else if (reply.result == -10 && DownloadHoldsChannel(deviceId, channel))
+        text = Tr("Tip.This channel is being downloaded!");
     else
         text = Tr("Tip.The playback did not start: %1").arg(GetErrorMessage(&reply));
     emit sig_PlayRefused(window, text);

@@ -89,6 +89,9 @@ public:
     // windows whose playback a start into `window` (and `partner`) would stop first; -1 when
     // none. The engine runs one session per device channel and refuses a second one.
     int WindowPlayingChannel(int deviceId, int channel, int window, int partner) const;
+    // True while a download that this handle started of the device channel has not been told to
+    // stop: the engine holds the channel for it and refuses a playback of it meanwhile.
+    bool DownloadHoldsChannel(int deviceId, int channel) const;
 
     // ---- Local files --------------------------------------------------------------------------
     // Plays the job's current file on the window's decode channel. A new job gets a task id
@@ -142,6 +145,9 @@ private:
         QString path;
         bool existedBefore = false;
         bool failed = false;  // the stop was sent because the download failed
+        int deviceId = 0;
+        int channel = 0;
+        bool stopping = false;  // its stop went out
     };
     struct FileEndToken {
         int taskId = 0;
@@ -161,7 +167,8 @@ private:
     void OnPortStopAnswered(int window);
     void OpenWaitingFile(int window, int taskId);
     void DropWaitingFile(int window, int keepTaskId);
-    bool StartDownload(int kind, int taskId, const QString& fileName);
+    bool StartDownload(int kind, int taskId, int deviceId, int channel, const QString& fileName);
+    void MarkDownloadStopping(int taskId);
     void ResetPair(int window);
     void RefuseLocalFile(const FILE_PLAY_TASK& job, const QString& path);
     void DropDownloadFile(int taskId, bool failed);

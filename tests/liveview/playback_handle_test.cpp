@@ -1,9 +1,11 @@
 // The playback handle against recorded commands and stand-in decode channels: the speed
-// ladder, pause and seek, multi play, failed download starts, local jobs of several files and
-// the hand-over of a window's channel from a device playback to a local file.
+// ladder, pause and seek, multi play, failed download starts, a download's hold on its channel,
+// local jobs of several files and the hand-over of a window's channel from a device playback to
+// a local file.
 
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
+#include "core/lang/CInitLanguage.h"
 #include "core/task/CTaskParamManager.h"
 #include "engine/playback/PlaybackTypes.h"
 #include "engine/router/CCommandBus.h"
@@ -415,6 +417,65 @@ TEST_F(PlaybackHandleTest, ALocalFileWaitingForItsChannelGivesWayToWhatTheWindow
         for (size_t n = 0; n < Sent(CMD_PB_STOP).size(); ++n)
             ASSERT_NO_FATAL_FAILURE(AnswerStop(n));
         QCoreApplication::processEvents();
+    }
+}
+
+// A download holds its device channel in the engine from its start until its stop goes out; a
+// play of the channel the engine refused meanwhile says so.
+TEST_F(PlaybackHandleTest, ADownloadHoldsItsChannelUntilItsStopGoesOut)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSignalSpy refused(Handle(), &CPlayBackHandle::sig_PlayRefused);
+    struct Case {
+        const char* name;
+        std::function<void(int taskId)> end;  // how the download ends
+    };
+    const Case cases[] = {
+        {"stopped", [](int taskId) { Handle()->StopDownloadByFile(taskId); }},
+        {"failed on its way", [](int taskId) { Handle()->FailDownload(taskId, DOWNLOAD_BY_FILE); }},
+        {"refused by the engine",
+         [this](int) {
+             const PROCESS_MSG request = Sent(CMD_PB_START).front();
+             PROCESS_MSG reply = request;
+             reply.kind = MSG_KIND_REPLY;
+             reply.result = -10;
+             Handle()->OnResult(request, reply);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        FILE_PLAY_TASK download = DeviceJob(0);
+        ASSERT_TRUE(Handle()->StartDownloadByFile(&download, dir.filePath(QString::fromLatin1(c.name))));
+        EXPECT_TRUE(Handle()->DownloadHoldsChannel(3, 2));
+        EXPECT_FALSE(Handle()->DownloadHoldsChannel(3, 1));
+        EXPECT_FALSE(Handle()->DownloadHoldsChannel(4, 2));
+
+        // A play of the channel that reached the engine all the same (a span of a multi play).
+        TIME_PLAY_TASK play;
+        play.deviceId = 3;
+        play.channel = 2;
+        play.window = 1;
+        ASSERT_TRUE(Handle()->StartPlayByTime(&play, false));
+        const PROCESS_MSG start = Sent(CMD_PB_START).back();
+        PROCESS_MSG reply = start;
+        reply.kind = MSG_KIND_REPLY;
+        reply.result = -10;
+        Handle()->OnResult(start, reply);
+        ASSERT_FALSE(refused.isEmpty());
+        EXPECT_EQ(refused.last().at(1).toString(),
+                  CInitLanguage::Instance()->Translate(QStringLiteral("Tip.This channel is being downloaded!")));
+        EXPECT_EQ(Wnd(1)->GetState(), WND_STATE_IDLE);
+
+        c.end(download.taskId);
+        EXPECT_FALSE(Handle()->DownloadHoldsChannel(3, 2));
+        for (const PROCESS_MSG& stop : Sent(CMD_PB_STOP)) {
+            PROCESS_MSG answer = stop;
+            answer.kind = MSG_KIND_REPLY;
+            Handle()->OnResult(stop, answer);
+        }
+        EXPECT_FALSE(Handle()->DownloadHoldsChannel(3, 2));
     }
 }
 

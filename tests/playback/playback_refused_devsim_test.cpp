@@ -1,8 +1,8 @@
 // Plays that cannot begin, through the playback window against devsim: a device channel that
-// already plays in another window, a local recording whose file went away after the search, one
-// the play library will not open, and one it opens that holds nothing to show. Each is said in
-// words, names what it is about, and leaves the window it was meant for idle, with the record
-// page still in front.
+// already plays in another window or is being downloaded, a local recording whose file went away
+// after the search, one the play library will not open, and one it opens that holds nothing to
+// show. Each is said in words and names what it is about; the window it was meant for is left as
+// it was (idle, or still playing what it played), with the record page still in front.
 #include "PlaybackDevsimFixture.h"
 
 #if defined(ORVANE_ENGINE_E2E)
@@ -17,7 +17,7 @@
 
 namespace {
 
-enum class Refusal { ChannelPlaysElsewhere, LocalFileMissing, LocalFileRefused, LocalFileEmpty };
+enum class Refusal { ChannelPlaysElsewhere, ChannelDownloading, LocalFileMissing, LocalFileRefused, LocalFileEmpty };
 
 struct RefusalCase {
     const char* name;
@@ -29,6 +29,7 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 class PlayRefusedDevsimTest : public PlaybackDevsimTest, public ::testing::WithParamInterface<RefusalCase> {
 protected:
     static constexpr int kChannel = 2;
+    static constexpr int kOtherChannel = 1;
     // The day and time of the local recordings: a day of the test's own, so neither the hour
     // nor the date the test runs at changes what the search finds.
     static QDateTime RecordBegin() { return QDateTime(QDate(2025, 6, 16), QTime(10, 10, 10)); }
@@ -39,6 +40,13 @@ protected:
         auto* cell = qobject_cast<COpratingCell*>(table->cellWidget(row, 2));
         ASSERT_NE(cell, nullptr) << "row " << row << " has no links";
         QTest::mouseClick(cell->PlayButton(), Qt::LeftButton);
+    }
+    void ClickDownloadLink(QTableWidget* table, int row)
+    {
+        auto* cell = qobject_cast<COpratingCell*>(table->cellWidget(row, 2));
+        ASSERT_NE(cell, nullptr) << "row " << row << " has no links";
+        ASSERT_NE(cell->DownloadButton(), nullptr) << "row " << row << " has no Download link";
+        QTest::mouseClick(cell->DownloadButton(), Qt::LeftButton);
     }
 
     // Plays row `row` of a search of the channel's records on the device record page in window
@@ -114,11 +122,11 @@ protected:
     }
 };
 
-TEST_P(PlayRefusedDevsimTest, IsSaidInWordsAndLeavesTheWindowIdle)
+TEST_P(PlayRefusedDevsimTest, IsSaidInWordsAndLeavesTheWindowAsItWas)
 {
     const RefusalCase& c = GetParam();
     int target = 1;
-    int playingTask = 0;  // the playback that holds the channel
+    int playingTask = 0;  // the playback that holds the channel, or that the target window plays
     int playingWindow = -1;
     QString expected;
 
@@ -134,6 +142,35 @@ TEST_P(PlayRefusedDevsimTest, IsSaidInWordsAndLeavesTheWindowIdle)
         ASSERT_EQ(m_dlg->CellWidget(), m_dlg->ResultFrame());
         ASSERT_NO_FATAL_FAILURE(ClickPlayLink(Table(), 2));
         expected = PbTr("Tip.This channel already plays in playback window %1!").arg(1);
+    } else if (c.refusal == Refusal::ChannelDownloading) {
+        PreparePictures({kChannel, kOtherChannel});
+        // Window 2 plays another channel; a record of the channel is downloaded meanwhile and
+        // holds it in the engine (the download list stops it only once it hears all came).
+        playingWindow = target;
+        playingTask = PlayDeviceRecord(target, kOtherChannel, 1);
+        ASSERT_FALSE(HasFatalFailure());
+        OpenSection(PLAYBACK_PAGE_DEVICE);
+        ASSERT_EQ(m_dlg->CellWidget(), m_dlg->ResultFrame());
+        TickChannel(kChannel);
+        ASSERT_NO_FATAL_FAILURE(SearchYesterday());
+        ASSERT_GE(Table()->rowCount(), 3);
+        HoldDownloadEnds(true);
+        ASSERT_NO_FATAL_FAILURE(ClickDownloadLink(Table(), 1));
+        ASSERT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, PbTr("Tip.Insert to the download list!"));
+        m_prompts.ClearPrompts();
+        ASSERT_TRUE(WaitUntil([&] { return DownloadEndHeld(); }, testwait::kProgramWaitMs)) << "the download never ran";
+        // Another record of the channel is played in window 2, still the active one.
+        ASSERT_EQ(m_dlg->CellWidget(), m_dlg->ResultFrame());
+        ASSERT_NO_FATAL_FAILURE(ClickPlayLink(Table(), 2));
+        // Refused on the spot, before anything went to the engine: its answers wait meanwhile.
+        expected = PbTr("Tip.This channel is being downloaded!");
+        EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 1);
+        EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, expected);
+        EXPECT_EQ(Wnd(target).playbackTaskId, playingTask) << "the window's playback was stopped for nothing";
+        HoldDownloadEnds(false);
+        EXPECT_TRUE(WaitUntil([&] { return m_dlg->DownloadList()->JobAt(0)->nState == DOWNLOAD_STATE_DONE; },
+                              testwait::kProgramWaitMs))
+            << "the download did not end";
     } else {
         PreparePictures({kChannel});
         target = 2;
@@ -168,29 +205,37 @@ TEST_P(PlayRefusedDevsimTest, IsSaidInWordsAndLeavesTheWindowIdle)
     EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 1);
     EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text, expected);
 
-    // The window never began: idle, and its bar shows no speed, position or play.
-    EXPECT_EQ(Wnd(target).state, WND_STATE_IDLE);
-    EXPECT_EQ(SpeedText(target), QString()) << "the window's bar shows a play that never began";
-    EXPECT_EQ(CellChild<QSlider>(target, "positionSlider")->value(), 0);
-    EXPECT_FALSE(CellChild<QToolButton>(target, "playButton")->isChecked());
-    EXPECT_FALSE(CTaskParamManager::Instance()->GetFilePlayTask(Wnd(target).playbackTaskId).has_value());
+    if (playingWindow == target) {
+        // The window plays on what it played.
+        EXPECT_EQ(Wnd(target).state, WND_STATE_PLAYBACK);
+        EXPECT_EQ(Wnd(target).playbackTaskId, playingTask);
+    } else {
+        // The window never began: idle, and its bar shows no speed, position or play.
+        EXPECT_EQ(Wnd(target).state, WND_STATE_IDLE);
+        EXPECT_EQ(SpeedText(target), QString()) << "the window's bar shows a play that never began";
+        EXPECT_EQ(CellChild<QSlider>(target, "positionSlider")->value(), 0);
+        EXPECT_FALSE(CellChild<QToolButton>(target, "playButton")->isChecked());
+        EXPECT_FALSE(CTaskParamManager::Instance()->GetFilePlayTask(Wnd(target).playbackTaskId).has_value());
+    }
     // The record page stays in front, for the operator to choose again.
     EXPECT_NE(m_dlg->CellWidget(), m_dlg->Panelux()) << "the player came to the front as after a good play";
 
     if (playingWindow >= 0) {
-        // The first play goes on, unstopped, and the device was never asked for a second session.
+        // The playback that was there goes on, unstopped, and the device was never asked for a
+        // playback of the refused channel beside what already held it.
         EXPECT_EQ(Wnd(playingWindow).state, WND_STATE_PLAYBACK);
         EXPECT_EQ(Wnd(playingWindow).playbackTaskId, playingTask);
         EXPECT_TRUE(CTaskParamManager::Instance()->GetFilePlayTask(playingTask).has_value());
         int sessions = 0;
         for (const auto& e : Log())
             sessions += e.control == -1 && e.channel == kChannel ? 1 : 0;
-        EXPECT_EQ(sessions, 1);
+        EXPECT_EQ(sessions, c.refusal == Refusal::ChannelPlaysElsewhere ? 1 : 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Plays, PlayRefusedDevsimTest,
                          ::testing::Values(RefusalCase{"ChannelPlaysInAnotherWindow", Refusal::ChannelPlaysElsewhere},
+                                           RefusalCase{"ChannelIsBeingDownloaded", Refusal::ChannelDownloading},
                                            RefusalCase{"LocalFileMissing", Refusal::LocalFileMissing},
                                            RefusalCase{"LocalFileRefusedByThePlayLibrary", Refusal::LocalFileRefused},
                                            RefusalCase{"LocalFileWithNothingToShow", Refusal::LocalFileEmpty}),
