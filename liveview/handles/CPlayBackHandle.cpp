@@ -4,7 +4,9 @@
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
 #include "core/lang/CInitLanguage.h"
+#include "core/log/CLogManager.h"
 #include "core/task/CTaskParamManager.h"
+#include "core/util/CClock.h"
 #include "core/util/CIdRegistry.h"
 #include "core/util/CodePage.h"
 #include "core/util/ErrorText.h"
@@ -96,7 +98,11 @@ void CPlayBackHandle::Release()
     }
 }
 
-CPlayBackHandle::CPlayBackHandle() = default;
+CPlayBackHandle::CPlayBackHandle()
+{
+    m_waitCheck.setInterval(kStopWaitCheckMs);
+    connect(&m_waitCheck, &QTimer::timeout, this, &CPlayBackHandle::GiveUpLateWaitingFiles);
+}
 
 CPlayBackHandle::~CPlayBackHandle() = default;
 
@@ -714,7 +720,10 @@ bool CPlayBackHandle::OpenLocalFileLocked(FILE_PLAY_TASK job, bool newJob)
     // A device playback's stop is carried out by the engine later, and until then its stream
     // holds the channel: the file opens once the engine has answered every such stop.
     if (m_stopsInFlight[static_cast<size_t>(job.window)] > 0) {
-        m_waitingFile[static_cast<size_t>(job.window)] = WaitingFile{job.taskId, second ? job.partnerWindow : -1};
+        m_waitingFile[static_cast<size_t>(job.window)] =
+            WaitingFile{job.taskId, second ? job.partnerWindow : -1, CClock::Current().SteadyMs() + kStopWaitMs};
+        if (!m_waitCheck.isActive())
+            m_waitCheck.start();
         return true;
     }
 
@@ -830,6 +839,44 @@ void CPlayBackHandle::DropWaitingFile(int window, int keepTaskId)
         Tasks()->DelFilePlayTask(waiting.taskId);
         waiting = WaitingFile{};
     }
+}
+
+// The engine has not carried out the stop a waiting file needs: its playback module is held by
+// a device call. Rather than open the file whenever that ends, with the operator long gone, the
+// file is given up and named; the window stays idle, and the stop's late answer opens nothing.
+void CPlayBackHandle::GiveUpLateWaitingFiles()
+{
+    std::lock_guard lock(m_mutex);
+    const int64_t now = CClock::Current().SteadyMs();
+    bool waiting = false;
+    for (size_t w = 0; w < m_waitingFile.size(); ++w) {
+        WaitingFile& file = m_waitingFile[w];
+        if (file.taskId == 0)
+            continue;
+        if (now < file.deadlineMs) {
+            waiting = true;
+            continue;
+        }
+        const WaitingFile late = file;
+        file = WaitingFile{};
+        QString path;
+        if (auto job = Tasks()->GetFilePlayTask(late.taskId)) {
+            if (job->fileIndex >= 0 && static_cast<size_t>(job->fileIndex) < job->files.size()) {
+                const RECORD_FILE_INFO& f = job->files[static_cast<size_t>(job->fileIndex)];
+                path = QString::fromUtf8(f.filePath, static_cast<qsizetype>(strnlen(f.filePath, sizeof f.filePath)));
+            }
+        }
+        Tasks()->DelFilePlayTask(late.taskId);
+        ORVANE_LOG(LOG_WARNING, "playback window %d: the device playback before a local file did not stop within %d s",
+                   static_cast<int>(w) + 1, static_cast<int>(kStopWaitMs / 1000));
+        emit sig_ResetWndBtnStatus(static_cast<int>(w));
+        if (late.partnerWindow >= 0)
+            emit sig_ResetWndBtnStatus(late.partnerWindow);
+        emit sig_PlayRefused(static_cast<int>(w),
+                             Tr("Tip.The previous playback in this window has not stopped: %1").arg(QDir::toNativeSeparators(path)));
+    }
+    if (!waiting)
+        m_waitCheck.stop();
 }
 
 // Whichever way the file came (a record page, the window's own file button, the next file of a
