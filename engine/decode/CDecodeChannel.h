@@ -63,7 +63,8 @@ public:
     // asks the library to pace pictures itself, live and playback pass 1. True when a stream is
     // already open; false, changing nothing, when a file is open.
     virtual bool OpenStream(int factory, int mode) = 0;
-    // True when nothing is open; else closes the stream.
+    // True when nothing is open; else closes the stream. False, changing nothing, when a file is
+    // open.
     virtual bool CloseStream() = 0;
     // Opens a local recording (UTF-8 path); its file name starts with the factory number of the
     // adapter that recorded it ("3_..."), which chooses the play library. `reserved` is unused.

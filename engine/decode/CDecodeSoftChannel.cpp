@@ -94,6 +94,10 @@ bool CDecodeSoftChannel::CloseStream()
 {
     if (!m_open)
         return true;
+    // A file is closed by the one who opened it, with CloseFile: a stream's owner closing the
+    // port would end a local recording under the playback handle, whatever library decodes it.
+    if (m_fileOpen)
+        return false;
     CPlaySdk* sdk = Sdk();
     if (sdk == nullptr)
         return false;

@@ -4,7 +4,9 @@
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
 #include "core/lang/CInitLanguage.h"
+#include "core/log/CLogManager.h"
 #include "core/task/CTaskParamManager.h"
+#include "core/util/CClock.h"
 #include "core/util/CIdRegistry.h"
 #include "core/util/CodePage.h"
 #include "core/util/ErrorText.h"
@@ -96,7 +98,11 @@ void CPlayBackHandle::Release()
     }
 }
 
-CPlayBackHandle::CPlayBackHandle() = default;
+CPlayBackHandle::CPlayBackHandle()
+{
+    m_waitCheck.setInterval(kStopWaitCheckMs);
+    connect(&m_waitCheck, &QTimer::timeout, this, &CPlayBackHandle::GiveUpLateWaitingFiles);
+}
 
 CPlayBackHandle::~CPlayBackHandle() = default;
 
@@ -267,11 +273,13 @@ bool CPlayBackHandle::StopPlayByFileLocked(int taskId, bool final, int nextFile,
 
 // ---- Downloads --------------------------------------------------------------------------------
 
-bool CPlayBackHandle::StartDownload(int kind, int taskId, const QString& fileName)
+bool CPlayBackHandle::StartDownload(int kind, int taskId, int deviceId, int channel, const QString& fileName)
 {
     DownloadTarget target;
     target.path = fileName;
     target.existedBefore = QFileInfo::exists(fileName);
+    target.deviceId = deviceId;
+    target.channel = channel;
     m_downloads[taskId] = target;
 
     PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_START, MSG_KIND_REQUEST);
@@ -302,7 +310,7 @@ bool CPlayBackHandle::StartDownloadByFile(FILE_PLAY_TASK* job, const QString& fi
     std::lock_guard lock(m_mutex);
     job->taskId = CRuntimeState::Instance()->NewRequestId();
     Tasks()->SetFilePlayTask(job->taskId, job);
-    return StartDownload(DOWNLOAD_BY_FILE, job->taskId, fileName);
+    return StartDownload(DOWNLOAD_BY_FILE, job->taskId, job->deviceId, job->channel, fileName);
 }
 
 bool CPlayBackHandle::StartDownloadByTime(TIME_PLAY_TASK* job, const QString& fileName)
@@ -312,11 +320,12 @@ bool CPlayBackHandle::StartDownloadByTime(TIME_PLAY_TASK* job, const QString& fi
     std::lock_guard lock(m_mutex);
     job->taskId = CRuntimeState::Instance()->NewRequestId();
     Tasks()->SetTimePlayTask(job->taskId, job);
-    return StartDownload(DOWNLOAD_BY_TIME, job->taskId, fileName);
+    return StartDownload(DOWNLOAD_BY_TIME, job->taskId, job->deviceId, job->channel, fileName);
 }
 
 bool CPlayBackHandle::StopDownloadByFile(int taskId)
 {
+    MarkDownloadStopping(taskId);
     PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_STOP, MSG_KIND_REQUEST);
     m.Set(MsgPlayback::TaskId, taskId);
     m.Set(MsgPlayback::PlaybackKind, DOWNLOAD_BY_FILE);
@@ -329,11 +338,30 @@ bool CPlayBackHandle::StopDownloadByFile(int taskId)
 
 bool CPlayBackHandle::StopDownloadByTime(int taskId)
 {
+    MarkDownloadStopping(taskId);
     PROCESS_MSG m = PROCESS_MSG::Make(CMD_PB_STOP, MSG_KIND_REQUEST);
     m.Set(MsgPlayback::TaskId, taskId);
     m.Set(MsgPlayback::PlaybackKind, DOWNLOAD_BY_TIME);
     SendCommand(m);
     return true;
+}
+
+void CPlayBackHandle::MarkDownloadStopping(int taskId)
+{
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_downloads.find(taskId); it != m_downloads.end())
+        it->second.stopping = true;
+}
+
+bool CPlayBackHandle::DownloadHoldsChannel(int deviceId, int channel) const
+{
+    std::lock_guard lock(m_mutex);
+    // The engine carries out commands in the order they are sent, so a download whose stop went
+    // out before a start no longer holds the channel for that start.
+    return std::any_of(m_downloads.begin(), m_downloads.end(), [&](const auto& entry) {
+        const DownloadTarget& d = entry.second;
+        return !d.stopping && d.deviceId == deviceId && d.channel == channel;
+    });
 }
 
 void CPlayBackHandle::FailDownload(int taskId, int kind)
@@ -692,7 +720,10 @@ bool CPlayBackHandle::OpenLocalFileLocked(FILE_PLAY_TASK job, bool newJob)
     // A device playback's stop is carried out by the engine later, and until then its stream
     // holds the channel: the file opens once the engine has answered every such stop.
     if (m_stopsInFlight[static_cast<size_t>(job.window)] > 0) {
-        m_waitingFile[static_cast<size_t>(job.window)] = WaitingFile{job.taskId, second ? job.partnerWindow : -1};
+        m_waitingFile[static_cast<size_t>(job.window)] =
+            WaitingFile{job.taskId, second ? job.partnerWindow : -1, CClock::Current().SteadyMs() + kStopWaitMs};
+        if (!m_waitCheck.isActive())
+            m_waitCheck.start();
         return true;
     }
 
@@ -704,6 +735,14 @@ bool CPlayBackHandle::OpenLocalFileLocked(FILE_PLAY_TASK job, bool newJob)
         RefuseLocalFile(job, path);
         return false;
     }
+    // Opened is not playable: a file with nothing to show (random bytes, say) would leave the
+    // window blank with its bar as if it played, and end unseen.
+    if (!channel->FileHoldsPictures()) {
+        channel->CloseFile();
+        Tasks()->DelFilePlayTask(job.taskId);
+        RefuseLocalFile(job, path);
+        return false;
+    }
     QWidget* main = job.windowHandle ? WidgetOf(job.windowHandle) : record->GetWndHandle();
     QWidget* secondary = nullptr;
     if (job.partnerWindowHandle)
@@ -711,18 +750,24 @@ bool CPlayBackHandle::OpenLocalFileLocked(FILE_PLAY_TASK job, bool newJob)
     else if (second)
         secondary = second->GetWndHandle();
     channel->AddWindow(main, secondary);
+    // Heard before the play begins: a short file may end before Play has returned, and an end
+    // told to no one would leave the window playing for ever.
+    {
+        std::lock_guard tokens(g_tokenMutex);
+        m_fileEnd[static_cast<size_t>(job.window)] = FileEndToken{job.taskId, job.fileIndex};
+    }
+    channel->SetFileEndCallBack(&CPlayBackHandle::FileEndCallback, this);
     if (!channel->Play()) {
+        {
+            std::lock_guard tokens(g_tokenMutex);
+            m_fileEnd[static_cast<size_t>(job.window)] = FileEndToken{};
+        }
         channel->CloseFile();
         Tasks()->DelFilePlayTask(job.taskId);
         RefuseLocalFile(job, path);
         return false;
     }
     ApplyLocalSvac(job.window, channel, secondary == nullptr);
-    {
-        std::lock_guard tokens(g_tokenMutex);
-        m_fileEnd[static_cast<size_t>(job.window)] = FileEndToken{job.taskId, job.fileIndex};
-    }
-    channel->SetFileEndCallBack(&CPlayBackHandle::FileEndCallback, this);
 
     record->Update([&](PLAY_WND_STATE& s) {
         s.sound = 1;
@@ -794,6 +839,44 @@ void CPlayBackHandle::DropWaitingFile(int window, int keepTaskId)
         Tasks()->DelFilePlayTask(waiting.taskId);
         waiting = WaitingFile{};
     }
+}
+
+// The engine has not carried out the stop a waiting file needs: its playback module is held by
+// a device call. Rather than open the file whenever that ends, with the operator long gone, the
+// file is given up and named; the window stays idle, and the stop's late answer opens nothing.
+void CPlayBackHandle::GiveUpLateWaitingFiles()
+{
+    std::lock_guard lock(m_mutex);
+    const int64_t now = CClock::Current().SteadyMs();
+    bool waiting = false;
+    for (size_t w = 0; w < m_waitingFile.size(); ++w) {
+        WaitingFile& file = m_waitingFile[w];
+        if (file.taskId == 0)
+            continue;
+        if (now < file.deadlineMs) {
+            waiting = true;
+            continue;
+        }
+        const WaitingFile late = file;
+        file = WaitingFile{};
+        QString path;
+        if (auto job = Tasks()->GetFilePlayTask(late.taskId)) {
+            if (job->fileIndex >= 0 && static_cast<size_t>(job->fileIndex) < job->files.size()) {
+                const RECORD_FILE_INFO& f = job->files[static_cast<size_t>(job->fileIndex)];
+                path = QString::fromUtf8(f.filePath, static_cast<qsizetype>(strnlen(f.filePath, sizeof f.filePath)));
+            }
+        }
+        Tasks()->DelFilePlayTask(late.taskId);
+        ORVANE_LOG(LOG_WARNING, "playback window %d: the device playback before a local file did not stop within %d s",
+                   static_cast<int>(w) + 1, static_cast<int>(kStopWaitMs / 1000));
+        emit sig_ResetWndBtnStatus(static_cast<int>(w));
+        if (late.partnerWindow >= 0)
+            emit sig_ResetWndBtnStatus(late.partnerWindow);
+        emit sig_PlayRefused(static_cast<int>(w),
+                             Tr("Tip.The previous playback in this window has not stopped: %1").arg(QDir::toNativeSeparators(path)));
+    }
+    if (!waiting)
+        m_waitCheck.stop();
 }
 
 // Whichever way the file came (a record page, the window's own file button, the next file of a
@@ -1071,6 +1154,8 @@ void CPlayBackHandle::OnStartResult(const PROCESS_MSG& request, const PROCESS_MS
     const int other = reply.result == -10 ? WindowPlayingChannel(deviceId, channel, -1, -1) : -1;
     if (other >= 0)
         text = Tr("Tip.This channel already plays in playback window %1!").arg(other + 1);
+    else if (reply.result == -10 && DownloadHoldsChannel(deviceId, channel))
+        text = Tr("Tip.This channel is being downloaded!");
     else
         text = Tr("Tip.The playback did not start: %1").arg(GetErrorMessage(&reply));
     emit sig_PlayRefused(window, text);

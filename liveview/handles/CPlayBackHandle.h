@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <map>
@@ -44,6 +45,13 @@ public:
     static constexpr int kNormalSpeed = 1024;
     static constexpr int kFastest = 8192;
     static constexpr int kSlowest = 128;
+    // How long a local file waits for the engine to end the device playback before it on its
+    // window's decode channel. The engine answers such a stop at once unless a device call holds
+    // its playback module; past this bound the file is given up and the operator told, well before
+    // the reply pump gives the stop itself up.
+    static constexpr int64_t kStopWaitMs = 15000;
+    // How often the waiting files are looked at (real time).
+    static constexpr int kStopWaitCheckMs = 250;
 
     // Created on first use, on the GUI thread.
     static CPlayBackHandle* Instance();
@@ -89,6 +97,9 @@ public:
     // windows whose playback a start into `window` (and `partner`) would stop first; -1 when
     // none. The engine runs one session per device channel and refuses a second one.
     int WindowPlayingChannel(int deviceId, int channel, int window, int partner) const;
+    // True while a download that this handle started of the device channel has not been told to
+    // stop: the engine holds the channel for it and refuses a playback of it meanwhile.
+    bool DownloadHoldsChannel(int deviceId, int channel) const;
 
     // ---- Local files --------------------------------------------------------------------------
     // Plays the job's current file on the window's decode channel. A new job gets a task id
@@ -96,7 +107,8 @@ public:
     // While the engine has yet to answer a stop of a device playback that decodes on that
     // channel (the window's own, stopped here, or one stopped just before), the file waits for
     // the answer and opens then (true now, the window idle meanwhile); whatever else the
-    // window is given first takes its place.
+    // window is given first takes its place. A file still waiting after kStopWaitMs is given up,
+    // said in words, the window left idle.
     bool OpenLocalFile(FILE_PLAY_TASK job, bool newJob);
     // The window's current picture into `fileName` (UTF-8); false when it does not fit 255
     // bytes in the local code page, the window has no record or no channel.
@@ -142,6 +154,9 @@ private:
         QString path;
         bool existedBefore = false;
         bool failed = false;  // the stop was sent because the download failed
+        int deviceId = 0;
+        int channel = 0;
+        bool stopping = false;  // its stop went out
     };
     struct FileEndToken {
         int taskId = 0;
@@ -161,7 +176,9 @@ private:
     void OnPortStopAnswered(int window);
     void OpenWaitingFile(int window, int taskId);
     void DropWaitingFile(int window, int keepTaskId);
-    bool StartDownload(int kind, int taskId, const QString& fileName);
+    void GiveUpLateWaitingFiles();
+    bool StartDownload(int kind, int taskId, int deviceId, int channel, const QString& fileName);
+    void MarkDownloadStopping(int taskId);
     void ResetPair(int window);
     void RefuseLocalFile(const FILE_PLAY_TASK& job, const QString& path);
     void DropDownloadFile(int taskId, bool failed);
@@ -177,7 +194,9 @@ private:
     struct WaitingFile {
         int taskId = 0;
         int partnerWindow = -1;
+        int64_t deadlineMs = 0;  // on CClock's steady time
     };
     std::array<int, kWindows> m_stopsInFlight{};
     std::array<WaitingFile, kWindows> m_waitingFile{};
+    QTimer m_waitCheck;  // runs while a file waits
 };

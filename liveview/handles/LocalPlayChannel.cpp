@@ -15,6 +15,15 @@ public:
 
     bool OpenFile(const QString& path) override { return m_channel->OpenFile(0, path); }
     bool CloseFile() override { return m_channel->CloseFile(); }
+    bool FileHoldsPictures() override
+    {
+        int32_t keys = 0;
+        int32_t written = 0;
+        if (!m_channel->QueryInfo(PLAYAPI_QUERY_FILE_KEY_FRAMES, reinterpret_cast<char*>(&keys), sizeof keys, &written) ||
+            written != static_cast<int32_t>(sizeof keys))
+            return true;  // a library that does not tell is taken at its open
+        return keys > 0;
+    }
     void AddWindow(QWidget* window, QWidget* secondary) override { m_channel->AddWindow(window, secondary); }
     int RemoveWindow(QWidget* window, QWidget* secondary) override { return m_channel->RemoveWindow(window, secondary); }
     bool Play() override { return m_channel->Play(); }

@@ -19,6 +19,10 @@ public:
 
     virtual bool OpenFile(const QString& path) = 0;
     virtual bool CloseFile() = 0;
+    // False when the play library says the open file holds no picture it can show (not a
+    // recording at all, or one of a codec it lacks): it opened, but would play nothing. True when
+    // it holds one, or the library cannot tell.
+    virtual bool FileHoldsPictures() = 0;
     virtual void AddWindow(QWidget* window, QWidget* secondary) = 0;
     virtual int RemoveWindow(QWidget* window, QWidget* secondary) = 0;
     virtual bool Play() = 0;

@@ -5,6 +5,8 @@
 #include "platform/playapi/MicrophoneCapture.h"
 #include "platform/playapi/PortTable.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -207,6 +209,23 @@ PLAYAPI_EXPORT bool PlayApi_RefreshPlay(int32_t port)
 PLAYAPI_EXPORT bool PlayApi_QueryInfo(int32_t port, int32_t type, char* buffer, int32_t size,
                                       int32_t* written)
 {
+    if (type == PLAYAPI_QUERY_FILE_KEY_FRAMES) {
+        if (buffer == nullptr || size < static_cast<int32_t>(sizeof(int32_t))) {
+            return false;
+        }
+        return OnPort(port, [&](PlayPort& p) {
+            const int64_t keys = p.FileKeyFrames();
+            if (keys < 0) {
+                return false;
+            }
+            const int32_t value = static_cast<int32_t>(std::min<int64_t>(keys, INT32_MAX));
+            std::memcpy(buffer, &value, sizeof value);
+            if (written != nullptr) {
+                *written = static_cast<int32_t>(sizeof value);
+            }
+            return true;
+        });
+    }
     if (type != PLAYAPI_QUERY_FRAME_TIME || buffer == nullptr || size < 24) {
         return false;
     }

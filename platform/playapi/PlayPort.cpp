@@ -603,6 +603,23 @@ bool PlayPort::Refresh()
     return true;
 }
 
+int64_t PlayPort::FileKeyFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_source != Source::kFile) {
+        return -1;
+    }
+    // By the headers of the index, before anything is decoded: a protected key frame counts, as
+    // its password is asked for once it plays.
+    int64_t keys = 0;
+    for (const RecordedFile::Entry& entry : m_file->Entries()) {
+        if (entry.header.kind == framing::kKeyFrame && VideoDecoder::Supports(entry.header.codec)) {
+            ++keys;
+        }
+    }
+    return keys;
+}
+
 bool PlayPort::FrameTime(framing::FrameTime& time) const
 {
     std::lock_guard lock(m_mutex);

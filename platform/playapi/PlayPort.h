@@ -85,6 +85,9 @@ public:
     bool ResetBuffer(int kind);
     bool Refresh();
     bool FrameTime(framing::FrameTime& time) const;
+    // The key frames of the open file whose codec this library decodes: a file without one has
+    // no picture to show, whatever else it holds. -1 when the port holds no file.
+    int64_t FileKeyFrames() const;
 
     // Pictures and parameters.
     bool CatchPicture(const std::string& path, int type);

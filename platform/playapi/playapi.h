@@ -77,6 +77,7 @@ enum {
 
     // QueryInfo types.
     PLAYAPI_QUERY_FRAME_TIME = 1,  // six int32: year, month, day, hour, minute, second (24 bytes)
+    PLAYAPI_QUERY_FILE_KEY_FRAMES = 2,  // one int32: key frames of the open file it can decode (4 bytes)
 
     // Error codes given to the decode-password callback.
     PLAYAPI_ERROR_NEED_PASSWORD = 1,      // the stream is protected and no password is set
@@ -217,6 +218,11 @@ PLAYAPI_EXPORT bool PlayApi_ResetBuffer(int32_t port, int32_t kind);
 PLAYAPI_EXPORT bool PlayApi_RefreshPlay(int32_t port);
 // type PLAYAPI_QUERY_FRAME_TIME: writes the shown frame's time into buffer (at least 24 bytes),
 // *written = 24. False when no frame time is known yet.
+// type PLAYAPI_QUERY_FILE_KEY_FRAMES: writes the number of key frames of the open file whose codec
+// the library decodes, found by their headers when the file was indexed, into buffer (one int32,
+// at least 4 bytes), *written = 4. 0 tells a file that opened but holds no picture to show (not a
+// recording, or one of a codec the library lacks): played, it would show nothing and end at
+// once. Any thread, before or while the file plays. False when the port holds no file.
 PLAYAPI_EXPORT bool PlayApi_QueryInfo(int32_t port, int32_t type, char* buffer, int32_t size,
                                       int32_t* written);
 

@@ -80,13 +80,17 @@ bool CDevRecordSearchWidget::StartSiglePlay(int row)
         PbWarn(this, "System.Prompt", "Tip.Please select one record!");
         return false;
     }
-    // The engine plays a device channel in one session: a second start would be refused, after
-    // this window had been stopped for it. The window stays as it was and its bar idle.
+    // The engine plays or downloads a device channel in one session: a second start would be
+    // refused, after this window had been stopped for it. The window stays as it was and its bar
+    // idle.
     const int playing = handle->WindowPlayingChannel(task.deviceId, task.channel, task.window, task.partnerWindow);
-    if (playing >= 0) {
+    const bool downloading = playing < 0 && handle->DownloadHoldsChannel(task.deviceId, task.channel);
+    if (playing >= 0 || downloading) {
         if (active->GetState() == WND_STATE_IDLE && m_playbackDlg)
             m_playbackDlg->ResetWndBtnStatus(m_activeWnd);
-        PbWarnText(this, "System.Prompt", PbTr("Tip.This channel already plays in playback window %1!").arg(playing + 1));
+        PbWarnText(this, "System.Prompt",
+                   downloading ? PbTr("Tip.This channel is being downloaded!")
+                               : PbTr("Tip.This channel already plays in playback window %1!").arg(playing + 1));
         return false;
     }
     return handle->StartPlayByFile(&task);

@@ -1,5 +1,6 @@
 // A play-library source for decode-channel tests: libraries under chosen indexes (the real play
-// library from the run tree, or none) and the factory -> index table of SDKInfo.xml.
+// library from the run tree, a fixture library, or none) and the factory -> index table of
+// SDKInfo.xml.
 #pragma once
 
 #include "engine/decode/CPlaySdks.h"
@@ -23,14 +24,14 @@ public:
     }
 
     // Loads the real play library under `index`; false when it is not built.
-    bool LoadReal(int index)
+    bool LoadReal(int index) { return Load(index, RealLibraryPath()); }
+    // Loads the play library of the test fixtures called `name` (libfixture_play_<name>.so, beside
+    // the run tree) under `index`; false when it is not built.
+    bool LoadFixture(int index, const char* name)
     {
-        auto library = std::make_unique<CDynamicLibrary>();
-        const QString path = RealLibraryPath();
-        if (!QFile::exists(path) || !library->Open(path.toStdString()))
-            return false;
-        m_sdks[index] = std::make_unique<CPlaySdk>(index, std::move(library));
-        return true;
+        const char* run = std::getenv("ORVANE_RUN_DIR");
+        return Load(index, QString::fromUtf8(run != nullptr ? run : "") + "/../test_fixtures/sdk/libfixture_play_" +
+                               QString::fromLatin1(name) + ".so");
     }
     void Name(int factory, int index) { m_names[factory] = index; }
 
@@ -57,6 +58,15 @@ public:
     std::vector<int> asked;
 
 private:
+    bool Load(int index, const QString& path)
+    {
+        auto library = std::make_unique<CDynamicLibrary>();
+        if (!QFile::exists(path) || !library->Open(path.toStdString()))
+            return false;
+        m_sdks[index] = std::make_unique<CPlaySdk>(index, std::move(library));
+        return true;
+    }
+
     std::mutex m_mutex;
     std::map<int, std::unique_ptr<CPlaySdk>> m_sdks;
     std::map<int, int> m_names;

@@ -1,6 +1,7 @@
 // Decode channels and their pool: ports, windows and keys, the frame fan-out to main and
 // secondary windows, the choice of play library, the decode-password notice and its debounce,
-// sound ports, an open refused on a busy port; end to end with the real play library.
+// sound ports, an open refused on a busy port, each kind of open closed only by its own close;
+// end to end with the real play library.
 #include "FakeVideoRender.h"
 #include "TestPlaySdks.h"
 #include "TestStreamEncoder.h"
@@ -222,6 +223,40 @@ TEST_F(DecodeChannelTest, PasswordErrorsAreDebouncedPerPortAndCode)
     m_pool->OnDecodeError(-1, 1);
     CDecodeChannelManage::DecodePasswordCallback(3, 9, nullptr);
     EXPECT_EQ(notices(), 0);
+}
+
+// Each kind of open is closed only by its own close, by the channel itself: a library that would
+// close anything (not ours) is never asked to close a port as what it does not hold, and what is
+// open stays open for its owner.
+TEST_F(DecodeChannelTest, AStreamAndAFileAreEachClosedOnlyByTheirOwnClose)
+{
+    if (!m_sdks.LoadFixture(2, "lenient"))
+        GTEST_SKIP() << "fixture library not built (run through ctest)";
+    using Closes = int32_t (*)(const char*);
+    const auto closes = m_sdks.Get(2)->Resolve<Closes>("FixturePlay_Closes");
+    ASSERT_NE(closes, nullptr);
+    m_pool->CreateChannels(80);
+    CDecodeChannel* channel = m_pool->GetChannel(65);  // playback window 1
+    const int32_t streamCloses = closes("stream");
+    const int32_t fileCloses = closes("file");
+
+    // A local recording plays in the window; the device playback that had the port closes late.
+    ASSERT_TRUE(channel->OpenFile(0, QStringLiteral("/rec/2_clip.dav")));
+    EXPECT_FALSE(channel->CloseStream()) << "a stream's close ended the file";
+    EXPECT_TRUE(channel->IsOpen());
+    EXPECT_EQ(closes("stream"), streamCloses) << "the library was asked to close the file as a stream";
+    EXPECT_TRUE(channel->CloseFile());
+    EXPECT_FALSE(channel->IsOpen());
+    EXPECT_EQ(closes("file"), fileCloses + 1);
+
+    // The other way round: a device playback streams; a local recording's close comes late.
+    ASSERT_TRUE(channel->OpenStream(2, 0));
+    EXPECT_FALSE(channel->CloseFile()) << "a file's close ended the stream";
+    EXPECT_TRUE(channel->IsOpen());
+    EXPECT_EQ(closes("file"), fileCloses + 1) << "the library was asked to close the stream as a file";
+    EXPECT_TRUE(channel->CloseStream());
+    EXPECT_FALSE(channel->IsOpen());
+    EXPECT_EQ(closes("stream"), streamCloses + 1);
 }
 
 class RealPlayLibraryTest : public DecodeChannelTest {

@@ -1,14 +1,18 @@
 // The playback handle against recorded commands and stand-in decode channels: the speed
-// ladder, pause and seek, multi play, failed download starts, local jobs of several files and
-// the hand-over of a window's channel from a device playback to a local file.
+// ladder, pause and seek, multi play, failed download starts, a download's hold on its channel,
+// local jobs of several files and the hand-over of a window's channel from a device playback to
+// a local file, bounded when the engine never frees it.
 
 #include "core/hub/CRuntimeState.h"
 #include "core/hub/ProcessCmd.h"
+#include "core/lang/CInitLanguage.h"
 #include "core/task/CTaskParamManager.h"
+#include "core/util/CClock.h"
 #include "engine/playback/PlaybackTypes.h"
 #include "engine/router/CCommandBus.h"
 #include "liveview/handles/CPlayBackHandle.h"
 #include "liveview/handles/LocalPlayChannel.h"
+#include "tests/support/TestWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +46,7 @@ public:
         open = false;
         return true;
     }
+    bool FileHoldsPictures() override { return true; }
     void AddWindow(QWidget*, QWidget*) override {}
     int RemoveWindow(QWidget*, QWidget*) override { return 0; }
     bool Play() override { return open; }
@@ -414,6 +419,114 @@ TEST_F(PlaybackHandleTest, ALocalFileWaitingForItsChannelGivesWayToWhatTheWindow
         for (size_t n = 0; n < Sent(CMD_PB_STOP).size(); ++n)
             ASSERT_NO_FATAL_FAILURE(AnswerStop(n));
         QCoreApplication::processEvents();
+    }
+}
+
+// The engine never answers the stop a local file waits for (a device call holds its playback
+// module): the file is given up after the bound and named, the window left idle with its bar
+// reset; the stop's late answer opens nothing.
+TEST_F(PlaybackHandleTest, ALocalFileWhoseChannelIsNeverFreedIsGivenUpInWords)
+{
+    CManualClock clock;
+    CClockOverride useClock(clock);
+    QSignalSpy refused(Handle(), &CPlayBackHandle::sig_PlayRefused);
+    QSignalSpy resets(Handle(), &CPlayBackHandle::sig_ResetWndBtnStatus);
+    auto device = DeviceJob(1);
+    Handle()->StartPlayByFile(&device);
+    ASSERT_TRUE(Handle()->OpenLocalFile(LocalJob(1, 2, 1), true));
+    const int waiting = CRuntimeState::Instance()->NewRequestId() - 1;  // the local job's id
+    ASSERT_EQ(Sent(CMD_PB_STOP).size(), 1u);
+
+    clock.Advance(CPlayBackHandle::kStopWaitMs - 1);
+    testwait::SpinUntil([&] { return refused.count() > 0; }, 3 * CPlayBackHandle::kStopWaitCheckMs);
+    EXPECT_EQ(refused.count(), 0) << "given up before its time";
+    ASSERT_TRUE(CTaskParamManager::Instance()->GetFilePlayTask(waiting));
+
+    const int resetsBefore = static_cast<int>(resets.count());
+    clock.Advance(1);
+    ASSERT_TRUE(testwait::SpinUntil([&] { return refused.count() > 0; })) << "the file waits for ever";
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused.last().at(0).toInt(), 1);
+    EXPECT_EQ(refused.last().at(1).toString(),
+              CInitLanguage::Instance()
+                  ->Translate(QStringLiteral("Tip.The previous playback in this window has not stopped: %1"))
+                  .arg(QDir::toNativeSeparators(QStringLiteral("/rec/3_file0.dat"))));
+    EXPECT_FALSE(CTaskParamManager::Instance()->GetFilePlayTask(waiting)) << "its job stays behind";
+    EXPECT_EQ(Wnd(1)->GetState(), WND_STATE_IDLE);
+    EXPECT_EQ(Wnd(2)->GetState(), WND_STATE_IDLE);
+    std::vector<int> reset;
+    for (int i = resetsBefore; i < resets.count(); ++i)
+        reset.push_back(resets.at(i).at(0).toInt());
+    EXPECT_EQ(reset, (std::vector<int>{1, 2})) << "the bars of both windows look idle";
+
+    // The engine's stop comes through at last: the file stays given up.
+    ASSERT_NO_FATAL_FAILURE(AnswerStop(0));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(source.channels[1]->opened.empty());
+    EXPECT_EQ(Wnd(1)->GetState(), WND_STATE_IDLE);
+    // And the window takes the next file at once.
+    ASSERT_TRUE(Handle()->OpenLocalFile(LocalJob(1, -1, 1), true));
+    EXPECT_EQ(source.channels[1]->opened.size(), 1u);
+    EXPECT_EQ(Wnd(1)->GetState(), WND_STATE_LOCAL_FILE);
+    EXPECT_EQ(refused.count(), 1);
+}
+
+// A download holds its device channel in the engine from its start until its stop goes out; a
+// play of the channel the engine refused meanwhile says so.
+TEST_F(PlaybackHandleTest, ADownloadHoldsItsChannelUntilItsStopGoesOut)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSignalSpy refused(Handle(), &CPlayBackHandle::sig_PlayRefused);
+    struct Case {
+        const char* name;
+        std::function<void(int taskId)> end;  // how the download ends
+    };
+    const Case cases[] = {
+        {"stopped", [](int taskId) { Handle()->StopDownloadByFile(taskId); }},
+        {"failed on its way", [](int taskId) { Handle()->FailDownload(taskId, DOWNLOAD_BY_FILE); }},
+        {"refused by the engine",
+         [this](int) {
+             const PROCESS_MSG request = Sent(CMD_PB_START).front();
+             PROCESS_MSG reply = request;
+             reply.kind = MSG_KIND_REPLY;
+             reply.result = -10;
+             Handle()->OnResult(request, reply);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        FILE_PLAY_TASK download = DeviceJob(0);
+        ASSERT_TRUE(Handle()->StartDownloadByFile(&download, dir.filePath(QString::fromLatin1(c.name))));
+        EXPECT_TRUE(Handle()->DownloadHoldsChannel(3, 2));
+        EXPECT_FALSE(Handle()->DownloadHoldsChannel(3, 1));
+        EXPECT_FALSE(Handle()->DownloadHoldsChannel(4, 2));
+
+        // A play of the channel that reached the engine all the same (a span of a multi play).
+        TIME_PLAY_TASK play;
+        play.deviceId = 3;
+        play.channel = 2;
+        play.window = 1;
+        ASSERT_TRUE(Handle()->StartPlayByTime(&play, false));
+        const PROCESS_MSG start = Sent(CMD_PB_START).back();
+        PROCESS_MSG reply = start;
+        reply.kind = MSG_KIND_REPLY;
+        reply.result = -10;
+        Handle()->OnResult(start, reply);
+        ASSERT_FALSE(refused.isEmpty());
+        EXPECT_EQ(refused.last().at(1).toString(),
+                  CInitLanguage::Instance()->Translate(QStringLiteral("Tip.This channel is being downloaded!")));
+        EXPECT_EQ(Wnd(1)->GetState(), WND_STATE_IDLE);
+
+        c.end(download.taskId);
+        EXPECT_FALSE(Handle()->DownloadHoldsChannel(3, 2));
+        for (const PROCESS_MSG& stop : Sent(CMD_PB_STOP)) {
+            PROCESS_MSG answer = stop;
+            answer.kind = MSG_KIND_REPLY;
+            Handle()->OnResult(stop, answer);
+        }
+        EXPECT_FALSE(Handle()->DownloadHoldsChannel(3, 2));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/task/CTaskParamManager.h"
 #include "core/util/CClock.h"
 #include "engine/decode/CDecodeChannelManage.h"
+#include "engine/playback/PlaybackTypes.h"
 #include "liveview/handles/CPlayBackHandle.h"
 #include "media/CFrameCode.h"
 #include "panelux/CPanelux.h"
@@ -83,6 +84,11 @@ protected:
             OnReply(reply, request);
         });
         m_shell->SetNoticeHandler([this](const PROCESS_MSG& notice) {
+            if (notice.type == NOTICE_PLAYBACK_EVENT && notice.Get(MsgPlaybackEvent::Event) == PLAYBACK_EVENT_POSITION &&
+                notice.Get(MsgPlaybackEvent::Value) == kPlaybackFinished &&
+                (notice.Get(MsgPlaybackEvent::PlaybackKind) == DOWNLOAD_BY_FILE ||
+                 notice.Get(MsgPlaybackEvent::PlaybackKind) == DOWNLOAD_BY_TIME))
+                HoldDownloadEnd();
             if (notice.type == NOTICE_PLAYBACK_EVENT) {
                 if (CPlayBackDlg* dlg = m_dlgForPump.load())
                     dlg->OnRecordStatusMessage(notice);
@@ -113,6 +119,7 @@ protected:
     void TearDown() override
     {
         HoldDownloadStopAnswers(false);
+        HoldDownloadEnds(false);
         if (m_dlg) {
             CPlayBackHandle::Instance()->StopAll();
             WaitUntil([] { return CRuntimeState::Instance()->PendingRequestCount() == 0; }, 10000);
@@ -148,6 +155,32 @@ protected:
             return;
         m_stopHeld = true;
         m_holdChanged.wait(lock, [this] { return !m_holdStops; });
+    }
+
+    // While on, a download's report that all has come waits on the pump thread until it is turned
+    // off: the download list stops a download only once it hears that, so the download holds its
+    // device channel in the engine meanwhile, as a long download does.
+    void HoldDownloadEnds(bool on)
+    {
+        {
+            std::lock_guard lock(m_holdMutex);
+            m_holdEnds = on;
+        }
+        m_holdChanged.notify_all();
+    }
+    // True once a download's report that all has come is being held.
+    bool DownloadEndHeld()
+    {
+        std::lock_guard lock(m_holdMutex);
+        return m_endHeld;
+    }
+    void HoldDownloadEnd()
+    {
+        std::unique_lock lock(m_holdMutex);
+        if (!m_holdEnds)
+            return;
+        m_endHeld = true;
+        m_holdChanged.wait(lock, [this] { return !m_holdEnds; });
     }
 
     // Steps the process clock a second at a time until `done`.
@@ -425,6 +458,8 @@ protected:
     std::condition_variable m_holdChanged;
     bool m_holdStops = false;  // guarded by m_holdMutex
     bool m_stopHeld = false;   // guarded by m_holdMutex
+    bool m_holdEnds = false;   // guarded by m_holdMutex
+    bool m_endHeld = false;    // guarded by m_holdMutex
     CDevRecordSearchWidget* m_search = nullptr;
     CScriptedPrompts m_prompts;
     CManualClock m_clock;

@@ -37,6 +37,7 @@ public:
         open = false;
         return true;
     }
+    bool FileHoldsPictures() override { return true; }
     void AddWindow(QWidget*, QWidget*) override {}
     int RemoveWindow(QWidget*, QWidget*) override { return 0; }
     bool Play() override { return open; }

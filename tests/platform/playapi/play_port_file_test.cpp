@@ -1,5 +1,6 @@
 // Recording a stream and playing the file back: same pictures, positions, seeks, pauses, steps,
-// speeds and the end callback. A simulated clock paces playback, so nothing waits for real time.
+// speeds, the end callback and what a file holds to show. A simulated clock paces playback, so
+// nothing waits for real time.
 #include "PictureCollector.h"
 #include "StillClock.h"
 #include "TestStreamEncoder.h"
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -246,6 +249,54 @@ TEST_F(FilePortTest, OldRecordingOfH265MarkedH264PlaysAsH265)
     }
     EXPECT_TRUE(collector.Errors().empty());
     ASSERT_TRUE(port.CloseFile());
+}
+
+// What a file holds to show, told by the headers of its index before it plays: the key frames
+// of a codec the library decodes.
+TEST_F(FilePortTest, AFileTellsTheKeyFramesItCanShowBeforeItPlays)
+{
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        const std::string file = dir.filePath(name).toStdString();
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        EXPECT_NE(out, nullptr);
+        if (out != nullptr) {
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fclose(out);
+        }
+        return file;
+    };
+    auto framed = [&](int headerCodec) {
+        StreamSpec other = spec;
+        other.headerCodec = headerCodec;
+        return testing_playapi::FrameStream(other, pictures);
+    };
+    std::mt19937 random(70);
+    std::vector<uint8_t> noise(64 * 1024);
+    for (uint8_t& b : noise)
+        b = static_cast<uint8_t>(random());
+    struct Case {
+        const char* name;
+        std::string file;
+        int64_t keys;
+    };
+    const Case cases[] = {
+        {"a recording that begins mid-group", path, 2},
+        {"a stream protected by a password", write("2_protected.bin", framed(framing::kVideoCodecH264 |
+                                                                               framing::kVideoCodecProtectedFlag)),
+         3},
+        {"random bytes", write("2_noise.bin", noise), 0},
+        {"an empty file", write("2_empty.bin", {}), 0},
+        {"a codec the library lacks", write("2_foreign.bin", framed(9)), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        playapi::PlayPort port(27, clock);
+        EXPECT_EQ(port.FileKeyFrames(), -1) << "no file";
+        ASSERT_TRUE(port.OpenFile(c.file, nullptr, &PictureCollector::OnPicture, &collector)) << "it opens";
+        EXPECT_EQ(port.FileKeyFrames(), c.keys);
+        ASSERT_TRUE(port.CloseFile());
+        EXPECT_EQ(port.FileKeyFrames(), -1);
+    }
 }
 
 TEST_F(FilePortTest, CorruptOrMissingFilesAreRefusedOrPlayWhatIsWhole)
