@@ -110,9 +110,11 @@ void CAlarmLinkagePage::BuildForm()
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
 
+    // The row takes the height its box needs in the font in use; a fixed height cut the box's
+    // text off at the bottom.
     auto* top = new QWidget(this);
-    top->setFixedHeight(30);
     auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(9, 4, 9, 4);
     topLayout->addWidget(new QLabel(Tr("Alarm.Alarm type"), top));
     m_cmbAlarmType = new QComboBox(top);
     m_cmbAlarmType->setObjectName(QStringLiteral("m_cmbAlarmType"));

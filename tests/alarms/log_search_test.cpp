@@ -24,19 +24,27 @@ protected:
         AlarmsFixture::SetUp();
         m_gate = StoreDevice("Gate", 4);  // 4 video channels, 2 alarm inputs
         m_yard = StoreDevice("Yard", 8);
+        m_day = QDate::currentDate();
     }
     void TearDown() override
     {
         m_dialog.reset();
         AlarmsFixture::TearDown();
     }
-    void Open()
+    // Opens the search page; unless `keepDefault`, its range is the whole of m_day, as the
+    // operator sets it. A test that runs over midnight thus still searches the day it logged to.
+    void Open(bool keepDefault = false)
     {
         m_dialog = std::make_unique<CAlarmNoticeWidget>();
         m_dialog->show();
         QTest::mouseClick(m_dialog->PageButton(NOTICE_PAGE_INFO_SEARCH), Qt::LeftButton);
+        if (!keepDefault) {
+            m_dialog->BeginEdit()->setDateTime(QDateTime(m_day, QTime(0, 0, 0)));
+            m_dialog->EndEdit()->setDateTime(QDateTime(m_day, QTime(23, 59, 59)));
+        }
     }
-    static int64_t Today(int h, int m = 0, int s = 0) { return QDateTime(QDate::currentDate(), QTime(h, m, s)).toSecsSinceEpoch(); }
+    // A moment of the day the test logs to and searches.
+    int64_t At(int h, int m = 0, int s = 0) const { return QDateTime(m_day, QTime(h, m, s)).toSecsSinceEpoch(); }
     void LogAlarm(int device, int channel, int kind, int64_t time)
     {
         ALARM_INFO info;
@@ -75,6 +83,7 @@ protected:
     }
 
     CScriptedPrompts m_prompts;
+    QDate m_day;  // today, as the test began
     int m_gate = 0;
     int m_yard = 0;
     std::unique_ptr<CAlarmNoticeWidget> m_dialog;
@@ -82,23 +91,31 @@ protected:
 
 TEST_F(LogSearchTest, TheFirstSearchCoversEveryChannelOfTheFirstDeviceForTodayAndListsNewestReturnedOnTop)
 {
-    LogAlarm(m_gate, 0, ALARM_KIND_INPUT, Today(0, 0, 0));      // first second: included
-    LogAlarm(m_gate, 1, ALARM_KIND_INPUT, Today(12));
-    LogAlarm(m_gate, 1, ALARM_KIND_MOTION, Today(12));          // other kind
-    LogAlarm(m_yard, 1, ALARM_KIND_INPUT, Today(12));           // other device
-    LogAlarm(m_gate, 0, ALARM_KIND_INPUT, Today(23, 59, 59));   // last second: excluded
-    Open();
+    // The page opens on the whole of today.
+    const QDate before = QDate::currentDate();
+    Open(true);
+    const QDate after = QDate::currentDate();
+    m_day = m_dialog->BeginEdit()->date();
+    EXPECT_TRUE(m_day == before || m_day == after) << m_day.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(m_dialog->BeginEdit()->time(), QTime(0, 0, 0));
+    EXPECT_EQ(m_dialog->EndEdit()->dateTime(), QDateTime(m_day, QTime(23, 59, 59)));
+
+    LogAlarm(m_gate, 0, ALARM_KIND_INPUT, At(0, 0, 0));      // first second: included
+    LogAlarm(m_gate, 1, ALARM_KIND_INPUT, At(12));
+    LogAlarm(m_gate, 1, ALARM_KIND_MOTION, At(12));          // other kind
+    LogAlarm(m_yard, 1, ALARM_KIND_INPUT, At(12));           // other device
+    LogAlarm(m_gate, 0, ALARM_KIND_INPUT, At(23, 59, 59));   // last second: excluded
     EXPECT_EQ(m_dialog->DeviceCombo()->currentText(), QStringLiteral("Gate"));
     EXPECT_EQ(m_dialog->ChannelCombo()->count(), 0);
     Search();
     ASSERT_EQ(Table()->rowCount(), 2);
-    EXPECT_EQ(Table()->item(0, 0)->text(), QDateTime::fromSecsSinceEpoch(Today(12)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    EXPECT_EQ(Table()->item(0, 0)->text(), QDateTime::fromSecsSinceEpoch(At(12)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     EXPECT_EQ(Table()->item(0, 1)->text(), QStringLiteral("Alarm.Device[Gate].Alarm.Channel[2].Alarm.AlarmSensor"));
     EXPECT_EQ(Table()->item(1, 0)->foreground().color(), QColor(Qt::red));
     EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 0);
 
     // A search row names no live record: a click on it marks nothing handled.
-    ALARM_INFO* live = NewRecord(m_gate, 0, ALARM_KIND_INPUT, Today(1));
+    ALARM_INFO* live = NewRecord(m_gate, 0, ALARM_KIND_INPUT, At(1));
     Table()->cellClicked(0, 0);
     Table()->cellClicked(1, 0);
     EXPECT_EQ(live->released, 0);
@@ -139,7 +156,7 @@ TEST_F(LogSearchTest, RefusedSearchesWarnInOrderAndLeaveTheTableEmpty)
 TEST_F(LogSearchTest, AtMostTwoHundredRowsAreShown)
 {
     for (int i = 0; i < 230; ++i)
-        LogAlarm(m_gate, 0, ALARM_KIND_INPUT, Today(10) + i);
+        LogAlarm(m_gate, 0, ALARM_KIND_INPUT, At(10) + i);
     Open();
     Search();
     EXPECT_EQ(Table()->rowCount(), CAlarmNoticeWidget::kSearchLimit);
@@ -161,8 +178,8 @@ TEST_F(LogSearchTest, TheChannelListFollowsDeviceAndTheSwitchBetweenInputAndVide
     ChooseDevice(1);
     EXPECT_EQ(m_dialog->ChannelCombo()->count(), 8);
 
-    LogAlarm(m_yard, 5, ALARM_KIND_MOTION, Today(9));
-    LogAlarm(m_yard, 4, ALARM_KIND_MOTION, Today(9));
+    LogAlarm(m_yard, 5, ALARM_KIND_MOTION, At(9));
+    LogAlarm(m_yard, 4, ALARM_KIND_MOTION, At(9));
     m_dialog->ChannelCombo()->setCurrentIndex(5);
     Search();
     ASSERT_EQ(Table()->rowCount(), 1);
@@ -171,8 +188,8 @@ TEST_F(LogSearchTest, TheChannelListFollowsDeviceAndTheSwitchBetweenInputAndVide
 
 TEST_F(LogSearchTest, OperationSearchDisablesTheAlarmFiltersAndListsLinesInDefaultColours)
 {
-    LogLine("Logged in", Today(8));
-    LogLine("Opened a window", Today(9));
+    LogLine("Logged in", At(8));
+    LogLine("Opened a window", At(9));
     Open();
     QTest::mouseClick(m_dialog->OperateRadio(), Qt::LeftButton);
     EXPECT_EQ(m_dialog->SearchType(), 1);
@@ -195,7 +212,7 @@ TEST_F(LogSearchTest, OnlyTheAdministratorSearchesOtherOperatorsLogs)
     CLogDatabase* db = m_store->GetLogDatabase();
     db->SetUserName(QStringLiteral("guard"));
     db->CreateTables();
-    LogAlarm(m_gate, 0, ALARM_KIND_INPUT, Today(7));
+    LogAlarm(m_gate, 0, ALARM_KIND_INPUT, At(7));
     db->SetUserName(QStringLiteral("tester"));
     USER_LIST_ITEM guard{};
     std::strcpy(guard.UserName, "guard");
@@ -227,7 +244,7 @@ TEST_F(LogSearchTest, OnlyTheAdministratorSearchesOtherOperatorsLogs)
 
 TEST_F(LogSearchTest, DeviceUpkeepKeepsTheDeletedDevicesHistoryAndFollowsRenames)
 {
-    LogAlarm(m_gate, 0, ALARM_KIND_INPUT, Today(6));
+    LogAlarm(m_gate, 0, ALARM_KIND_INPUT, At(6));
     Open();
     ChooseDevice(0);
     ASSERT_EQ(m_dialog->ChannelCombo()->count(), 2);

@@ -37,10 +37,6 @@
 
 namespace {
 
-// Where each family's SDK looks for the port its search is sent to.
-constexpr const char* kDiscoveryPortVariables[] = {"KORVANET_DISCOVERY_PORT", "DRAVONET_DISCOVERY_PORT",
-                                                   "DADS_PROBE_PORT"};
-
 class DevicesDevsimTest : public DevsimFixture {
 protected:
     void SetUp() override
@@ -54,21 +50,6 @@ protected:
         m_shell->SetNoticeHandler(nullptr);
         CCommandBus::Install(nullptr);
         DevsimFixture::TearDown();
-    }
-    // Every family's search sent to the simulator's discovery port instead of its default one,
-    // until PointSearchesBack.
-    void PointSearchesAtSimulator()
-    {
-        std::string error;
-        ASSERT_TRUE(m_simulator->StartDiscovery(0, error)) << error;
-        const std::string port = std::to_string(m_simulator->DiscoveryPort());
-        for (const char* variable : kDiscoveryPortVariables)
-            ::setenv(variable, port.c_str(), 1);
-    }
-    static void PointSearchesBack()
-    {
-        for (const char* variable : kDiscoveryPortVariables)
-            ::unsetenv(variable);
     }
     // Starts an auto search on the device page, its results routed to the page as the main
     // window routes them.
@@ -240,7 +221,6 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAndAddedDevicesLogIn)
     SearchOnPage(page, 5);
     CDeviceAddPage* editor = page.Editor();
     ASSERT_EQ(editor->m_tableWidget->rowCount(), 5);
-    PointSearchesBack();
 
     // Each device under its family's factory and with its kind: a decoder as a decoder, an NVR
     // (which the contract counts among the DVRs) as a DVR, the camera as an IPC.
@@ -314,7 +294,6 @@ TEST_F(DevicesDevsimTest, TheSearchLooksBusyUntilEveryFamilyHasAnswered)
             rowsWhileIdle = rows;
         return !busy && rows >= 3;
     }, 60000);
-    PointSearchesBack();
     ASSERT_TRUE(ended) << "rows " << editor->m_tableWidget->rowCount();
     EXPECT_EQ(rowsWhileIdle, -1) << "the search looked over with " << rowsWhileIdle << " of 3 rows listed";
     EXPECT_EQ(editor->m_tableWidget->rowCount(), 3);

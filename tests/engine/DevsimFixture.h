@@ -92,7 +92,28 @@ protected:
         m_source.reset();
         m_registry.reset();
         m_simulator.reset();
+        if (m_searchesAtSimulator) {
+            for (const char* variable : kDiscoveryPortVariables)
+                ::unsetenv(variable);
+        }
         m_root.Close();
+    }
+
+    // Where each family's SDK reads the port its LAN search is sent to. Without it a search goes
+    // to the family's default port, where anything else on the machine may answer.
+    static constexpr const char* kDiscoveryPortVariables[] = {"KORVANET_DISCOVERY_PORT", "DRAVONET_DISCOVERY_PORT",
+                                                              "DADS_PROBE_PORT"};
+    // Every family's search sent to the simulator's discovery port instead of its default one,
+    // until the engine and its adapters have stopped: a search in a test hears the test's own
+    // devices only, whatever else runs on the machine.
+    void PointSearchesAtSimulator()
+    {
+        std::string error;
+        ASSERT_TRUE(m_simulator->StartDiscovery(0, error)) << error;
+        const std::string port = std::to_string(m_simulator->DiscoveryPort());
+        for (const char* variable : kDiscoveryPortVariables)
+            ::setenv(variable, port.c_str(), 1);
+        m_searchesAtSimulator = true;
     }
 
     int AddDevice(const char* name, const char* password = "admin", int bIp = DEVICE_LOGIN_IP, const char* serial = "")
@@ -172,4 +193,5 @@ protected:
     std::unique_ptr<RegistrySource> m_source;
     std::unique_ptr<CTestShell> m_shell;
     std::unique_ptr<CLiveViewHandles> m_liveView;
+    bool m_searchesAtSimulator = false;
 };

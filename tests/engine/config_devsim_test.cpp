@@ -65,22 +65,26 @@ TEST_F(ConfigDevsimTest, PtzReachesTheDeviceAndPresetsStayInStep)
 
 TEST_F(ConfigDevsimTest, SearchFindsTheSimulatorsDevices)
 {
-    std::string error;
-    ASSERT_TRUE(m_simulator->StartDiscovery(0, error)) << error;
-    const std::string port = std::to_string(m_simulator->DiscoveryPort());
-    ::setenv("KORVANET_DISCOVERY_PORT", port.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(PointSearchesAtSimulator());
     PROCESS_MSG search = PROCESS_MSG::Make(CMD_SEARCH_DEVICES, MSG_KIND_NOTICE);
     m_shell->SendCommand(search);
     auto notice = m_shell->WaitForNotice(NOTICE_SEARCH_RESULT, 10000);  // the adapter listens 3 s
-    ::unsetenv("KORVANET_DISCOVERY_PORT");
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->result, 1);
     EXPECT_EQ(notice->Get(MsgSearchResult::Factory), kQarnFactory);
+    // The other families listen in turn; then the search ends.
+    const auto end = WaitNotice(NOTICE_SEARCH_RESULT, [](const PROCESS_MSG& n) { return n.result != 0; }, 30000);
+    ASSERT_TRUE(end) << "the search never ended";
+    EXPECT_EQ(end->result, MsgSearchResult::kEnded);
     DEVICE_INFO found{};
     ASSERT_EQ(m_store->FirstSearchedDevice(&found, kQarnFactory), 0);
     EXPECT_STREQ(found.Adress, "127.0.0.1");
     EXPECT_EQ(found.Port, m_port);
     EXPECT_STREQ(found.UserName, "admin");
+    // Only the simulator's device: nothing else on the machine was heard.
+    EXPECT_NE(m_store->NextSearchedDevice(&found, kQarnFactory), 0) << found.Adress << ":" << found.Port;
+    for (const int factory : {3, 6})
+        EXPECT_NE(m_store->FirstSearchedDevice(&found, factory), 0) << found.Adress << ":" << found.Port;
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ protected:
         // The process clock moves when the test says so (playback ends are timed by it); it
         // starts at the real time, so recordings and searches are of today.
         m_clock.SetUtcMs(QDateTime::currentMSecsSinceEpoch());
+        m_yesterday = QDate::currentDate().addDays(-1);
         LivePageFixture::SetUp();
         if (HasFatalFailure())
             return;
@@ -199,15 +200,14 @@ protected:
     // Searches yesterday (a whole day of devsim's records) and waits for the sequence to end.
     void SearchYesterday()
     {
-        const QDate day = QDate::currentDate().addDays(-1);
-        m_search->DateBegin()->setDate(day);
-        m_search->DateEnd()->setDate(day);
+        m_search->DateBegin()->setDate(m_yesterday);
+        m_search->DateEnd()->setDate(m_yesterday);
         m_dlg->ToolBox()->setCurrentItem(PLAYBACK_PAGE_DEVICE);
         QTest::mouseClick(m_search->SearchButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitUntil([&] { return m_search->SearchButton()->isEnabled(); }, 60000)) << "the search never ended";
     }
-    std::time_t DayBegin() const { return QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)).toSecsSinceEpoch(); }
-    std::time_t DayEnd() const { return QDateTime(QDate::currentDate().addDays(-1), QTime(23, 59, 59)).toSecsSinceEpoch(); }
+    std::time_t DayBegin() const { return QDateTime(m_yesterday, QTime(0, 0)).toSecsSinceEpoch(); }
+    std::time_t DayEnd() const { return QDateTime(m_yesterday, QTime(23, 59, 59)).toSecsSinceEpoch(); }
     QTableWidget* Table() { return m_dlg->ResultFrame()->TableWidget(); }
     QTableWidget* LocalTable() { return m_dlg->LocalResultFrame()->TableWidget(); }
     QWidget* Cell(int w) { return static_cast<QWidget*>(m_dlg->Panelux()->GetHWND(w)); }
@@ -464,6 +464,9 @@ protected:
     CScriptedPrompts m_prompts;
     CManualClock m_clock;
     CClockOverride m_clockOverride{m_clock};
+    // The day before the test began: the day searched, the same one however long the test runs,
+    // also over midnight, and wholly within devsim's days of records at any hour.
+    QDate m_yesterday;
 };
 
 #endif

@@ -31,6 +31,7 @@ protected:
         QString path;
         std::time_t from = 0;
         std::time_t to = 0;
+        QDate day;  // the day of the program's clock as the recording began: the day it is filed under
     };
     // The channel opened in the live page's first window, recorded with its record button and
     // put into the program's own index.
@@ -55,6 +56,7 @@ protected:
                                   testwait::kProgramWaitMs))
                 << "the live window shows no picture";
             const QByteArray key = MakeChannelKey(m_device, channel);
+            recording.day = QDateTime::fromMSecsSinceEpoch(m_clock.UtcMs()).date();
             ASSERT_NO_FATAL_FAILURE(ClickButton(0, "recordButton"));
             ASSERT_TRUE(WaitUntil([&] { return m_store->GetManualRecordFlag(key) != 0; })) << "the recording did not start";
             ASSERT_TRUE(WaitUntil([&] {
@@ -69,8 +71,8 @@ protected:
         return recording;
     }
 
-    // The local record page: the channel, manual recordings, today; one row found.
-    void SearchTodaysManualRecordings(int channel)
+    // The local record page: the channel, manual recordings, the recording's day; one row found.
+    void SearchManualRecordings(int channel, const Recording& recording)
     {
         m_dlg->ToolBox()->setCurrentItem(PLAYBACK_PAGE_LOCAL);
         CLocalRecordSearchWidget* local = m_dlg->LocalSearch();
@@ -82,7 +84,7 @@ protected:
         }
         ASSERT_EQ(local->SelectedChannel(), channelItem);
         local->ManualButton()->click();
-        local->DateEdit()->setDate(QDate::currentDate());
+        local->DateEdit()->setDate(recording.day);
         local->TimeBegin()->setTime(QTime(0, 0));
         local->TimeEnd()->setTime(QTime(23, 59, 59));
         QTest::mouseClick(local->SearchButton(), Qt::LeftButton);
@@ -123,7 +125,7 @@ TEST_F(LocalRecordDevsimTest, FindsARecordingOfTheLivePageAndPlaysIt)
     const Recording recording = RecordFromLivePage(kChannel);
     ASSERT_FALSE(HasFatalFailure());
 
-    ASSERT_NO_FATAL_FAILURE(SearchTodaysManualRecordings(kChannel));
+    ASSERT_NO_FATAL_FAILURE(SearchManualRecordings(kChannel, recording));
     ASSERT_NO_FATAL_FAILURE(ClickPlay(LocalTable(), 0));
     EXPECT_EQ(m_dlg->CellWidget(), m_dlg->Panelux());
     ASSERT_NO_FATAL_FAILURE(ExpectRecordingShown(0, recording));
@@ -147,7 +149,7 @@ TEST_F(LocalRecordDevsimTest, ARecordingPlayedOverADevicePlaybackTakesItsWindowA
 
     // While it plays, Local Records: the recording's Play ends the device playback and plays the
     // recording in the same window.
-    ASSERT_NO_FATAL_FAILURE(SearchTodaysManualRecordings(kChannel));
+    ASSERT_NO_FATAL_FAILURE(SearchManualRecordings(kChannel, recording));
     ASSERT_NO_FATAL_FAILURE(ClickPlay(LocalTable(), 0));
     ASSERT_NO_FATAL_FAILURE(ExpectRecordingShown(0, recording));
 

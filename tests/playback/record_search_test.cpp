@@ -44,6 +44,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_device = AddDevice("Gate", 8);
+        m_madeOn = QDate::currentDate();
         m_dlg = std::make_unique<CPlayBackDlg>();
         m_search = m_dlg->DevSearch();
     }
@@ -83,6 +84,7 @@ protected:
     QString LastMessage() { return m_prompts.Last(CScriptedPrompts::Kind::Message).text; }
 
     int m_device = 0;
+    QDate m_madeOn;  // the day just before the page was made
     std::unique_ptr<CPlayBackDlg> m_dlg;
     CDevRecordSearchWidget* m_search = nullptr;
     VG_Record_Result_Info m_empty{};
@@ -90,8 +92,10 @@ protected:
 
 TEST_F(RecordSearchTest, ConditionTableOfKindsAndModes)
 {
-    // Defaults: today from 00:00:00 to 23:59:59, all records.
-    EXPECT_EQ(m_search->DateBegin()->date(), QDate::currentDate());
+    // Defaults: today (as the page was made, whatever the hour) from 00:00:00 to 23:59:59, all records.
+    const QDate today = m_search->DateBegin()->date();
+    EXPECT_TRUE(today >= m_madeOn && today <= QDate::currentDate()) << today.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(m_search->DateEnd()->date(), today);
     EXPECT_EQ(m_search->TimeBegin()->time(), QTime(0, 0, 0));
     EXPECT_EQ(m_search->TimeEnd()->time(), QTime(23, 59, 59));
     EXPECT_EQ(m_search->RecordType(), 0);

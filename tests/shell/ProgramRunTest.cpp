@@ -853,7 +853,6 @@ TEST_F(HungDeviceEndTest, AnEndWithACameraHungInAPresetCallIsPromptAndAStartMean
     StartProcess(again, {}, env);
     const bool ended = program.waitForFinished(std::max(1, kWaitMs - static_cast<int>(ending.elapsed())));
     RecordProperty("end_ms", static_cast<int>(ending.elapsed()));
-    if (qEnvironmentVariableIsSet("PE_LOG")) std::printf("%s\n", ProgramLog().toUtf8().constData());
     ASSERT_TRUE(ended) << "the end waited for the hung camera's preset call\n" << ProgramLog().toStdString();
     output += program.readAll();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.constData();

@@ -20,9 +20,11 @@
 #include "playback/search/CDevRecordSearchWidget.h"
 #include "shell/CMainWidget.h"
 #include "shell/LoginDialog.h"
+#include "alarms/link/CAlarmLinkagePage.h"
 #include "alarms/link/CAlarmSourceList.h"
 #include "shell/widgets/CElasticWnd.h"
 #include "shell/widgets/CMyFilterTreeView.h"
+#include "shell/widgets/CMyListItem.h"
 #include "shell/widgets/CMyToolBox.h"
 #include "shell/widgets/CPushButton.h"
 #include "shell/widgets/CScriptedPrompts.h"
@@ -349,8 +351,9 @@ private:
         option.initFrom(combo);
         option.editable = combo->isEditable();
         option.frame = combo->hasFrame();
-        const int room =
-            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const int room = field.width();
         for (int i = 0; i < combo->count(); ++i) {
             const QString text = combo->itemText(i);
             const int need = combo->fontMetrics().horizontalAdvance(text) +
@@ -358,6 +361,13 @@ private:
             if (need > room)
                 Fault(combo, text, need, room);
         }
+        // A box squeezed below its line's height cuts its text off at the bottom.
+        if (!combo->currentText().isEmpty() && combo->fontMetrics().height() > field.height() + 2)
+            m_faults.insert(QStringLiteral("%1: \"%2\" needs %3 px of height, has %4")
+                                .arg(Describe(combo), combo->currentText())
+                                .arg(combo->fontMetrics().height())
+                                .arg(field.height())
+                                .toStdString());
     }
 
     // The rows a tree shows, each in the room its column gives it ("Cha..." is cut short). Rows
@@ -734,16 +744,24 @@ void OpenAlarmLogSearch()
     QTest::mouseClick(search, Qt::LeftButton);
 }
 
-// The alarm-linkage editor of the business tab, as it shows beside a chosen alarm source.
-void OpenAlarmLinkage(CMainWidget* main)
+// The alarm-linkage editor of the business tab, as it shows an alarm source clicked in the list
+// beside it: a video channel of the DVR, whose alarm types fill the editor's "Alarm type" box.
+void OpenAlarmLinkage(TextFit* test, CMainWidget* main)
 {
+    CDataManager* store = CDataManager::Instance();
+    store->Lock();
+    store->GetAlarmLinkConfig()->AddSource(static_cast<uint32_t>(test->DeviceId()), 1, 0);
+    store->Unlock();
     OpenBusinessSection(main, BUS_SECTION_ALARMLINK);
-    QWidget* editor = nullptr;
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->inherits("CAlarmLinkagePage"))
-            editor = w;
+    auto* sources = main->findChild<CAlarmSourceList*>();
+    ASSERT_NE(sources, nullptr);
+    ASSERT_EQ(sources->Count(), 1);
+    QTest::mouseClick(sources->Item(0), Qt::LeftButton);
+    Settle();
+    auto* editor = main->findChild<CAlarmLinkagePage*>();
     ASSERT_NE(editor, nullptr);
-    editor->show();
+    ASSERT_TRUE(editor->isVisible());
+    ASSERT_GT(editor->m_cmbAlarmType->count(), 0);
 }
 
 // The TV-wall page with one of the decoder's outputs chosen, so that its side panel shows the
@@ -906,7 +924,7 @@ const PageCase kPages[] = {
     {"AlarmVideo", [](TextFit*, CMainWidget*) { ShowOwned("CAlarmVideoDlg"); }},
     {"AlarmNotices", [](TextFit*, CMainWidget*) { ShowOwned("CAlarmNoticeWidget"); }},
     {"AlarmLogSearch", [](TextFit*, CMainWidget*) { OpenAlarmLogSearch(); }},
-    {"AlarmLinkage", [](TextFit*, CMainWidget* m) { OpenAlarmLinkage(m); }},
+    {"AlarmLinkage", [](TextFit* t, CMainWidget* m) { OpenAlarmLinkage(t, m); }},
     {"Map", [](TextFit*, CMainWidget*) { ShowOwned("CEMapDlg"); }},
     {"AddMapPictureDialog", [](TextFit* t, CMainWidget* m) { OpenAddMapPicture(t, m); }},
     {"AddAlarmSourceDialog", [](TextFit* t, CMainWidget* m) { OpenAddAlarmSource(t, m); }},
