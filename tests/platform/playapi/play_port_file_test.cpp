@@ -260,7 +260,8 @@ TEST_F(FilePortTest, AFileTellsTheKeyFramesItCanShowBeforeItPlays)
         std::FILE* out = std::fopen(file.c_str(), "wb");
         EXPECT_NE(out, nullptr);
         if (out != nullptr) {
-            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            if (!bytes.empty())
+                std::fwrite(bytes.data(), 1, bytes.size(), out);
             std::fclose(out);
         }
         return file;
