@@ -214,7 +214,6 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAndAddedDevicesLogIn)
         QSettings ini(m_root.filePath("User/Config.ini"), QSettings::IniFormat);
         ini.setValue("DeviceSearch/DefaultPassword", "secret");
     }
-    ASSERT_NO_FATAL_FAILURE(PointSearchesAtSimulator());
 
     CScriptedPrompts prompts;
     CDeviceManagePage page;
@@ -276,7 +275,6 @@ TEST_F(DevicesDevsimTest, TheSearchLooksBusyUntilEveryFamilyHasAnswered)
     };
     add("ipc3", "rtsp", devsim::DeviceKind::Ipc, "127.0.0.2");
     add("dvr4", "dravonet", devsim::DeviceKind::Dvr, "127.0.0.3");
-    ASSERT_NO_FATAL_FAILURE(PointSearchesAtSimulator());
 
     CScriptedPrompts prompts;
     CDeviceManagePage page;
@@ -300,7 +298,13 @@ TEST_F(DevicesDevsimTest, TheSearchLooksBusyUntilEveryFamilyHasAnswered)
     EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 0);
 }
 
-TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort)
+// The searches left at the families' default ports, where the SDKs send them.
+class DevicesAtDefaultPortsTest : public DevicesDevsimTest {
+protected:
+    DevicesAtDefaultPortsTest() { m_searchesAtDefaultPorts = true; }
+};
+
+TEST_F(DevicesAtDefaultPortsTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort)
 {
     devsim::DeviceSpec camera;
     camera.name = "ipc3";
