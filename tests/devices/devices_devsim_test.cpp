@@ -20,6 +20,8 @@
 #include "platform/setrix/setrix.h"
 #include "tools/devsim/core/DefaultPortsLock.h"
 #include "tools/devsim/core/DiscoveryPorts.h"
+#include "tools/devsim/korvanet/CKorvanetFrontEnd.h"
+#include "platform/korvanet/wire/KorvanetProtocol.h"
 #include "tests/support/DevsimProcess.h"
 
 #include <QComboBox>
@@ -32,10 +34,48 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// Whether a device on `address` answers a Korvanet discovery probe sent to the family's default
+// port. It looks without taking the port: a look that bound the port itself would keep a devsim
+// from taking it back.
+bool BesideAnswersAtTheDefaultPort(const char* address)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(korvanet::wire::kDefaultDiscoveryPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string probe = devsim::CKorvanetFrontEnd::kDiscoveryProbe;
+    bool found = false;
+    if (::sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+        static_cast<ssize_t>(probe.size())) {
+        pollfd ready{fd, POLLIN, 0};
+        std::vector<uint8_t> answer(4096);
+        while (!found && ::poll(&ready, 1, 200) > 0) {
+            const ssize_t got = ::recv(fd, answer.data(), answer.size(), 0);
+            if (got != devsim::CKorvanetFrontEnd::kDiscoveryEntrySize)
+                continue;  // not a Korvanet device's entry
+            in_addr where{};
+            std::memcpy(&where.s_addr, answer.data() + 64, sizeof where.s_addr);  // the device's address
+            char text[INET_ADDRSTRLEN] = {};
+            found = ::inet_ntop(AF_INET, &where, text, sizeof text) && std::strcmp(text, address) == 0;
+        }
+    }
+    ::close(fd);
+    return found;
+}
 
 class DevicesDevsimTest : public DevsimFixture {
 protected:
@@ -214,7 +254,6 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAndAddedDevicesLogIn)
         QSettings ini(m_root.filePath("User/Config.ini"), QSettings::IniFormat);
         ini.setValue("DeviceSearch/DefaultPassword", "secret");
     }
-    ASSERT_NO_FATAL_FAILURE(PointSearchesAtSimulator());
 
     CScriptedPrompts prompts;
     CDeviceManagePage page;
@@ -276,7 +315,6 @@ TEST_F(DevicesDevsimTest, TheSearchLooksBusyUntilEveryFamilyHasAnswered)
     };
     add("ipc3", "rtsp", devsim::DeviceKind::Ipc, "127.0.0.2");
     add("dvr4", "dravonet", devsim::DeviceKind::Dvr, "127.0.0.3");
-    ASSERT_NO_FATAL_FAILURE(PointSearchesAtSimulator());
 
     CScriptedPrompts prompts;
     CDeviceManagePage page;
@@ -300,7 +338,13 @@ TEST_F(DevicesDevsimTest, TheSearchLooksBusyUntilEveryFamilyHasAnswered)
     EXPECT_EQ(prompts.Count(CScriptedPrompts::Kind::Message), 0);
 }
 
-TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort)
+// The searches left at the families' default ports, where the SDKs send them.
+class DevicesAtDefaultPortsTest : public DevicesDevsimTest {
+protected:
+    DevicesAtDefaultPortsTest() { m_searchesAtDefaultPorts = true; }
+};
+
+TEST_F(DevicesAtDefaultPortsTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort)
 {
     devsim::DeviceSpec camera;
     camera.name = "ipc3";
@@ -323,13 +367,6 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort)
     DevsimProcess beside;
     ASSERT_TRUE(beside.Start({"--device", "name=beside host=127.0.0.9"}, error, DevsimProcess::DefaultPorts::Serve))
         << error;
-    const auto portsFree = [&] {
-        const uint16_t port = devsim::DefaultDiscoveryPorts().front();
-        if (!m_simulator->StartDiscovery(port, error))
-            return false;
-        m_simulator->StopDiscovery(port);
-        return true;
-    };
     {
         devsim::CDefaultPortsClaim claim;
         ASSERT_TRUE(claim.Take(testwait::kLongWaitMs, error)) << error;
@@ -352,8 +389,9 @@ TEST_F(DevicesDevsimTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort)
         for (uint16_t port : devsim::DefaultDiscoveryPorts())
             m_simulator->StopDiscovery(port);
     }
-    // Done here: a devsim answers at the default ports again.
-    EXPECT_TRUE(testwait::PollUntil([&] { return !portsFree(); })) << "no devsim took the default ports back";
+    // Done here: the devsim beside answers at the default ports again.
+    EXPECT_TRUE(testwait::PollUntil([] { return BesideAnswersAtTheDefaultPort("127.0.0.9"); }))
+        << "the devsim beside did not take the default ports back";
 }
 
 }  // namespace

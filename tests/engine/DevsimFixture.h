@@ -17,6 +17,8 @@
 #include "tools/devsim/core/CPlaceholderMediaSource.h"
 #include "tools/devsim/ddns/CDdnsResponder.h"
 
+#include <QByteArray>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -62,9 +64,6 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.Open());
-        m_store = m_root.Store();
-
         m_simulator = std::make_unique<devsim::CDeviceSimulator>(std::make_shared<devsim::CPlaceholderMediaSource>());
         devsim::DeviceSpec spec;
         spec.name = "dvr1";
@@ -72,6 +71,21 @@ protected:
         std::string error;
         ASSERT_TRUE(m_simulator->AddDevice(spec, error)) << error;
         m_port = m_simulator->Port("dvr1");
+        // Every family's LAN search goes to the simulator's discovery port, so that a search hears
+        // the test's own devices only, whatever else runs on the machine. Set before the test's
+        // store, adapters and engine start any thread, and taken back once they have all ended:
+        // the environment must not change while another thread reads it (a thread starting up
+        // read it as it was being changed, and crashed).
+        if (!m_searchesAtDefaultPorts) {
+            ASSERT_TRUE(m_simulator->StartDiscovery(0, error)) << error;
+            const QByteArray port = QByteArray::number(m_simulator->DiscoveryPort());
+            for (const char* variable : kDiscoveryPortVariables)
+                qputenv(variable, port);
+            m_searchesAtSimulator = true;
+        }
+
+        ASSERT_TRUE(m_root.Open());
+        m_store = m_root.Store();
 
         const char* run = std::getenv("ORVANE_RUN_DIR");
         m_registry = std::make_unique<CSdkManager>(QString::fromUtf8(run ? run : ORVANE_TEST_RUN_DIR) + "/bin");
@@ -92,29 +106,18 @@ protected:
         m_source.reset();
         m_registry.reset();
         m_simulator.reset();
+        m_root.Close();
         if (m_searchesAtSimulator) {
             for (const char* variable : kDiscoveryPortVariables)
-                ::unsetenv(variable);
+                qunsetenv(variable);
+            m_searchesAtSimulator = false;
         }
-        m_root.Close();
     }
 
     // Where each family's SDK reads the port its LAN search is sent to. Without it a search goes
     // to the family's default port, where anything else on the machine may answer.
     static constexpr const char* kDiscoveryPortVariables[] = {"KORVANET_DISCOVERY_PORT", "DRAVONET_DISCOVERY_PORT",
                                                               "DADS_PROBE_PORT"};
-    // Every family's search sent to the simulator's discovery port instead of its default one,
-    // until the engine and its adapters have stopped: a search in a test hears the test's own
-    // devices only, whatever else runs on the machine.
-    void PointSearchesAtSimulator()
-    {
-        std::string error;
-        ASSERT_TRUE(m_simulator->StartDiscovery(0, error)) << error;
-        const std::string port = std::to_string(m_simulator->DiscoveryPort());
-        for (const char* variable : kDiscoveryPortVariables)
-            ::setenv(variable, port.c_str(), 1);
-        m_searchesAtSimulator = true;
-    }
 
     int AddDevice(const char* name, const char* password = "admin", int bIp = DEVICE_LOGIN_IP, const char* serial = "")
     {
@@ -193,5 +196,8 @@ protected:
     std::unique_ptr<RegistrySource> m_source;
     std::unique_ptr<CTestShell> m_shell;
     std::unique_ptr<CLiveViewHandles> m_liveView;
+    // Set in the constructor of a test's fixture by a test of the searches at the families'
+    // default ports: its searches are left where the SDKs send them.
+    bool m_searchesAtDefaultPorts = false;
     bool m_searchesAtSimulator = false;
 };

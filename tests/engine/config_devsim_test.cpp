@@ -65,7 +65,6 @@ TEST_F(ConfigDevsimTest, PtzReachesTheDeviceAndPresetsStayInStep)
 
 TEST_F(ConfigDevsimTest, SearchFindsTheSimulatorsDevices)
 {
-    ASSERT_NO_FATAL_FAILURE(PointSearchesAtSimulator());
     PROCESS_MSG search = PROCESS_MSG::Make(CMD_SEARCH_DEVICES, MSG_KIND_NOTICE);
     m_shell->SendCommand(search);
     auto notice = m_shell->WaitForNotice(NOTICE_SEARCH_RESULT, 10000);  // the adapter listens 3 s
