@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;  // only a failing test waits this long
+// Only a failing test waits this long: each step waits behind another process's start or end,
+// which a loaded machine (and the sanitizer build the more) takes long over.
+constexpr int kWaitMs = testwait::kProgramWaitMs;
 
 QString UniqueName()
 {
@@ -123,26 +125,24 @@ TEST(SingleInstance, AStartWithArgumentsLeavesTheRunningInstancesGuardAndTakesIt
 // and comes up; one that the end outlasts says so.
 TEST(SingleInstance, AStartWhileAnInstanceIsEndingWaitsForItsEnd)
 {
-    // Each step waits behind another process's start or end, which a loaded machine takes long over.
-    constexpr int kStartWaitMs = testwait::kProgramWaitMs;
     const QString name = UniqueName();
     Child ending(name, {QStringLiteral("--ending"), QStringLiteral("-x")});
-    ASSERT_TRUE(testwait::ReadUntil(ending.process, "ending", ending.out, kStartWaitMs)) << ending.out.constData();
+    ASSERT_TRUE(testwait::ReadUntil(ending.process, "ending", ending.out, kWaitMs)) << ending.out.constData();
 
     {
         Child outlasted(name, {QStringLiteral("--end-wait"), QStringLiteral("200")});
-        ASSERT_TRUE(outlasted.process.waitForFinished(kStartWaitMs));
+        ASSERT_TRUE(outlasted.process.waitForFinished(kWaitMs));
         EXPECT_EQ(outlasted.process.exitCode(), 1);
         EXPECT_EQ(outlasted.process.readAllStandardOutput(), "still ending\n");
     }
 
     Child waiting(name, {}, true);
-    ASSERT_TRUE(testwait::ReadUntil(waiting.process, "still ending; this start waits", waiting.out, kStartWaitMs))
+    ASSERT_TRUE(testwait::ReadUntil(waiting.process, "still ending; this start waits", waiting.out, kWaitMs))
         << waiting.out.constData();
     EXPECT_FALSE(waiting.out.contains("running")) << "it ran beside the instance that is ending";
     ending.process.closeWriteChannel();
-    ASSERT_TRUE(ending.process.waitForFinished(kStartWaitMs));
-    ASSERT_TRUE(waiting.process.waitForFinished(kStartWaitMs));
+    ASSERT_TRUE(ending.process.waitForFinished(kWaitMs));
+    ASSERT_TRUE(waiting.process.waitForFinished(kWaitMs));
     waiting.out += waiting.process.readAll();
     EXPECT_EQ(waiting.process.exitCode(), 0) << waiting.out.constData();
     EXPECT_TRUE(waiting.out.contains("running")) << waiting.out.constData();
@@ -153,24 +153,23 @@ TEST(SingleInstance, AStartWhileAnInstanceIsEndingWaitsForItsEnd)
 // does, rather than take its exit for a hand-over that no window follows.
 TEST(SingleInstance, AStartThatReachedTheServerJustBeforeTheEndBeganWaitsForThatEnd)
 {
-    constexpr int kStartWaitMs = testwait::kProgramWaitMs;
     const QString name = UniqueName();
     // Listens, but serves no one until the test lets its end begin.
     Child ending(name, {QStringLiteral("--ending"), QStringLiteral("--hold"), QStringLiteral("-x")});
-    ASSERT_TRUE(testwait::ReadUntil(ending.process, "listening", ending.out, kStartWaitMs)) << ending.out.constData();
+    ASSERT_TRUE(testwait::ReadUntil(ending.process, "listening", ending.out, kWaitMs)) << ending.out.constData();
 
     Child start(name, {}, true);
-    ASSERT_TRUE(testwait::ReadUntil(start.process, "asked the other instance to show itself", start.out, kStartWaitMs))
+    ASSERT_TRUE(testwait::ReadUntil(start.process, "asked the other instance to show itself", start.out, kWaitMs))
         << start.out.constData();
     ending.process.write("\n");
-    ASSERT_TRUE(testwait::ReadUntil(ending.process, "ending", ending.out, kStartWaitMs)) << ending.out.constData();
-    ASSERT_TRUE(testwait::ReadUntil(start.process, "still ending; this start waits", start.out, kStartWaitMs))
+    ASSERT_TRUE(testwait::ReadUntil(ending.process, "ending", ending.out, kWaitMs)) << ending.out.constData();
+    ASSERT_TRUE(testwait::ReadUntil(start.process, "still ending; this start waits", start.out, kWaitMs))
         << start.out.constData();
     EXPECT_FALSE(start.out.contains("running")) << "it ran beside the instance that is ending";
 
     ending.process.closeWriteChannel();
-    ASSERT_TRUE(ending.process.waitForFinished(kStartWaitMs));
-    ASSERT_TRUE(start.process.waitForFinished(kStartWaitMs));
+    ASSERT_TRUE(ending.process.waitForFinished(kWaitMs));
+    ASSERT_TRUE(start.process.waitForFinished(kWaitMs));
     start.out += start.process.readAll();
     EXPECT_EQ(start.process.exitCode(), 0) << start.out.constData();
     EXPECT_TRUE(start.out.contains("running")) << start.out.constData();
