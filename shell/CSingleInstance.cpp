@@ -29,8 +29,10 @@ constexpr int kEndPollMs = 50;
 // What an instance whose end has begun answers a start that reached it.
 constexpr char kEndingAnswer[] = "ending";
 // How long a start waits for the running instance to take its hand-over: that instance reads
-// the start's line (within kReadWaitMs), shows its window and lets the start go.
-constexpr int kAnswerWaitMs = 5000;
+// the start's line (within kReadWaitMs), shows its window and lets the start go, in a moment
+// even on a busy machine. Only one that hangs lets the bound run out; the start then takes its
+// hand-over as given, as it always did.
+constexpr int kAnswerWaitMs = 10000;
 Q_LOGGING_CATEGORY(lcInstance, "orvane.shell.instance")
 }
 
