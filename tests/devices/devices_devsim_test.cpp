@@ -45,10 +45,10 @@
 
 namespace {
 
-// Whether a device on `address` answers a Korvanet discovery probe sent to the family's default
-// port. It looks without taking the port: a look that bound the port itself would keep a devsim
-// from taking it back.
-bool BesideAnswersAtTheDefaultPort(const char* address)
+// Whether a Korvanet device other than `ownAddress`:`ownPort` answers a discovery probe sent to
+// the family's default port: another devsim serves that port again. It looks without taking
+// the port: a look that bound the port itself would keep a devsim from taking it back.
+bool AnotherAnswersAtTheDefaultPort(const char* ownAddress, uint16_t ownPort)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -69,8 +69,11 @@ bool BesideAnswersAtTheDefaultPort(const char* address)
                 continue;  // not a Korvanet device's entry
             in_addr where{};
             std::memcpy(&where.s_addr, answer.data() + 64, sizeof where.s_addr);  // the device's address
+            int32_t port = 0;
+            std::memcpy(&port, answer.data() + 80, sizeof port);  // and its port
             char text[INET_ADDRSTRLEN] = {};
-            found = ::inet_ntop(AF_INET, &where, text, sizeof text) && std::strcmp(text, address) == 0;
+            found = ::inet_ntop(AF_INET, &where, text, sizeof text) &&
+                    (std::strcmp(text, ownAddress) != 0 || port != ownPort);
         }
     }
     ::close(fd);
@@ -389,9 +392,10 @@ TEST_F(DevicesAtDefaultPortsTest, AutoSearchFindsEveryFamilyAtItsSdksDefaultPort
         for (uint16_t port : devsim::DefaultDiscoveryPorts())
             m_simulator->StopDiscovery(port);
     }
-    // Done here: the devsim beside answers at the default ports again.
-    EXPECT_TRUE(testwait::PollUntil([] { return BesideAnswersAtTheDefaultPort("127.0.0.9"); }))
-        << "the devsim beside did not take the default ports back";
+    // Done here: a devsim beside answers at the default ports again: this test's, or another
+    // that runs on the machine and came first.
+    EXPECT_TRUE(testwait::PollUntil([&] { return AnotherAnswersAtTheDefaultPort("127.0.0.1", m_port); }))
+        << "no devsim beside took the default ports back";
 }
 
 }  // namespace
