@@ -23,6 +23,7 @@
 #include "tools/devsim/korvanet/CKorvanetFrontEnd.h"
 #include "platform/korvanet/wire/KorvanetProtocol.h"
 #include "tests/support/DevsimProcess.h"
+#include "tests/support/DiscoveryProbe.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -34,50 +35,22 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
 // Whether a Korvanet device other than `ownAddress`:`ownPort` answers a discovery probe sent to
-// the family's default port: another devsim serves that port again. It looks without taking
-// the port: a look that bound the port itself would keep a devsim from taking it back.
+// the family's default port: another devsim serves that port again.
 bool AnotherAnswersAtTheDefaultPort(const char* ownAddress, uint16_t ownPort)
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(korvanet::wire::kDefaultDiscoveryPort);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const std::string probe = devsim::CKorvanetFrontEnd::kDiscoveryProbe;
-    bool found = false;
-    if (::sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
-        static_cast<ssize_t>(probe.size())) {
-        pollfd ready{fd, POLLIN, 0};
-        std::vector<uint8_t> answer(4096);
-        while (!found && ::poll(&ready, 1, 200) > 0) {
-            const ssize_t got = ::recv(fd, answer.data(), answer.size(), 0);
-            if (got != devsim::CKorvanetFrontEnd::kDiscoveryEntrySize)
-                continue;  // not a Korvanet device's entry
-            in_addr where{};
-            std::memcpy(&where.s_addr, answer.data() + 64, sizeof where.s_addr);  // the device's address
-            int32_t port = 0;
-            std::memcpy(&port, answer.data() + 80, sizeof port);  // and its port
-            char text[INET_ADDRSTRLEN] = {};
-            found = ::inet_ntop(AF_INET, &where, text, sizeof text) &&
-                    (std::strcmp(text, ownAddress) != 0 || port != ownPort);
-        }
+    for (const auto& answer : discoveryprobe::Probe(korvanet::wire::kDefaultDiscoveryPort,
+                                                    devsim::CKorvanetFrontEnd::kDiscoveryProbe, SIZE_MAX, 200)) {
+        const discoveryprobe::Endpoint e = discoveryprobe::KorvanetEndpoint(answer);
+        if (!e.address.empty() && (e.address != ownAddress || e.port != ownPort))
+            return true;
     }
-    ::close(fd);
-    return found;
+    return false;
 }
 
 class DevicesDevsimTest : public DevsimFixture {

@@ -2,12 +2,6 @@
 // and is announced by discovery on the device's address, not on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -23,15 +17,13 @@
 #include "tools/devsim/core/CDeviceSimulator.h"
 #include "tools/devsim/core/CPlaceholderMediaSource.h"
 #include "tools/devsim/korvanet/CKorvanetFrontEnd.h"
+#include "tests/support/DiscoveryProbe.h"
 
 namespace {
 
 constexpr const char* kPassword = "own-address";
 
-struct Endpoint {
-    std::string address;
-    int port = 0;
-};
+using discoveryprobe::Endpoint;
 
 // One family: how its client logs in (true when it got in, logged out again) and what its
 // discovery answer says about where the device is.
@@ -57,20 +49,7 @@ std::vector<Family> Families()
              return in;
          },
          devsim::CKorvanetFrontEnd::kDiscoveryProbe,
-         [](const std::vector<uint8_t>& answer) {
-             Endpoint e;
-             if (answer.size() != static_cast<size_t>(devsim::CKorvanetFrontEnd::kDiscoveryEntrySize))
-                 return e;
-             char text[INET_ADDRSTRLEN] = {};
-             in_addr address{};
-             std::memcpy(&address.s_addr, answer.data() + 64, sizeof address.s_addr);
-             inet_ntop(AF_INET, &address, text, sizeof text);
-             e.address = text;
-             int32_t port = 0;
-             std::memcpy(&port, answer.data() + 80, sizeof port);
-             e.port = port;
-             return e;
-         }},
+         discoveryprobe::KorvanetEndpoint},
         {"dravonet",
          [](const char* address, uint16_t port, const char* password) {
              if (Dravonet_Init(nullptr, nullptr) == 0)
@@ -116,33 +95,6 @@ std::vector<Family> Families()
     };
 }
 
-// Sends the probe to the simulator's discovery port and collects the answers.
-std::vector<std::vector<uint8_t>> Probe(uint16_t port, const std::string& probe, size_t expected)
-{
-    std::vector<std::vector<uint8_t>> answers;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return answers;
-    timeval timeout{20, 0};  // a failure bound only: loopback answers come at once
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
-        static_cast<ssize_t>(probe.size())) {
-        std::vector<uint8_t> buffer(4096);
-        while (answers.size() < expected) {
-            const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
-            if (got <= 0)
-                break;
-            answers.emplace_back(buffer.begin(), buffer.begin() + got);
-        }
-    }
-    ::close(fd);
-    return answers;
-}
-
 TEST(DeviceAddress, EachFamilyServesLogsInAndAnnouncesOnTheDevicesOwnAddress)
 {
     for (const Family& family : Families()) {
@@ -180,7 +132,7 @@ TEST(DeviceAddress, EachFamilyServesLogsInAndAnnouncesOnTheDevicesOwnAddress)
 
         ASSERT_TRUE(simulator.StartDiscovery(0, error)) << error;
         std::vector<Endpoint> found;
-        for (const auto& answer : Probe(simulator.DiscoveryPort(), family.probe, 2))
+        for (const auto& answer : discoveryprobe::Probe(simulator.DiscoveryPort(), family.probe, 2, 20000))
             found.push_back(family.where(answer));
         ASSERT_EQ(found.size(), 2u);
         std::vector<std::string> addresses;
