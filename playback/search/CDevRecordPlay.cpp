@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QTableWidget>
+#include <QTreeWidgetItem>
 
 #include <memory>
 
@@ -105,13 +106,17 @@ bool CDevRecordSearchWidget::StartMultiPlay(int row)
         return false;
     }
     CRuntimeState* hub = CRuntimeState::Instance();
+    CPlayBackHandle* handle = CPlayBackHandle::Instance();
     std::vector<TIME_PLAY_TASK> tasks;
+    const SEARCH_CHANNEL* downloading = nullptr;
     for (size_t j = 0; j < m_chosenChannels.size() && j < kMaxChannels; ++j) {
         const SEARCH_CHANNEL& chosen = *m_chosenChannels[j];
         const auto device = CDataManager::Instance()->GetDevice(chosen.deviceId);
         CPlayWndInfo* record = hub->GetPlaybackWnd(static_cast<int>(j));
         if (!device || !record)
             continue;
+        if (!downloading && handle->DownloadHoldsChannel(device->ID, chosen.channel))
+            downloading = &chosen;
         TIME_PLAY_TASK t;
         t.beginTime = entry->beginTime;
         t.endTime = entry->endTime;
@@ -125,7 +130,17 @@ bool CDevRecordSearchWidget::StartMultiPlay(int row)
         PbWarn(this, "Prompt", "Tip.Please select channel to play!");
         return false;
     }
-    CPlayBackHandle::Instance()->StartMultiPlay(tasks);
+    // The engine would refuse a channel a download holds only after the multi play had stopped
+    // every window it takes; refused here, the windows play on as they were.
+    if (downloading) {
+        const QTreeWidgetItem* channelItem = downloading->item;
+        const QTreeWidgetItem* deviceItem = channelItem ? channelItem->parent() : nullptr;
+        const QString name = deviceItem ? QStringLiteral("%1 / %2").arg(deviceItem->text(0), channelItem->text(0))
+                                        : QString::number(downloading->channel + 1);
+        PbWarnText(this, "System.Prompt", PbTr("Tip.A chosen channel is being downloaded: %1").arg(name));
+        return false;
+    }
+    handle->StartMultiPlay(tasks);
     return true;
 }
 

@@ -259,6 +259,17 @@ protected:
         QTreeWidgetItem* item = deviceItem->child(channel);
         ASSERT_NO_FATAL_FAILURE(ClickTickBox(tree, tree->indexFromItem(item)));
     }
+    // Turns the multi-channel box by a click on its tick.
+    void ClickMultiChannel()
+    {
+        QCheckBox* box = m_search->MultiCheck();
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const bool before = box->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
+        ASSERT_NE(box->isChecked(), before) << "the click missed the multi-channel box";
+    }
     void ClickRowTick(int row) { ASSERT_NO_FATAL_FAILURE(ClickTickBox(Table(), Table()->model()->index(row, 0))); }
     // Opens a section of the tool box by its header.
     void OpenSection(int page) { QTest::mouseClick(m_dlg->ToolBox()->Header(page), Qt::LeftButton); }

@@ -37,16 +37,6 @@ protected:
             opened += e.control == -1 ? 1 : 0;
         return opened;
     }
-    void ClickMultiChannel()
-    {
-        QCheckBox* box = m_search->MultiCheck();
-        QStyleOptionButton option;
-        option.initFrom(box);
-        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-        const bool before = box->isChecked();
-        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
-        ASSERT_NE(box->isChecked(), before) << "the click missed the multi-channel box";
-    }
 };
 
 TEST_P(MultiPlayOrderTest, EveryTickedChannelPlaysInItsWindowInOrder)

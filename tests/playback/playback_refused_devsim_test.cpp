@@ -9,6 +9,7 @@
 
 #include "playback/dialog/PlaybackText.h"
 #include "playback/search/COpratingCell.h"
+#include "playback/search/ResultRows.h"
 
 #include <QDir>
 #include <QRadioButton>
@@ -26,7 +27,7 @@ struct RefusalCase {
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
-class PlayRefusedDevsimTest : public PlaybackDevsimTest, public ::testing::WithParamInterface<RefusalCase> {
+class RefusedPlayFixture : public PlaybackDevsimTest {
 protected:
     static constexpr int kChannel = 2;
     static constexpr int kOtherChannel = 1;
@@ -121,6 +122,9 @@ protected:
         ASSERT_EQ(LocalTable()->rowCount(), 1) << "the search does not find the recording";
     }
 };
+
+class PlayRefusedDevsimTest : public RefusedPlayFixture, public ::testing::WithParamInterface<RefusalCase> {};
+using MultiPlayRefusedDevsimTest = RefusedPlayFixture;
 
 TEST_P(PlayRefusedDevsimTest, IsSaidInWordsAndLeavesTheWindowAsItWas)
 {
@@ -231,6 +235,60 @@ TEST_P(PlayRefusedDevsimTest, IsSaidInWordsAndLeavesTheWindowAsItWas)
             sessions += e.control == -1 && e.channel == kChannel ? 1 : 0;
         EXPECT_EQ(sessions, c.refusal == Refusal::ChannelPlaysElsewhere ? 1 : 0);
     }
+}
+
+// A multi play whose channels include one a download holds is refused before any window stops:
+// the window that played goes on, the device is asked for nothing, and the words name the channel.
+TEST_F(MultiPlayRefusedDevsimTest, OverADownloadingChannelIsRefusedBeforeAnyWindowStops)
+{
+    PreparePictures({kChannel, kOtherChannel});
+    // Window 1 plays another channel by file.
+    const int playingTask = PlayDeviceRecord(0, kOtherChannel, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    // Multi mode: the channel first, then the playing one (its tick, which stays from single
+    // mode, taken off and given again); their records, the channel's in the table.
+    OpenSection(PLAYBACK_PAGE_DEVICE);
+    ASSERT_NO_FATAL_FAILURE(ClickMultiChannel());
+    ASSERT_EQ(m_search->ChosenCount(), 1) << "the playing channel's tick did not stay into multi mode";
+    ASSERT_NO_FATAL_FAILURE(ClickChannelTick(m_device, kOtherChannel));
+    ASSERT_NO_FATAL_FAILURE(ClickChannelTick(m_device, kChannel));
+    ASSERT_NO_FATAL_FAILURE(ClickChannelTick(m_device, kOtherChannel));
+    ASSERT_EQ(m_search->ChosenCount(), 2);
+    ASSERT_NO_FATAL_FAILURE(SearchYesterday());
+    ASSERT_GE(Table()->rowCount(), 3);
+    ASSERT_EQ(ResultRows::Entry(Table(), 1, ResultRows::OWNER_DEVICE)->channel, kChannel);
+    // A record of the channel is downloaded and holds it (the test's hold keeps every answer
+    // waiting meanwhile, so the search comes first).
+    HoldDownloadEnds(true);
+    ASSERT_NO_FATAL_FAILURE(ClickDownloadLink(Table(), 1));
+    ASSERT_TRUE(WaitUntil([&] { return DownloadEndHeld(); }, testwait::kProgramWaitMs)) << "the download never ran";
+    m_prompts.ClearPrompts();
+
+    ASSERT_NO_FATAL_FAILURE(ClickRowTick(2));
+    QTest::mouseClick(m_dlg->ResultFrame()->PlayAllButton(), Qt::LeftButton);
+
+    const QTreeWidgetItem* deviceItem = m_search->DeviceTree()->topLevelItem(0);
+    const QString name = deviceItem->text(0) + QStringLiteral(" / ") + deviceItem->child(kChannel)->text(0);
+    EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 1);
+    EXPECT_EQ(m_prompts.Last(CScriptedPrompts::Kind::Message).text,
+              PbTr("Tip.A chosen channel is being downloaded: %1").arg(name));
+    EXPECT_FALSE(CPlayBackHandle::Instance()->IsMultiPlay());
+    EXPECT_NE(m_dlg->CellWidget(), m_dlg->Panelux()) << "the player came to the front as after a good play";
+    ASSERT_TRUE(WaitUntil([] { return CRuntimeState::Instance()->PendingRequestCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Wnd(0).state, WND_STATE_PLAYBACK);
+    EXPECT_EQ(Wnd(0).playbackTaskId, playingTask) << "the window's playback was stopped for nothing";
+    EXPECT_EQ(Wnd(1).state, WND_STATE_IDLE);
+    int sessions = 0;
+    for (const auto& e : Log())
+        sessions += e.control == -1 ? 1 : 0;
+    EXPECT_EQ(sessions, 1) << "the device was asked for a playback of the refused multi play";
+    EXPECT_EQ(m_prompts.Count(CScriptedPrompts::Kind::Message), 1);
+
+    HoldDownloadEnds(false);
+    EXPECT_TRUE(WaitUntil([&] { return m_dlg->DownloadList()->JobAt(0)->nState == DOWNLOAD_STATE_DONE; },
+                          testwait::kProgramWaitMs))
+        << "the download did not end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Plays, PlayRefusedDevsimTest,
