@@ -11,10 +11,10 @@
 #include "playback/dialog/PlaybackText.h"
 #include "playback/download/DownloadJob.h"
 #include "playback/search/ResultRows.h"
+#include "playback/search/SearchTree.h"
 
 #include <QCheckBox>
 #include <QTableWidget>
-#include <QTreeWidgetItem>
 
 #include <memory>
 
@@ -108,15 +108,16 @@ bool CDevRecordSearchWidget::StartMultiPlay(int row)
     CRuntimeState* hub = CRuntimeState::Instance();
     CPlayBackHandle* handle = CPlayBackHandle::Instance();
     std::vector<TIME_PLAY_TASK> tasks;
-    const SEARCH_CHANNEL* downloading = nullptr;
+    QString downloading;  // the first chosen channel a download holds, by name
     for (size_t j = 0; j < m_chosenChannels.size() && j < kMaxChannels; ++j) {
         const SEARCH_CHANNEL& chosen = *m_chosenChannels[j];
         const auto device = CDataManager::Instance()->GetDevice(chosen.deviceId);
         CPlayWndInfo* record = hub->GetPlaybackWnd(static_cast<int>(j));
         if (!device || !record)
             continue;
-        if (!downloading && handle->DownloadHoldsChannel(device->ID, chosen.channel))
-            downloading = &chosen;
+        if (downloading.isEmpty() && handle->DownloadHoldsChannel(device->ID, chosen.channel))
+            downloading = QStringLiteral("%1 / %2").arg(QString::fromUtf8(device->DevName),
+                                                        SearchTree::ChannelName(device->ID, chosen.channel));
         TIME_PLAY_TASK t;
         t.beginTime = entry->beginTime;
         t.endTime = entry->endTime;
@@ -132,12 +133,8 @@ bool CDevRecordSearchWidget::StartMultiPlay(int row)
     }
     // The engine would refuse a channel a download holds only after the multi play had stopped
     // every window it takes; refused here, the windows play on as they were.
-    if (downloading) {
-        const QTreeWidgetItem* channelItem = downloading->item;
-        const QTreeWidgetItem* deviceItem = channelItem ? channelItem->parent() : nullptr;
-        const QString name = deviceItem ? QStringLiteral("%1 / %2").arg(deviceItem->text(0), channelItem->text(0))
-                                        : QString::number(downloading->channel + 1);
-        PbWarnText(this, "System.Prompt", PbTr("Tip.A chosen channel is being downloaded: %1").arg(name));
+    if (!downloading.isEmpty()) {
+        PbWarnText(this, "System.Prompt", PbTr("Tip.A chosen channel is being downloaded: %1").arg(downloading));
         return false;
     }
     handle->StartMultiPlay(tasks);
